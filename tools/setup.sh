@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the game, its tests and benchmarks need, when any is missing.
+# Sourced by ./run, ./test and ./bench; nothing is fetched from anywhere but Debian's archive.
+TC_PACKAGES=(cmake g++ pkg-config libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  libglm-dev libbullet-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core libcurl4-openssl-dev
+  libssl-dev libcli11-dev libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev xvfb xauth)
+
+tc_install_packages() {
+  local missing=()
+  for p in "${TC_PACKAGES[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+}
+
+tc_build() {
+  local preset="$1"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j"$(nproc)"
+}
