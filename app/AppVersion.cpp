@@ -1,0 +1,5 @@
+#include "app/AppVersion.h"
+
+namespace tc {
+const char* appVersion() { return TC_VERSION; }
+}  // namespace tc

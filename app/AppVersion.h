@@ -1,0 +1,4 @@
+#pragma once
+namespace tc {
+const char* appVersion();
+}

@@ -1,0 +1,207 @@
+#include "app/GameApp.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+#include "game/state/GameConfig.h"
+#include "game/state/GameConstants.h"
+#include "platform/app/Application.h"
+#include "platform/app/UrlOpener.h"
+#include "platform/core/ContentError.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Time.h"
+#include "platform/core/Trace.h"
+#include "platform/input/Input.h"
+#include "platform/store/SettingsStore.h"
+
+namespace tc {
+
+namespace {
+std::vector<AppModule::Factory>& factories() {
+  static std::vector<AppModule::Factory> f;
+  return f;
+}
+}  // namespace
+
+bool AppModule::registerFactory(Factory f) {
+  factories().push_back(std::move(f));
+  return true;
+}
+
+std::vector<std::unique_ptr<AppModule>> AppModule::createAll() {
+  std::vector<std::unique_ptr<AppModule>> out;
+  for (auto& f : factories()) out.push_back(f());
+  std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a->order() < b->order(); });
+  return out;
+}
+
+std::string findContentDir(const std::string& option) {
+  namespace fs = std::filesystem;
+  if (!option.empty()) return option;
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    for (fs::path p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
+      if (fs::exists(p / "content" / "scenes" / "list.json")) return (p / "content").string();
+  }
+  return std::string(TC_SOURCE_DIR) + "/content";
+}
+
+GameApp::GameApp(Options options) : options_(std::move(options)) {}
+
+GameApp::~GameApp() { shutdown(); }
+
+void GameApp::stop(int status, const std::string& message) {
+  if (done_) return;
+  done_ = true;
+  exit_ = status;
+  if (!message.empty()) {
+    if (status == 0)
+      std::cout << message << '\n';
+    else
+      std::cerr << message << '\n';
+  }
+}
+
+int GameApp::init() {
+  Log::setEchoErrors(true);
+  if (options_.seed) Random::seed(*options_.seed);
+  if (!options_.trace.empty()) {
+    std::string err;
+    if (!trace_.open(options_.trace, err)) {
+      std::cerr << err << '\n';
+      return exit_ = 2;
+    }
+  }
+  try {
+    std::string content = findContentDir(options_.contentDir);
+    GameConstants::reset();
+    GameConfig::load(content + "/config/default.json", options_.config);
+    engine_ = std::make_unique<Engine>(EngineConfig{content});
+    if (engine_->sceneList().empty()) throw ContentError(content + "/scenes/list.json", "", "no scenes listed");
+  } catch (const ContentError& e) {
+    std::cerr << e.what() << '\n';
+    return exit_ = 4;
+  }
+  store_ = std::make_unique<SettingsStore>(options_.dataDir, [](const std::string& level, const std::string& text) {
+    Log::write(level == "error" ? Log::Level::Error : Log::Level::Plain, text);
+  });
+  store_->onSet = [](const std::string& key, int value) { Trace::emit("store", {{"key", key}, {"value", value}}); };
+  store_->onFlush = [] { Trace::emit("store_flush"); };
+  input_ = std::make_unique<Input>();
+  engine_->setService(store_.get());
+  engine_->setService(input_.get());
+  engine_->quittingHooks().push_back([] { Application::notifyQuitting(); });
+  engine_->sceneTraceFields = [](nlohmann::ordered_json& f) {
+    f["activeLevel"] = GameConstants::activeLevel;
+    f["activeCharacter"] = GameConstants::activeCharacter;
+  };
+  engine_->onLoadError = [this](const std::exception& e) { stop(4, e.what()); };
+  UrlOpener::setObserver([](const std::string& url, bool opened) {
+    Trace::emit("url", {{"url", url}, {"opened", opened}});
+  });
+  scenario_.hooks.backKey = [this] { input_->injectBackKey(); };
+  if (!options_.script.empty()) {
+    std::string err;
+    if (!scenario_.load(options_.script, err)) {
+      std::cerr << err << '\n';
+      return exit_ = 3;
+    }
+  }
+  context_.reset(new AppContext{options_,     *engine_,     *store_,   *input_, scenario_.hooks,
+                                beforeFrame_, afterFrame_, [this](int s, const std::string& m) { stop(s, m); }});
+  modules_ = AppModule::createAll();
+  for (auto& m : modules_) {
+    std::string err;
+    if (!m->install(*context_, err)) {
+      std::cerr << err << '\n';
+      return exit_ = 4;
+    }
+  }
+  if (options_.autopilot && !scenario_.hooks.autopilot) {
+    std::cerr << "--autopilot is not available yet\n";
+    return exit_ = 2;
+  }
+  if (options_.autoplay && !scenario_.hooks.autopilot) {
+    std::cerr << "--autoplay is not available yet\n";
+    return exit_ = 2;
+  }
+  std::string first = engine_->sceneList().front();
+  if (options_.level) {
+    GameConstants::activeLevel = *options_.level;
+    GameConstants::activeCharacter = options_.rider.value_or(1);
+    first = "GamePlay";
+  } else if (!options_.scene.empty()) {
+    first = options_.scene;
+  }
+  Time::setFrameClock(0, 0);
+  try {
+    engine_->loadSceneNow(first);
+  } catch (const ContentError& e) {
+    std::cerr << e.what() << '\n';
+    return exit_ = 4;
+  }
+  Application::runStartHooks();
+  return 0;
+}
+
+bool GameApp::step() {
+  if (done_) return false;
+  Engine& e = *engine_;
+  double loopTime = static_cast<double>(e.frame()) * options_.dt;
+  if (options_.seconds && loopTime + 1e-9 >= *options_.seconds) {
+    stop(0, "");
+    return false;
+  }
+  input_->beginFrame();
+  for (auto& f : beforeFrame_) f();
+  // Scenario actions run at the start of their frame, on the frame's clock.
+  Time::setFrameClock(e.frame(), loopTime);
+  if (!scenario_.runDue(e, loopTime)) {
+    stop(3, scenario_.error());
+    return false;
+  }
+  if (!e.quitRequested()) {
+    try {
+      e.runFrame(options_.dt);
+    } catch (const ContentError& ex) {
+      stop(4, ex.what());
+      return false;
+    }
+    store_->tick(Time::unscaledTime());
+    for (auto& f : afterFrame_) f();
+  }
+  if (e.quitRequested()) {
+    stop(exit_, "");
+    return false;
+  }
+  return !done_;
+}
+
+void GameApp::shutdown() {
+  if (shutDown_ || !engine_) return;
+  shutDown_ = true;
+  if (!engine_->quitRequested() && exit_ == 0) engine_->quit();
+  if (store_) store_->onQuit();
+  for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) (*it)->shutdown();
+  engine_.reset();
+  modules_.clear();
+  trace_.close();
+}
+
+int GameApp::run() {
+  if (int s = init(); s != 0) {
+    shutdown();
+    return s;
+  }
+  while (step()) {
+  }
+  int status = exit_;
+  shutdown();
+  return status;
+}
+
+}  // namespace tc

@@ -1,0 +1,72 @@
+#include "app/Options.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <iostream>
+
+#include "app/AppVersion.h"
+
+namespace tc {
+
+namespace {
+std::string defaultDataDir() {
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/throttle-city";
+  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/throttle-city";
+  return ".throttle-city";
+}
+}  // namespace
+
+std::optional<int> parseOptions(int argc, char** argv, Options& o) {
+  CLI::App app{"Throttle City: a motorbike game of races and rides through the city."};
+  app.set_version_flag("--version", std::string("throttle ") + appVersion());
+  std::vector<std::string> shots;
+  app.add_flag("--headless", o.headless, "No window, no sound, fixed frame time, as fast as possible");
+  app.add_option("--seconds", o.seconds, "Stop after S seconds of loop time")->check(CLI::PositiveNumber);
+  app.add_option("--dt", o.dt, "Frame time of headless runs, seconds (default 1/60)")
+      ->check(CLI::Range(0.0001, 1.0));
+  app.add_option("--script", o.script, "Run a scenario file")->check(CLI::ExistingFile);
+  app.add_option("--trace", o.trace, "Write the event trace as JSON Lines ('-' for stdout)");
+  app.add_option("--data-dir", o.dataDir, "Settings, queues, logs (default $XDG_DATA_HOME/throttle-city)");
+  app.add_option("--config", o.config, "Service settings file")->check(CLI::ExistingFile);
+  app.add_option("--content", o.contentDir, "Content folder (scenes, levels, config defaults)")
+      ->check(CLI::ExistingDirectory);
+  app.add_option("--level", o.level, "Start straight in GamePlay with that level (1-20)")->check(CLI::Range(1, 20));
+  app.add_option("--rider", o.rider, "Rider and bike for --level (1-9)")->check(CLI::Range(1, 9));
+  app.add_option("--scene", o.scene, "Start in that scene instead of the splash");
+  app.add_option("--seed", o.seed, "Seed every random draw");
+  app.add_flag("--autopilot", o.autopilot, "The bot drives the player's bike");
+  app.add_flag("--autoplay", o.autoplay, "The bot plays the whole campaign from the splash screen");
+  app.add_option("--screenshot", shots, "T:FILE  write a PNG of the frame at loop time T (repeatable)");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int code = app.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+  for (const std::string& s : shots) {
+    auto colon = s.find(':');
+    char* end = nullptr;
+    double t = colon == std::string::npos ? -1 : std::strtod(s.substr(0, colon).c_str(), &end);
+    if (colon == std::string::npos || colon == 0 || *end != '\0' || t < 0 || colon + 1 >= s.size()) {
+      std::cerr << "--screenshot: expected T:FILE with T in seconds, got '" << s << "'\n";
+      return 2;
+    }
+    o.screenshots.push_back({t, s.substr(colon + 1)});
+  }
+  if (o.rider && !o.level) {
+    std::cerr << "--rider needs --level\n";
+    return 2;
+  }
+  if (o.level && !o.scene.empty()) {
+    std::cerr << "--level and --scene cannot be combined\n";
+    return 2;
+  }
+  if (o.autoplay && (o.level || !o.scene.empty() || !o.script.empty())) {
+    std::cerr << "--autoplay plays from the splash screen: it cannot be combined with --level, --scene or --script\n";
+    return 2;
+  }
+  if (o.dataDir.empty()) o.dataDir = defaultDataDir();
+  return std::nullopt;
+}
+
+}  // namespace tc

@@ -1,0 +1,36 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tc {
+
+struct ScreenshotRequest {
+  double time = 0;
+  std::string file;
+};
+
+/// The command line of the `throttle` executable.
+struct Options {
+  bool headless = false;
+  std::optional<double> seconds;
+  double dt = 1.0 / 60.0;
+  std::string script;
+  std::string trace;
+  std::string dataDir;
+  std::string config;
+  std::string contentDir;
+  std::optional<int> level;
+  std::optional<int> rider;
+  std::string scene;
+  std::optional<unsigned long long> seed;
+  bool autopilot = false;
+  bool autoplay = false;
+  std::vector<ScreenshotRequest> screenshots;
+};
+
+/// Parses argv. Returns an exit status to end with at once (0 after --help/--version,
+/// 2 for a bad command line, with the message printed), or nullopt to run.
+std::optional<int> parseOptions(int argc, char** argv, Options& out);
+
+}  // namespace tc

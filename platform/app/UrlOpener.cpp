@@ -1,0 +1,129 @@
+#include "platform/app/UrlOpener.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/net/WebAddress.h"
+
+extern char** environ;
+
+namespace tc {
+
+namespace {
+
+struct OpenerState {
+  std::mutex mutex;
+  UrlOpener::Observer observer;
+  std::string launcher;
+  std::vector<pid_t> children;
+};
+
+OpenerState& state() {
+  static OpenerState s;
+  return s;
+}
+
+bool refuse(std::string* why, std::string reason) {
+  if (why) *why = std::move(reason);
+  return false;
+}
+
+/// Reaps exited children; caller holds the state lock.
+int reapLocked(OpenerState& s) {
+  auto exited = [](pid_t pid) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    return r == pid || (r < 0 && errno == ECHILD);
+  };
+  s.children.erase(std::remove_if(s.children.begin(), s.children.end(), exited), s.children.end());
+  return static_cast<int>(s.children.size());
+}
+
+std::string launcherLocked(const OpenerState& s) {
+  if (!s.launcher.empty()) return s.launcher;
+  const char* env = std::getenv("TC_URL_LAUNCHER");
+  return env && *env ? env : "xdg-open";
+}
+
+/// Starts `program url` with stdin and stdout on /dev/null (a trace may be going to stdout),
+/// default signal handling and its own process group, so the terminal's Ctrl-C stays ours.
+bool spawn(const std::string& program, const std::string& url, pid_t& pid, std::string* why) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_init(&attr);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  std::string arg0 = program, arg1 = url;
+  char* argv[] = {arg0.data(), arg1.data(), nullptr};
+  const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return refuse(why, "cannot start '" + program + "': " + std::strerror(rc));
+  return true;
+}
+
+}  // namespace
+
+bool UrlOpener::isOpenable(std::string_view url, std::string* why) {
+  return isWebAddress(url, kMaxLength, why);
+}
+
+bool UrlOpener::open(const std::string& url, std::string* why) {
+  std::string reason;
+  bool opened = isOpenable(url, &reason);
+  Observer observer;
+  {
+    std::lock_guard lock(state().mutex);
+    reapLocked(state());
+    if (opened) {
+      const std::string program = launcherLocked(state());
+      pid_t pid = 0;
+      opened = spawn(program, url, pid, &reason);
+      if (opened) state().children.push_back(pid);
+    }
+    observer = state().observer;
+  }
+  // Outside the lock: the observer may itself ask to open something.
+  if (observer) observer(url, opened);
+  if (!opened && why) *why = reason;
+  return opened;
+}
+
+void UrlOpener::setObserver(Observer observer) {
+  std::lock_guard lock(state().mutex);
+  state().observer = std::move(observer);
+}
+
+void UrlOpener::setLauncher(std::string program) {
+  std::lock_guard lock(state().mutex);
+  state().launcher = std::move(program);
+}
+
+std::string UrlOpener::launcher() {
+  std::lock_guard lock(state().mutex);
+  return launcherLocked(state());
+}
+
+int UrlOpener::reapChildren() {
+  std::lock_guard lock(state().mutex);
+  return reapLocked(state());
+}
+
+}  // namespace tc

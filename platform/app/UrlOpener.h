@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tc {
+
+/// The one way the game opens an address in the user's browser. Only http and https
+/// addresses pass; the launcher ("xdg-open") gets the address as its single argument,
+/// never through a shell. Launching does not wait for the launcher to finish: children are
+/// reaped on later calls.
+class UrlOpener {
+ public:
+  using Observer = std::function<void(const std::string& url, bool opened)>;
+
+  /// Longest address accepted, in bytes.
+  static constexpr std::size_t kMaxLength = 2048;
+
+  /// The rule of isWebAddress() with kMaxLength. On refusal puts the reason in *why.
+  static bool isOpenable(std::string_view url, std::string* why);
+
+  /// Checks and launches; true when the launcher was started. Every call is reported to the
+  /// observer, refused and failed ones with opened = false.
+  static bool open(const std::string& url, std::string* why = nullptr);
+
+  /// Process-wide; called on the thread that calls open().
+  static void setObserver(Observer observer);
+
+  /// Replaces the launcher program (a path, or a name looked up in PATH). Empty restores the
+  /// default: $TC_URL_LAUNCHER when set, otherwise "xdg-open". For tests and odd desktops.
+  static void setLauncher(std::string program);
+  static std::string launcher();
+
+  /// Collects launchers that have exited; returns how many are still running.
+  static int reapChildren();
+};
+
+}  // namespace tc

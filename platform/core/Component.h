@@ -1,0 +1,88 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/core/Sequence.h"
+#include "platform/core/Value.h"
+
+namespace tc {
+
+class GameObject;
+class Transform;
+class Collider;
+struct ClassInfo;
+
+/// Base of every behaviour. The engine calls, per frame: fixedUpdate (per fixed step, then
+/// trigger events), update, then due delayed calls and sequences, then lateUpdate.
+/// `awake` runs once when the object is first active, `start` before the first update.
+class Component {
+ public:
+  Component() = default;
+  virtual ~Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  virtual void awake() {}
+  virtual void onEnable() {}
+  virtual void start() {}
+  virtual void update() {}
+  virtual void lateUpdate() {}
+  virtual void fixedUpdate() {}
+  virtual void onTriggerEnter(Collider&) {}
+  virtual void onTriggerExit(Collider&) {}
+  virtual void onCollisionEnter(Collider&) {}
+  virtual void onDisable() {}
+  virtual void onDestroy() {}
+  virtual void onApplicationQuit() {}
+
+  GameObject& gameObject() const { return *owner_; }
+  Transform& transform() const;
+  const std::string& name() const;
+  bool compareTag(std::string_view tag) const;
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool on);
+  bool isActiveAndEnabled() const;
+  bool isDestroyed() const { return destroyed_; }
+  bool started() const { return started_; }
+
+  /// Registered class of this component (name, fields, operations); null for unregistered ones.
+  const ClassInfo* classInfo() const;
+  std::string className() const;
+
+  /// Schedules the named operation of this component after `seconds` of scaled game time.
+  void invoke(std::string_view operation, double seconds);
+  void cancelInvoke();
+  /// Calls a registered operation of this component by name; false when it does not exist.
+  bool callOperation(std::string_view operation, const Value& arg = {});
+
+  /// Runs a resumable sequence owned by this component: it runs at once up to its first wait,
+  /// then resumes in the frame loop. It ends with the component or when the object deactivates.
+  void startSequence(Sequence seq);
+  void stopAllSequences();
+
+  // Engine internals.
+  void attach(GameObject* owner) { owner_ = owner; }
+  void runAwake();
+  void runEnable();
+  void runDisable();
+  void runStart();
+  bool awoken() const { return awoken_; }
+  bool isEnabledCallbackDone() const { return enabledCalled_; }
+  void markDestroyed() { destroyed_ = true; }
+  /// Sets the flag while building, before the object is in a scene.
+  void setEnabledSilently(bool on) { enabled_ = on; }
+
+ private:
+  GameObject* owner_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool startQueued_ = false;
+  bool enabledCalled_ = false;
+  bool destroyed_ = false;
+  mutable const ClassInfo* info_ = nullptr;
+  mutable bool infoLooked_ = false;
+};
+
+}  // namespace tc

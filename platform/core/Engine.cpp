@@ -1,0 +1,428 @@
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneLoader.h"
+#include "platform/core/Time.h"
+#include "platform/core/Trace.h"
+
+namespace tc {
+
+Engine* Engine::current_ = nullptr;
+
+namespace {
+constexpr double kEps = 1e-9;
+}
+
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)),
+      loader_(std::make_unique<SceneLoader>(config_.contentDir)),
+      persistent_(std::make_unique<Scene>("DontDestroyOnLoad")) {
+  current_ = this;
+  Time::reset();
+  sceneList_ = loader_->readSceneList();
+}
+
+Engine::~Engine() {
+  if (active_) teardownScene(active_);
+  teardownScene(persistent_);
+  for (auto& s : sequences_)
+    if (s.handle) s.handle.destroy();
+  sequences_.clear();
+  if (current_ == this) current_ = nullptr;
+}
+
+// Scenes -----------------------------------------------------------------------------------
+
+Scene& Engine::loadSceneNow(const std::string& name) {
+  auto it = std::find(sceneList_.begin(), sceneList_.end(), name);
+  int index = it == sceneList_.end() ? -1 : static_cast<int>(it - sceneList_.begin());
+  std::unique_ptr<Scene> s = loader_->build(name, index);
+  activate(std::move(s));
+  return *active_;
+}
+
+Scene& Engine::activateScene(std::unique_ptr<Scene> scene) {
+  activate(std::move(scene));
+  return *active_;
+}
+
+void Engine::loadScene(const std::string& name) { pendingScene_ = name; }
+
+void Engine::loadScene(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(sceneList_.size())) {
+    Log::error("Scene with build index " + std::to_string(buildIndex) + " is not in the scene list");
+    return;
+  }
+  pendingScene_ = sceneList_[buildIndex];
+}
+
+std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(const std::string& name) {
+  auto h = std::make_shared<AsyncLoad>();
+  h->name_ = name;
+  pendingAsync_ = h;
+  return h;
+}
+
+void Engine::dontDestroyOnLoad(GameObject& o) {
+  GameObject* root = &o;
+  while (root->parent()) root = root->parent();
+  if (root->scene() == persistent_.get()) return;
+  Scene* from = root->scene();
+  if (!from) return;
+  std::unique_ptr<GameObject> owned = from->detachRoot(root);
+  if (owned) persistent_->addRoot(std::move(owned));
+}
+
+GameObject* Engine::find(std::string_view name) const {
+  if (active_)
+    if (GameObject* o = active_->find(name)) return o;
+  return persistent_->find(name);
+}
+
+GameObject* Engine::findWithTag(std::string_view tag) const {
+  if (active_)
+    if (GameObject* o = active_->findWithTag(tag)) return o;
+  return persistent_->findWithTag(tag);
+}
+
+Component* Engine::findComponentByClass(std::string_view className) const {
+  Component* found = nullptr;
+  auto visit = [&](GameObject& o) {
+    for (auto& c : o.components()) {
+      if (!c->isDestroyed() && c->enabled() && c->className() == className) {
+        found = c.get();
+        return false;
+      }
+    }
+    return true;
+  };
+  if (active_) active_->forEach(visit, false);
+  if (!found) persistent_->forEach(visit, false);
+  return found;
+}
+
+void Engine::activate(std::unique_ptr<Scene> scene) {
+  if (active_) teardownScene(active_);
+  active_ = std::move(scene);
+  if (Trace::enabled()) {
+    nlohmann::ordered_json fields = {{"name", active_->name()}};
+    if (sceneTraceFields) sceneTraceFields(fields);
+    Trace::emit("scene", std::move(fields));
+  }
+  // Wake in hierarchy order: every component of an object, then its children.
+  active_->forEach(
+      [&](GameObject& o) {
+        if (!o.activeInHierarchy()) return;
+        for (size_t i = 0; i < o.components().size(); ++i) {
+          Component* c = o.components()[i].get();
+          if (c->isDestroyed()) continue;
+          c->runAwake();
+          if (c->enabled() && o.activeInHierarchy()) c->runEnable();
+        }
+      },
+      false);
+  if (onSceneActivated) onSceneActivated(*active_);
+}
+
+void Engine::teardownScene(std::unique_ptr<Scene>& scene) {
+  if (!scene) return;
+  std::vector<Component*> all;
+  scene->forEach([&](GameObject& o) {
+    for (auto& c : o.components()) all.push_back(c.get());
+  });
+  for (Component* c : all)
+    if (!c->isDestroyed() && c->isEnabledCallbackDone()) c->runDisable();
+  for (Component* c : all) {
+    if (c->isDestroyed()) continue;
+    if (c->awoken()) c->onDestroy();
+    cancelScheduled(*c);
+    stopSequences(*c);
+  }
+  for (auto& r : scene->roots()) r->markDestroyed();
+  std::erase_if(pendingStarts_, [](Component* c) { return c->isDestroyed(); });
+  std::erase_if(pendingDestroy_, [](GameObject* o) { return o->isDestroyed(); });
+  std::erase_if(pendingComponentDestroy_, [](Component* c) { return c->isDestroyed(); });
+  scene.reset();
+}
+
+void Engine::applySceneChange() {
+  if (pendingAsync_) {
+    auto h = pendingAsync_;
+    if (!h->built_) {
+      try {
+        auto it = std::find(sceneList_.begin(), sceneList_.end(), h->name_);
+        int idx = it == sceneList_.end() ? -1 : static_cast<int>(it - sceneList_.begin());
+        h->built_ = loader_->build(h->name_, idx);
+        h->progress_ = 0.9f;
+      } catch (const std::exception& e) {
+        pendingAsync_.reset();
+        if (onLoadError) return onLoadError(e);
+        throw;
+      }
+    } else if (h->allowSceneActivation) {
+      pendingAsync_.reset();
+      h->progress_ = 1.0f;
+      activate(std::move(h->built_));
+      h->done_ = true;
+    }
+  }
+  if (pendingScene_.empty()) return;
+  std::string name = std::move(pendingScene_);
+  pendingScene_.clear();
+  try {
+    loadSceneNow(name);
+  } catch (const std::exception& e) {
+    if (onLoadError) return onLoadError(e);
+    throw;
+  }
+}
+
+// Objects ------------------------------------------------------------------------------------
+
+void Engine::destroy(GameObject& o) {
+  if (o.isDestroyed()) return;
+  if (std::find(pendingDestroy_.begin(), pendingDestroy_.end(), &o) == pendingDestroy_.end())
+    pendingDestroy_.push_back(&o);
+}
+
+void Engine::destroy(Component& c) {
+  if (c.isDestroyed()) return;
+  pendingComponentDestroy_.push_back(&c);
+}
+
+void Engine::destroyAfter(GameObject& o, double seconds, Component& owner) {
+  GameObject* target = &o;
+  schedule(owner, [this, target] { destroy(*target); }, seconds);
+}
+
+void Engine::queueStart(Component& c) { pendingStarts_.push_back(&c); }
+
+void Engine::destroyNow(GameObject& o) {
+  if (o.isDestroyed()) return;
+  std::vector<Component*> all;
+  std::vector<GameObject*> objs;
+  std::function<void(GameObject&)> collect = [&](GameObject& g) {
+    objs.push_back(&g);
+    for (auto& c : g.components()) all.push_back(c.get());
+    for (auto& ch : g.children()) collect(*ch);
+  };
+  collect(o);
+  for (Component* c : all)
+    if (!c->isDestroyed() && c->isEnabledCallbackDone()) c->runDisable();
+  for (Component* c : all) {
+    if (c->isDestroyed()) continue;
+    if (c->awoken()) c->onDestroy();
+    cancelScheduled(*c);
+    stopSequences(*c);
+  }
+  o.markDestroyed();
+  std::erase_if(pendingStarts_, [](Component* c) { return c->isDestroyed(); });
+  std::erase_if(pendingComponentDestroy_, [](Component* c) { return c->isDestroyed(); });
+  std::erase_if(pendingDestroy_, [](GameObject* g) { return g->isDestroyed(); });
+  std::unique_ptr<GameObject> owned;
+  if (o.parent())
+    owned = o.parent()->detachChild(&o);
+  else if (o.scene())
+    owned = o.scene()->detachRoot(&o);
+  // `owned` is released here, deleting the object and its children.
+}
+
+void Engine::applyDestroys() {
+  while (!pendingComponentDestroy_.empty()) {
+    Component* c = pendingComponentDestroy_.back();
+    pendingComponentDestroy_.pop_back();
+    if (c->isDestroyed()) continue;
+    if (c->isEnabledCallbackDone()) c->runDisable();
+    if (c->awoken()) c->onDestroy();
+    cancelScheduled(*c);
+    stopSequences(*c);
+    c->markDestroyed();
+    std::erase(pendingStarts_, c);
+  }
+  while (!pendingDestroy_.empty()) {
+    GameObject* o = pendingDestroy_.front();
+    pendingDestroy_.erase(pendingDestroy_.begin());
+    destroyNow(*o);
+  }
+}
+
+// Time ---------------------------------------------------------------------------------------
+
+void Engine::schedule(Component& owner, std::string op, double seconds) {
+  double due = Time::time() + std::max(0.0, seconds);
+  uint64_t seq = delayedSeq_++;
+  delayed_.emplace(std::make_pair(due, seq), Delayed{due, seq, &owner, std::move(op), nullptr});
+}
+
+void Engine::schedule(Component& owner, std::function<void()> fn, double seconds) {
+  double due = Time::time() + std::max(0.0, seconds);
+  uint64_t seq = delayedSeq_++;
+  delayed_.emplace(std::make_pair(due, seq), Delayed{due, seq, &owner, {}, std::move(fn)});
+}
+
+void Engine::cancelScheduled(Component& owner) {
+  std::erase_if(delayed_, [&](const auto& kv) { return kv.second.owner == &owner; });
+}
+
+void Engine::runDelayed() {
+  const double now = Time::time();
+  const uint64_t limit = delayedSeq_;  // calls scheduled while servicing wait for the next frame
+  while (!delayed_.empty()) {
+    auto it = delayed_.begin();
+    if (it->first.first > now + kEps) break;
+    if (it->second.seq >= limit) {
+      // A call scheduled in this pass with zero delay: find an older due one, if any.
+      auto older = std::find_if(delayed_.begin(), delayed_.end(),
+                                [&](const auto& kv) { return kv.second.seq < limit; });
+      if (older == delayed_.end() || older->first.first > now + kEps) break;
+      it = older;
+    }
+    Delayed d = std::move(it->second);
+    delayed_.erase(it);
+    if (d.owner->isDestroyed()) continue;
+    if (d.fn) {
+      d.fn();
+    } else if (!d.owner->callOperation(d.op)) {
+      Log::error("Trying to invoke method " + d.owner->className() + "." + d.op + " couldn't be called.");
+    }
+  }
+}
+
+void Engine::startSequence(Component& owner, Sequence seq) {
+  Sequence::Handle h = seq.release();
+  if (!h) return;
+  sequences_.push_back({&owner, h});
+  // Runs at once up to its first wait. The vector may grow during the resume.
+  size_t index = sequences_.size() - 1;
+  h.resume();
+  if (h.done()) {
+    h.destroy();
+    sequences_[index].handle = {};
+  }
+}
+
+void Engine::stopSequences(Component& owner) {
+  for (auto& s : sequences_) {
+    if (s.owner == &owner && s.handle) {
+      s.handle.destroy();
+      s.handle = {};
+    }
+  }
+}
+
+bool Engine::resumeSequence(RunningSequence& s) {
+  SequenceWait& w = s.handle.promise().wait;
+  bool ready = false;
+  switch (w.kind) {
+    case SequenceWait::Kind::None:
+      ready = true;
+      break;
+    case SequenceWait::Kind::Seconds:
+      ready = Time::time() + kEps >= w.due;
+      break;
+    case SequenceWait::Kind::Frames:
+      ready = --w.frames <= 0;
+      break;
+    case SequenceWait::Kind::Until:
+      ready = !w.until || w.until();
+      break;
+  }
+  if (!ready) return false;
+  w = SequenceWait{};
+  s.handle.resume();
+  return true;
+}
+
+void Engine::runSequences() {
+  const size_t count = sequences_.size();  // sequences started now run from the next frame
+  for (size_t i = 0; i < count; ++i) {
+    if (!sequences_[i].handle) continue;
+    if (sequences_[i].owner->isDestroyed()) continue;
+    Sequence::Handle h = sequences_[i].handle;
+    if (resumeSequence(sequences_[i]) && h.done()) {
+      // The handle may have been stopped from inside; only destroy it if still ours.
+      if (sequences_[i].handle == h) {
+        h.destroy();
+        sequences_[i].handle = {};
+      }
+    }
+  }
+  std::erase_if(sequences_, [](const RunningSequence& s) { return !s.handle; });
+}
+
+void Engine::collectComponents(std::vector<Component*>& out) {
+  out.clear();
+  auto visit = [&](GameObject& o) {
+    for (auto& c : o.components())
+      if (c->started() && c->enabled() && !c->isDestroyed()) out.push_back(c.get());
+  };
+  if (active_) active_->forEach(visit, false);
+  persistent_->forEach(visit, false);
+}
+
+void Engine::runPendingStarts() {
+  for (size_t i = 0; i < pendingStarts_.size(); ++i) pendingStarts_[i]->runStart();
+  pendingStarts_.clear();
+}
+
+void Engine::runFrame(double dt) {
+  current_ = this;
+  Time::beginFrame(frame_, dt);
+  for (auto& h : preFrame_) h();
+  runPendingStarts();
+
+  fixedAccumulator_ += Time::deltaTime();
+  while (fixedAccumulator_ + kEps >= Time::kFixedDeltaTime) {
+    fixedAccumulator_ -= Time::kFixedDeltaTime;
+    Time::setInFixedStep(true);
+    collectComponents(scratch_);
+    for (Component* c : scratch_)
+      if (c->isActiveAndEnabled()) c->fixedUpdate();
+    for (auto& h : fixedStep_) h();  // physics step, then trigger events
+    Time::setInFixedStep(false);
+  }
+
+  runPendingStarts();
+  collectComponents(scratch_);
+  for (Component* c : scratch_)
+    if (c->isActiveAndEnabled()) c->update();
+
+  runDelayed();
+  runSequences();
+
+  collectComponents(scratch_);
+  for (Component* c : scratch_)
+    if (c->isActiveAndEnabled()) c->lateUpdate();
+
+  for (auto& h : lateFrame_) h();  // rendering
+  applyDestroys();
+  applySceneChange();
+  for (auto& h : endFrame_) h();
+  ++frame_;
+}
+
+void Engine::quit() {
+  if (quitting_) return;
+  quitting_ = true;
+  Trace::emit("quit");
+  for (auto& h : quittingHooks_) h();
+  std::vector<Component*> all;
+  auto visit = [&](GameObject& o) {
+    for (auto& c : o.components())
+      if (!c->isDestroyed() && c->awoken()) all.push_back(c.get());
+  };
+  if (active_) active_->forEach(visit);
+  persistent_->forEach(visit);
+  for (Component* c : all) c->onApplicationQuit();
+}
+
+}  // namespace tc
+
+namespace tc {
+void WaitSeconds::await_suspend(Sequence::Handle h) const {
+  h.promise().wait = {SequenceWait::Kind::Seconds, Time::time() + seconds, 0, {}};
+}
+}  // namespace tc

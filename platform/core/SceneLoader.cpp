@@ -1,0 +1,392 @@
+#include "platform/core/SceneLoader.h"
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/ContentError.h"
+
+namespace tc {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int kMaxPrefabDepth = 16;
+
+std::string ptr(const std::string& base, const std::string& key) {
+  std::string k;
+  for (char c : key) {
+    if (c == '~')
+      k += "~0";
+    else if (c == '/')
+      k += "~1";
+    else
+      k += c;
+  }
+  return base + "/" + k;
+}
+std::string ptr(const std::string& base, size_t i) { return base + "/" + std::to_string(i); }
+
+struct Builder {
+  const SceneLoader& loader;
+  std::string file;  // file currently being read, for errors
+  std::map<std::string, GameObject*> ids;
+  struct PendingComponent {
+    Component* component;
+    const ClassInfo* info;
+    json fields;
+    std::string path;
+    std::string file;
+  };
+  std::vector<PendingComponent> pending;
+  std::map<std::string, MaterialPtr, std::less<>>* materials = nullptr;
+  int prefabCounter = 0;
+
+  [[noreturn]] void fail(const std::string& path, const std::string& what) const { throw ContentError(file, path, what); }
+
+  // Replaces "$p" values and "${p}" text with parameters.
+  json substitute(const json& j, const json& params, const std::string& path) {
+    if (j.is_string()) {
+      const std::string& s = j.get_ref<const std::string&>();
+      if (s.size() > 1 && s[0] == '$' && s[1] != '{') {
+        std::string name = s.substr(1);
+        if (!params.contains(name)) fail(path, "prefab parameter '" + name + "' is not given");
+        return params[name];
+      }
+      if (s.find("${") == std::string::npos) return j;
+      std::string out;
+      for (size_t i = 0; i < s.size();) {
+        if (s.compare(i, 2, "${") == 0) {
+          size_t end = s.find('}', i);
+          if (end == std::string::npos) fail(path, "unterminated ${ in '" + s + "'");
+          std::string name = s.substr(i + 2, end - i - 2);
+          if (!params.contains(name)) fail(path, "prefab parameter '" + name + "' is not given");
+          const json& v = params[name];
+          out += v.is_string() ? v.get<std::string>() : v.dump();
+          i = end + 1;
+        } else {
+          out += s[i++];
+        }
+      }
+      return out;
+    }
+    if (j.is_array()) {
+      json out = json::array();
+      for (size_t i = 0; i < j.size(); ++i) out.push_back(substitute(j[i], params, ptr(path, i)));
+      return out;
+    }
+    if (j.is_object()) {
+      json out = json::object();
+      for (auto& [k, v] : j.items()) out[k] = substitute(v, params, ptr(path, k));
+      return out;
+    }
+    return j;
+  }
+
+  static void collectIds(const json& o, std::set<std::string>& out) {
+    if (!o.is_object()) return;
+    if (o.contains("id") && o["id"].is_string()) out.insert(o["id"].get<std::string>());
+    if (o.contains("children") && o["children"].is_array())
+      for (auto& c : o["children"]) collectIds(c, out);
+  }
+
+  // Prefixes ids defined inside a prefab, and references to them, with the instance id.
+  static json scopeIds(const json& j, const std::set<std::string>& local, const std::string& prefix, bool isIdKey) {
+    if (j.is_string()) {
+      const std::string& s = j.get_ref<const std::string&>();
+      if (isIdKey && local.count(s)) return prefix + "/" + s;
+      if (s.size() > 1 && s[0] == '#' && local.count(s.substr(1))) return "#" + prefix + "/" + s.substr(1);
+      return j;
+    }
+    if (j.is_array()) {
+      json out = json::array();
+      for (auto& v : j) out.push_back(scopeIds(v, local, prefix, false));
+      return out;
+    }
+    if (j.is_object()) {
+      json out = json::object();
+      for (auto& [k, v] : j.items()) out[k] = scopeIds(v, local, prefix, k == "id");
+      return out;
+    }
+    return j;
+  }
+
+  // Turns a prefab instance into a plain object description.
+  json expandPrefab(const json& inst, const std::string& path, int depth) {
+    if (depth > kMaxPrefabDepth) fail(path, "prefabs nested too deeply (a prefab includes itself?)");
+    if (!inst["prefab"].is_string()) fail(ptr(path, "prefab"), "expected a prefab name");
+    std::string name = inst["prefab"].get<std::string>();
+    if (name.find("..") != std::string::npos || name.find('/') == 0) fail(ptr(path, "prefab"), "bad prefab name");
+    std::string pfile = loader.contentDir() + "/prefabs/" + name + ".json";
+    std::string saved = file;
+    json body;
+    try {
+      body = loader.readJson(pfile);
+    } catch (const ContentError& e) {
+      if (e.problem().rfind("cannot open", 0) == 0) fail(ptr(path, "prefab"), "unknown prefab '" + name + "'");
+      throw;
+    }
+    json params = inst.value("params", json::object());
+    if (!params.is_object()) fail(ptr(path, "params"), "expected an object");
+    file = pfile;
+    json root = substitute(body.contains("root") ? body["root"] : body, params, "");
+    file = saved;
+    std::string instId = inst.contains("id") && inst["id"].is_string() ? inst["id"].get<std::string>()
+                                                                       : "prefab" + std::to_string(++prefabCounter);
+    std::set<std::string> local;
+    collectIds(root, local);
+    root = scopeIds(root, local, instId, false);
+    root["id"] = instId;
+    for (auto& [k, v] : inst.items()) {
+      if (k == "prefab" || k == "params" || k == "set" || k == "id") continue;
+      if (k == "children") {
+        if (!v.is_array()) fail(ptr(path, k), "expected an array");
+        if (!root.contains("children")) root["children"] = json::array();
+        for (auto& c : v) root["children"].push_back(c);
+      } else if (k == "components") {
+        if (!v.is_array()) fail(ptr(path, k), "expected an array");
+        if (!root.contains("components")) root["components"] = json::array();
+        for (auto& c : v) root["components"].push_back(c);
+      } else {
+        root[k] = v;
+      }
+    }
+    if (inst.contains("set")) {
+      const json& set = inst["set"];
+      if (!set.is_object()) fail(ptr(path, "set"), "expected an object");
+      for (auto& [target, byClass] : set.items()) {
+        std::string fullId = target.empty() ? instId : instId + "/" + target;
+        json* obj = findById(root, fullId);
+        if (!obj) fail(ptr(ptr(path, "set"), target), "no object with id '" + target + "' in prefab '" + name + "'");
+        if (!byClass.is_object()) fail(ptr(ptr(path, "set"), target), "expected an object");
+        for (auto& [cls, fields] : byClass.items()) {
+          json* comp = nullptr;
+          if (obj->contains("components"))
+            for (auto& c : (*obj)["components"])
+              if (c.value("type", "") == cls) {
+                comp = &c;
+                break;
+              }
+          if (!comp) fail(ptr(ptr(ptr(path, "set"), target), cls), "object has no component " + cls);
+          for (auto& [f, val] : fields.items()) (*comp)[f] = val;
+        }
+      }
+    }
+    if (root.contains("prefab")) return expandPrefab(root, path, depth + 1);
+    return root;
+  }
+
+  static json* findById(json& o, const std::string& id) {
+    if (!o.is_object()) return nullptr;
+    if (o.contains("id") && o["id"] == id) return &o;
+    if (o.contains("children"))
+      for (auto& c : o["children"])
+        if (json* f = findById(c, id)) return f;
+    return nullptr;
+  }
+
+  glm::vec3 vec3(const json& j, const std::string& path) const {
+    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
+      fail(path, "expected an array of 3 numbers");
+    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+  }
+
+  std::unique_ptr<GameObject> object(const json& in, const std::string& path, int depth) {
+    if (!in.is_object()) fail(path, "expected an object");
+    json expanded;
+    const json* jp = &in;
+    if (in.contains("prefab")) {
+      expanded = expandPrefab(in, path, depth);
+      jp = &expanded;
+    }
+    const json& j = *jp;
+    static const std::set<std::string> known = {"name",       "id",       "tag",      "active", "position",
+                                                "rotation",   "scale",    "components", "children"};
+    for (auto& [k, v] : j.items())
+      if (!known.count(k)) fail(ptr(path, k), "unknown object key '" + k + "'");
+    std::string name = "GameObject";
+    if (j.contains("name")) {
+      if (!j["name"].is_string()) fail(ptr(path, "name"), "expected a string");
+      name = j["name"].get<std::string>();
+    }
+    auto o = std::make_unique<GameObject>(name);
+    if (j.contains("tag")) {
+      if (!j["tag"].is_string()) fail(ptr(path, "tag"), "expected a string");
+      o->setTag(j["tag"].get<std::string>());
+    }
+    if (j.contains("active")) {
+      if (!j["active"].is_boolean()) fail(ptr(path, "active"), "expected a boolean");
+      if (!j["active"].get<bool>()) o->setActiveSilently(false);
+    }
+    if (j.contains("position")) o->transform().localPosition = vec3(j["position"], ptr(path, "position"));
+    if (j.contains("rotation")) {
+      const json& r = j["rotation"];
+      if (r.is_array() && r.size() == 4) {
+        for (int i = 0; i < 4; ++i)
+          if (!r[i].is_number()) fail(ptr(path, "rotation"), "expected 3 Euler angles or a quaternion x,y,z,w");
+        o->transform().localRotation =
+            glm::normalize(glm::quat(r[3].get<float>(), r[0].get<float>(), r[1].get<float>(), r[2].get<float>()));
+      } else {
+        o->transform().localRotation = Transform::fromEuler(vec3(r, ptr(path, "rotation")));
+      }
+    }
+    if (j.contains("scale")) o->transform().localScale = vec3(j["scale"], ptr(path, "scale"));
+    if (j.contains("id")) {
+      if (!j["id"].is_string()) fail(ptr(path, "id"), "expected a string");
+      std::string id = j["id"].get<std::string>();
+      if (!ids.emplace(id, o.get()).second) fail(ptr(path, "id"), "duplicate id '" + id + "'");
+    }
+    if (j.contains("components")) {
+      const json& comps = j["components"];
+      if (!comps.is_array()) fail(ptr(path, "components"), "expected an array");
+      for (size_t i = 0; i < comps.size(); ++i) {
+        std::string cp = ptr(ptr(path, "components"), i);
+        const json& c = comps[i];
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+          fail(cp, "expected an object with a \"type\"");
+        std::string type = c["type"].get<std::string>();
+        const ClassInfo* info = ClassRegistry::find(type);
+        if (!info) fail(ptr(cp, "type"), "unknown component '" + type + "'");
+        Component& comp = o->addComponent(info->create());
+        json fields = json::object();
+        for (auto& [k, v] : c.items()) {
+          if (k == "type") continue;
+          if (k == "enabled") {
+            if (!v.is_boolean()) fail(ptr(cp, k), "expected a boolean");
+            comp.setEnabledSilently(v.get<bool>());
+            continue;
+          }
+          if (!info->field(k)) fail(ptr(cp, k), "unknown field '" + k + "' of " + type);
+          fields[k] = v;
+        }
+        pending.push_back({&comp, info, std::move(fields), cp, file});
+      }
+    }
+    if (j.contains("children")) {
+      const json& ch = j["children"];
+      if (!ch.is_array()) fail(ptr(path, "children"), "expected an array");
+      for (size_t i = 0; i < ch.size(); ++i) o->addChild(object(ch[i], ptr(ptr(path, "children"), i), depth));
+    }
+    return o;
+  }
+
+  void materialsFrom(const json& m, const std::string& path) {
+    if (!m.is_object()) fail(path, "expected an object of materials");
+    for (auto& [name, d] : m.items()) {
+      std::string mp = ptr(path, name);
+      if (!d.is_object()) fail(mp, "expected an object");
+      auto mat = std::make_shared<Material>();
+      LoadContext ctx{file, mp, {}, {}};
+      for (auto& [k, v] : d.items()) {
+        ctx.path = ptr(mp, k);
+        if (k == "color")
+          FieldCodec<glm::vec4>::decode(v, mat->color, ctx);
+        else if (k == "texture")
+          FieldCodec<std::string>::decode(v, mat->texture, ctx);
+        else if (k == "offset")
+          FieldCodec<glm::vec2>::decode(v, mat->mainTextureOffset, ctx);
+        else if (k == "unlit")
+          FieldCodec<bool>::decode(v, mat->unlit, ctx);
+        else if (k == "transparent")
+          FieldCodec<bool>::decode(v, mat->transparent, ctx);
+        else
+          fail(ctx.path, "unknown material key '" + k + "'");
+      }
+      (*materials)[name] = mat;
+    }
+  }
+};
+
+}  // namespace
+
+GameObject* LoadContext::object(const nlohmann::json& j) const {
+  if (j.is_null()) return nullptr;
+  if (!j.is_string()) fail("expected a reference \"#id\" or null");
+  const std::string& s = j.get_ref<const std::string&>();
+  if (s.size() < 2 || s[0] != '#') fail("expected a reference \"#id\", got '" + s + "'");
+  GameObject* o = resolveObject ? resolveObject(s.substr(1)) : nullptr;
+  if (!o) fail("dangling reference '" + s + "'");
+  return o;
+}
+
+SceneLoader::SceneLoader(std::string contentDir) : contentDir_(std::move(contentDir)) {}
+
+json SceneLoader::readJson(const std::string& path) const {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ContentError(path, "", "cannot open file");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  try {
+    return json::parse(ss.str());
+  } catch (const json::parse_error& e) {
+    throw ContentError(path, "", std::string("not valid JSON: ") + e.what());
+  }
+}
+
+std::vector<std::string> SceneLoader::readSceneList() const {
+  std::string path = contentDir_ + "/scenes/list.json";
+  std::ifstream probe(path);
+  if (!probe) return {};
+  json j = readJson(path);
+  std::vector<std::string> out;
+  if (!j.is_array()) throw ContentError(path, "", "expected an array of scene names");
+  for (size_t i = 0; i < j.size(); ++i) {
+    if (!j[i].is_string()) throw ContentError(path, "/" + std::to_string(i), "expected a scene name");
+    out.push_back(j[i].get<std::string>());
+  }
+  return out;
+}
+
+std::unique_ptr<Scene> SceneLoader::build(const std::string& sceneName, int buildIndex) const {
+  if (sceneName.empty() || sceneName.find('/') != std::string::npos || sceneName.find("..") != std::string::npos)
+    throw ContentError(contentDir_ + "/scenes", "", "bad scene name '" + sceneName + "'");
+  std::string file = contentDir_ + "/scenes/" + sceneName + ".json";
+  std::ifstream probe(file);
+  if (!probe) throw ContentError(file, "", "scene '" + sceneName + "' does not exist");
+  return buildFromJson(readJson(file), sceneName, buildIndex, file);
+}
+
+std::unique_ptr<Scene> SceneLoader::buildFromJson(const json& doc, const std::string& sceneName, int buildIndex,
+                                                  const std::string& file) const {
+  auto scene = std::make_unique<Scene>(sceneName, buildIndex);
+  Builder b{*this, file, {}, {}, &scene->materials(), 0};
+  if (!doc.is_object()) b.fail("", "expected a scene object");
+  for (auto& [k, v] : doc.items())
+    if (k != "name" && k != "objects" && k != "materials") b.fail("/" + k, "unknown scene key '" + k + "'");
+  std::string global = contentDir_ + "/materials.json";
+  if (std::ifstream(global)) {
+    b.file = global;
+    b.materialsFrom(readJson(global), "");
+    b.file = file;
+  }
+  if (doc.contains("materials")) b.materialsFrom(doc["materials"], "/materials");
+  std::vector<std::unique_ptr<GameObject>> roots;
+  if (doc.contains("objects")) {
+    const json& objs = doc["objects"];
+    if (!objs.is_array()) b.fail("/objects", "expected an array");
+    for (size_t i = 0; i < objs.size(); ++i) roots.push_back(b.object(objs[i], "/objects/" + std::to_string(i), 0));
+  }
+  LoadContext ctx;
+  ctx.resolveObject = [&](const std::string& id) -> GameObject* {
+    auto it = b.ids.find(id);
+    return it == b.ids.end() ? nullptr : it->second;
+  };
+  ctx.resolveMaterial = [&](const std::string& name) -> MaterialPtr {
+    auto it = scene->materials().find(name);
+    return it == scene->materials().end() ? nullptr : it->second;
+  };
+  for (auto& p : b.pending) {
+    ctx.file = p.file;
+    for (auto& [k, v] : p.fields.items()) {
+      ctx.path = ptr(p.path, k);
+      p.info->field(k)->set(*p.component, v, ctx);
+    }
+  }
+  for (auto& r : roots) scene->addRoot(std::move(r));
+  return scene;
+}
+
+}  // namespace tc

@@ -1,0 +1,123 @@
+#include "platform/core/Transform.h"
+
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/GameObject.h"
+
+namespace tc {
+
+Transform* Transform::parent() const {
+  GameObject* p = owner_.parent();
+  return p ? &p->transform() : nullptr;
+}
+
+glm::mat4 Transform::localMatrix() const {
+  glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition);
+  m *= glm::mat4_cast(localRotation);
+  return glm::scale(m, localScale);
+}
+
+glm::mat4 Transform::worldMatrix() const {
+  const Transform* p = parent();
+  return p ? p->worldMatrix() * localMatrix() : localMatrix();
+}
+
+glm::vec3 Transform::position() const {
+  const Transform* p = parent();
+  return p ? glm::vec3(p->worldMatrix() * glm::vec4(localPosition, 1.0f)) : localPosition;
+}
+
+void Transform::setPosition(const glm::vec3& world) {
+  const Transform* p = parent();
+  localPosition = p ? glm::vec3(glm::inverse(p->worldMatrix()) * glm::vec4(world, 1.0f)) : world;
+}
+
+glm::quat Transform::rotation() const {
+  const Transform* p = parent();
+  return p ? glm::normalize(p->rotation() * localRotation) : localRotation;
+}
+
+void Transform::setRotation(const glm::quat& world) {
+  const Transform* p = parent();
+  localRotation = p ? glm::normalize(glm::inverse(p->rotation()) * world) : glm::normalize(world);
+}
+
+glm::vec3 Transform::lossyScale() const {
+  const Transform* p = parent();
+  return p ? p->lossyScale() * localScale : localScale;
+}
+
+glm::quat Transform::fromEuler(const glm::vec3& d) {
+  glm::vec3 r = glm::radians(d);
+  glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+  glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+  glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+  return glm::normalize(qy * qx * qz);
+}
+
+namespace {
+float wrap360(float a) {
+  a = std::fmod(a, 360.0f);
+  if (a < 0) a += 360.0f;
+  if (a >= 360.0f) a -= 360.0f;
+  return a;
+}
+}  // namespace
+
+glm::vec3 Transform::toEuler(const glm::quat& qIn) {
+  glm::quat q = glm::normalize(qIn);
+  // Inverse of Y * X * Z composition.
+  glm::mat3 m = glm::mat3_cast(q);
+  // m[col][row]; row-major element (r, c) = m[c][r]
+  float sx = -m[2][1];  // -(r1, c2)
+  sx = std::fmax(-1.0f, std::fmin(1.0f, sx));
+  float x = std::asin(sx);
+  float y, z;
+  if (std::fabs(sx) < 0.9999f) {
+    y = std::atan2(m[2][0], m[2][2]);
+    z = std::atan2(m[0][1], m[1][1]);
+  } else {
+    y = std::atan2(-m[0][2], m[0][0]);
+    z = 0.0f;
+  }
+  return {wrap360(glm::degrees(x)), wrap360(glm::degrees(y)), wrap360(glm::degrees(z))};
+}
+
+glm::vec3 Transform::eulerAngles() const { return toEuler(rotation()); }
+glm::vec3 Transform::localEulerAngles() const { return toEuler(localRotation); }
+void Transform::setEulerAngles(const glm::vec3& d) { setRotation(fromEuler(d)); }
+void Transform::setLocalEulerAngles(const glm::vec3& d) { localRotation = fromEuler(d); }
+
+glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
+glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
+glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
+
+glm::quat Transform::lookRotation(const glm::vec3& dirIn, const glm::vec3& upIn) {
+  float len = glm::length(dirIn);
+  if (len < 1e-6f) return glm::quat(1, 0, 0, 0);
+  glm::vec3 f = dirIn / len;
+  glm::vec3 r = glm::cross(upIn, f);
+  if (glm::length(r) < 1e-6f) r = glm::cross(glm::vec3(0, 0, 1), f);
+  if (glm::length(r) < 1e-6f) r = glm::vec3(1, 0, 0);
+  r = glm::normalize(r);
+  glm::vec3 u = glm::cross(f, r);
+  glm::mat3 m(r, u, f);
+  return glm::normalize(glm::quat_cast(m));
+}
+
+void Transform::lookAt(const glm::vec3& p, const glm::vec3& up) {
+  glm::vec3 dir = p - position();
+  if (glm::length(dir) < 1e-6f) return;
+  setRotation(lookRotation(dir, up));
+}
+
+void Transform::rotateLocal(const glm::vec3& d) { localRotation = glm::normalize(localRotation * fromEuler(d)); }
+
+void Transform::rotateAround(const glm::vec3& point, const glm::vec3& axis, float degrees) {
+  glm::quat q = glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
+  setPosition(point + q * (position() - point));
+  setRotation(q * rotation());
+}
+
+}  // namespace tc

@@ -1,0 +1,56 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace tc {
+
+class GameObject;
+
+/// Position, rotation and scale of an object relative to its parent. World values are
+/// computed through the parent chain on demand (hierarchies here are shallow).
+/// Angles given as Euler are degrees, applied Z, then X, then Y (yaw last), as the game expects.
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : owner_(owner) {}
+
+  glm::vec3 localPosition{0.0f};
+  glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 localScale{1.0f};
+
+  glm::vec3 position() const;
+  void setPosition(const glm::vec3& world);
+  glm::quat rotation() const;
+  void setRotation(const glm::quat& world);
+  glm::vec3 eulerAngles() const;  ///< world, degrees in [0, 360)
+  glm::vec3 localEulerAngles() const;
+  void setEulerAngles(const glm::vec3& degrees);
+  void setLocalEulerAngles(const glm::vec3& degrees);
+  glm::vec3 lossyScale() const;
+
+  glm::vec3 forward() const;  ///< +Z of the object in world space
+  glm::vec3 right() const;    ///< +X
+  glm::vec3 up() const;       ///< +Y
+
+  glm::mat4 localMatrix() const;
+  glm::mat4 worldMatrix() const;
+
+  /// Turns the object so +Z points at `worldPoint`, with `up` as up.
+  void lookAt(const glm::vec3& worldPoint, const glm::vec3& up = {0, 1, 0});
+  /// Rotates about the object's own axes by Euler degrees.
+  void rotateLocal(const glm::vec3& degrees);
+  /// Rotates position and orientation about a world axis through a world point.
+  void rotateAround(const glm::vec3& point, const glm::vec3& axis, float degrees);
+
+  Transform* parent() const;
+  GameObject& gameObject() const { return owner_; }
+
+  static glm::quat fromEuler(const glm::vec3& degrees);
+  static glm::vec3 toEuler(const glm::quat& q);  ///< degrees in [0, 360)
+  /// Orientation whose +Z looks along `dir` with `up` as up; identity for a zero direction.
+  static glm::quat lookRotation(const glm::vec3& dir, const glm::vec3& up = {0, 1, 0});
+
+ private:
+  GameObject& owner_;
+};
+
+}  // namespace tc

@@ -1,0 +1,187 @@
+#include "platform/input/Input.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/input/SdlInputMap.h"
+
+namespace tc {
+
+namespace {
+
+float clampUnit(float v) {
+  return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+}
+
+}  // namespace
+
+void Input::beginFrame() {
+  keysPressed_.reset();
+  keysReleased_.reset();
+  mousePressed_.reset();
+  mouseReleased_.reset();
+  nav_.reset();
+  mouseDx_ = 0;
+  mouseDy_ = 0;
+  back_ = false;
+  pads_.beginFrame();
+}
+
+void Input::handleSdlEvent(const void* sdlEvent) {
+  if (sdlEvent == nullptr) return;
+  const auto& e = *static_cast<const SDL_Event*>(sdlEvent);
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      key(sdlmap::key(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0);
+      break;
+    case SDL_MOUSEMOTION:
+      mouseX_ = e.motion.x;
+      mouseY_ = e.motion.y;
+      mouseDx_ += e.motion.xrel;
+      mouseDy_ += e.motion.yrel;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      mouseX_ = e.button.x;
+      mouseY_ = e.button.y;
+      mouseButton(sdlmap::mouseButton(e.button.button), e.type == SDL_MOUSEBUTTONDOWN);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      pads_.deviceAdded(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      pads_.deviceRemoved(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      padButton(e.cbutton.which, sdlmap::padButton(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      pads_.axis(e.caxis.which, sdlmap::padAxis(e.caxis.axis), e.caxis.value);
+      break;
+    default:
+      break;
+  }
+}
+
+void Input::key(Key k, bool down, bool repeat) {
+  if (k == Key::Unknown) return;
+  const auto i = static_cast<std::size_t>(k);
+  if (down) {
+    const bool fresh = !keysHeld_[i];
+    // A repeat for a key we never saw go down (held before the window had focus) is no press.
+    if (fresh && !repeat) keysPressed_[i] = true;
+    keysHeld_[i] = true;
+    if (!fresh && !repeat) return;  // a second SDL key mapped to the same key
+    if (k == Key::Up || k == Key::W) nav_[NavUp] = true;
+    if (k == Key::Down || k == Key::S) nav_[NavDown] = true;
+    if (k == Key::Left || k == Key::A) nav_[NavLeft] = true;
+    if (k == Key::Right || k == Key::D) nav_[NavRight] = true;
+    if (k == Key::Enter && !repeat) nav_[NavConfirm] = true;
+    return;
+  }
+  if (!keysHeld_[i]) return;
+  keysHeld_[i] = false;
+  keysReleased_[i] = true;
+  if (k == Key::Escape) back_ = true;
+}
+
+void Input::padButton(std::int32_t id, PadButton b, bool down) {
+  if (b == PadButton::Count) return;
+  pads_.button(id, b, down);
+  if (!down && (b == PadButton::B || b == PadButton::Back) && pads_.released(b)) back_ = true;
+}
+
+void Input::mouseButton(int button, bool down) {
+  if (button < 0 || button >= kMouseButtonCount) return;
+  const auto i = static_cast<std::size_t>(button);
+  if (down && !mouseHeld_[i]) {
+    mouseHeld_[i] = true;
+    mousePressed_[i] = true;
+  } else if (!down && mouseHeld_[i]) {
+    mouseHeld_[i] = false;
+    mouseReleased_[i] = true;
+  }
+}
+
+float Input::keyboardHorizontal() const {
+  const bool left = keyHeld(Key::Left) || keyHeld(Key::A);
+  const bool right = keyHeld(Key::Right) || keyHeld(Key::D);
+  return static_cast<float>(right) - static_cast<float>(left);
+}
+
+float Input::keyboardVertical() const {
+  const bool up = keyHeld(Key::Up) || keyHeld(Key::W);
+  const bool down = keyHeld(Key::Down) || keyHeld(Key::S);
+  return static_cast<float>(up) - static_cast<float>(down);
+}
+
+float Input::horizontal() const {
+  if (override_) return overrideSteer_;
+  const float keys = keyboardHorizontal();
+  return keys != 0.0f ? keys : pads_.axis(PadAxis::LeftX);
+}
+
+float Input::vertical() const {
+  if (override_) return overrideThrottle_;
+  const float keys = keyboardVertical();
+  return keys != 0.0f ? keys : pads_.axis(PadAxis::LeftY);
+}
+
+float Input::axis(std::string_view name) const {
+  if (name == "Mouse X") return static_cast<float>(mouseDx_) * kMouseAxisScale;
+  if (name == "Mouse Y") return -static_cast<float>(mouseDy_) * kMouseAxisScale;
+  if (name == "Horizontal") return horizontal();
+  if (name == "Vertical") return vertical();
+  return 0.0f;
+}
+
+float Input::throttle() const {
+  if (override_) return std::max(overrideThrottle_, 0.0f);
+  const bool key = keyHeld(Key::Up) || keyHeld(Key::W);
+  const bool button = pads_.held(PadButton::A);
+  return std::max({key || button ? 1.0f : 0.0f, pads_.axis(PadAxis::RightTrigger)});
+}
+
+float Input::brake() const {
+  if (override_) return std::max(-overrideThrottle_, 0.0f);
+  const bool key = keyHeld(Key::Down) || keyHeld(Key::S);
+  const bool button = pads_.held(PadButton::B);
+  return std::max({key || button ? 1.0f : 0.0f, pads_.axis(PadAxis::LeftTrigger)});
+}
+
+float Input::steer() const {
+  return horizontal();
+}
+
+bool Input::navUp() const {
+  return nav_[NavUp] || pads_.pressed(PadButton::DPadUp) || pads_.flickedUp();
+}
+bool Input::navDown() const {
+  return nav_[NavDown] || pads_.pressed(PadButton::DPadDown) || pads_.flickedDown();
+}
+bool Input::navLeft() const {
+  return nav_[NavLeft] || pads_.pressed(PadButton::DPadLeft) || pads_.flickedLeft();
+}
+bool Input::navRight() const {
+  return nav_[NavRight] || pads_.pressed(PadButton::DPadRight) || pads_.flickedRight();
+}
+bool Input::navConfirm() const {
+  return nav_[NavConfirm] || pads_.pressed(PadButton::A);
+}
+
+void Input::setOverride(float throttle, float steer) {
+  override_ = true;
+  overrideThrottle_ = clampUnit(throttle);
+  overrideSteer_ = clampUnit(steer);
+}
+
+void Input::injectBackKey() {
+  keysReleased_[static_cast<std::size_t>(Key::Escape)] = true;
+  back_ = true;
+}
+
+}  // namespace tc

@@ -1,0 +1,110 @@
+#pragma once
+
+// State behind PhysicsWorld. Internal to platform/physics.
+//
+// Mapping onto Bullet: every body is one btRigidBody whose compound shape holds its solid,
+// convex colliders. Triggers and meshes are separate collision objects: attached ones
+// follow their body's pose. Collision objects carry our slots: user index = collider slot
+// (-1 for a body's rigid body), user index 2 = body slot + 1 (0 without a body). Compound
+// children carry their collider slot as the shape's user index.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/physics/PairTracker.h"
+#include "platform/physics/PhysicsWorld.h"
+
+namespace tc {
+
+namespace physics_detail {
+
+/// Broadphase groups. Static colliders never pair with each other.
+inline constexpr int kGroupStatic = 1;
+inline constexpr int kGroupMoving = 2;
+static_assert(kGroupStatic == static_cast<int>(RayMask::Static) && kGroupMoving == static_cast<int>(RayMask::Bodies));
+
+/// Group test plus: colliders of the same body never pair.
+struct PairFilter final : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+inline constexpr uint32_t kNoSlot = UINT32_MAX;
+
+}  // namespace physics_detail
+
+struct PhysicsWorld::Impl {
+  struct Body {
+    uint32_t generation = 1;
+    bool alive = false;
+    std::unique_ptr<btRigidBody> rigid;
+    std::unique_ptr<btCompoundShape> compound;
+    float mass = 0.0f;
+    bool kinematic = false;
+    bool freezeRotation = false;
+    float friction = 0.5f;
+    std::vector<uint32_t> colliders;  // collider slots in the order they were added
+    bool isStatic() const { return mass <= 0.0f && !kinematic; }
+  };
+
+  struct Collider {
+    uint32_t generation = 1;
+    bool alive = false;
+    uint32_t body = physics_detail::kNoSlot;
+    bool trigger = false;
+    bool enabled = true;
+    uint64_t userData = 0;
+    btTransform pose = btTransform::getIdentity();  // relative to the body, or world
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btTriangleMesh> mesh;
+    /// Own collision object; null for solid convex colliders of a body (compound children).
+    std::unique_ptr<btCollisionObject> object;
+    bool inWorld = false;
+  };
+
+  Impl();
+  ~Impl();
+
+  Body* body(BodyId id);
+  const Body* body(BodyId id) const;
+  Collider* collider(ColliderId id);
+  const Collider* collider(ColliderId id) const;
+  ColliderId colliderId(uint32_t slot) const { return {slot, colliders[slot].generation}; }
+  BodyId bodyId(uint32_t slot) const { return {slot, bodies[slot].generation}; }
+
+  /// Removes the body and its attached objects from the world, rebuilds compound, mass,
+  /// flags and groups from the current state, and adds back what is enabled.
+  void rebuild(uint32_t bodySlot);
+  /// Moves the body's own collision objects to body pose * local pose.
+  void syncAttached(const Body& b);
+  void addStatic(uint32_t colliderSlot);
+  void removeFromWorld(Collider& c);
+  /// Collider slot of a contact or ray hit on `object` (child index for compounds), or kNoSlot.
+  uint32_t colliderAt(const btCollisionObject* object, int childIndex) const;
+  void collectPairs();
+
+  uint32_t allocBody();
+  uint32_t allocCollider();
+  void freeCollider(uint32_t slot);
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  physics_detail::PairFilter filter;
+  btEmptyShape emptyShape;  // shape of bodies without solid colliders
+
+  std::vector<Body> bodies;
+  std::vector<uint32_t> freeBodies;
+  std::vector<Collider> colliders;
+  std::vector<uint32_t> freeColliders;
+
+  PairTracker pairs;
+  std::vector<PairEvent> triggerEvents;
+  std::vector<PairEvent> contactEvents;
+};
+
+}  // namespace tc

@@ -1,0 +1,33 @@
+#pragma once
+#include <glm/glm.hpp>
+
+#include "platform/render/Camera.h"
+
+namespace tc {
+
+/// Part of the framebuffer a scene pass draws into, as shares of its size, origin top-left.
+struct ViewRect {
+  float x = 0.0f;
+  float y = 0.0f;
+  float width = 1.0f;
+  float height = 1.0f;
+};
+
+/// Camera and environment of one scene pass.
+struct FrameParams {
+  CameraParams camera;
+  ViewRect viewport;
+  /// Sky: a vertical gradient over the viewport, top colour at its top edge.
+  glm::vec3 skyTop{0.33f, 0.55f, 0.85f};
+  glm::vec3 skyBottom{0.78f, 0.86f, 0.94f};
+  /// Linear fog by distance from the camera, in metres; no fog when fogEnd <= fogStart.
+  glm::vec3 fogColor{0.78f, 0.86f, 0.94f};
+  float fogStart = 80.0f;
+  float fogEnd = 400.0f;
+  /// Direction the sunlight travels (from the sun into the scene); need not be normalised.
+  glm::vec3 sunDirection{-0.4f, -1.0f, 0.3f};
+  glm::vec3 sunColor{0.85f, 0.82f, 0.75f};
+  glm::vec3 ambient{0.42f, 0.44f, 0.5f};
+};
+
+}  // namespace tc

@@ -1,0 +1,103 @@
+#pragma once
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/render/FrameParams.h"
+#include "platform/render/Image.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshData.h"
+#include "platform/render/RenderList.h"
+#include "platform/render/RenderTypes.h"
+#include "platform/render/RendererConfig.h"
+#include "platform/render/TextureOptions.h"
+
+namespace tc {
+
+class Font;
+
+/// Draws frames described by a RenderList into an offscreen framebuffer of the configured size,
+/// then shows it in the window (scaled to fit, letterboxed) unless headless, so screenshots are
+/// the same either way. Knows nothing of game objects. One thread: the one that created it.
+///
+/// A frame: beginFrame(), then for each camera beginScene(params) with its draws (endScene() is
+/// optional), the 2D layer (drawRect, drawText) and overlays in any order, then endFrame().
+/// Scene passes are drawn in order, the 2D layer above them, overlays above everything.
+class Renderer {
+ public:
+  /// The 2D layer's coordinate space, mapped onto the whole framebuffer.
+  static constexpr float kReferenceWidth = 1280.0f;
+  static constexpr float kReferenceHeight = 720.0f;
+
+  /// Nothing, with a reason in `error`, when no OpenGL 3.3 context can be had; the game then
+  /// runs without drawing.
+  static std::unique_ptr<Renderer> create(const RendererConfig& config, std::string* error = nullptr);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  int width() const;
+  int height() const;
+  bool headless() const;
+  /// Context kind, GL renderer and version, for the log.
+  const std::string& description() const;
+
+  // Resources. Ids stay valid until destroyed or the renderer goes away.
+  MeshId createMesh(const MeshData& data, std::string* error = nullptr);
+  void destroyMesh(MeshId id);
+  /// RGBA pixels, top row first; findable by `name` if given (a name in use moves to the new one).
+  TextureId createTexture(int width, int height, const uint8_t* rgba, std::string_view name = {},
+                          const TextureOptions& options = {});
+  TextureId createTexture(const Image& image, std::string_view name = {}, const TextureOptions& options = {});
+  /// Loads an image file once, named by its path; loading the same path again returns the same id.
+  TextureId loadTexture(const std::string& path, std::string* error = nullptr,
+                        const TextureOptions& options = {});
+  TextureId findTexture(std::string_view name) const;
+  glm::ivec2 textureSize(TextureId id) const;
+  void destroyTexture(TextureId id);
+
+  // The frame being built.
+  void beginFrame();
+  /// beginFrame() then beginScene(params).
+  void beginFrame(const FrameParams& params);
+  void beginScene(const FrameParams& params);
+  void endScene();
+  void draw(MeshId mesh, const Material& material, const glm::mat4& model);
+  void drawRect(float x, float y, float width, float height, const glm::vec4& color, TextureId texture = {},
+                const glm::vec4& uv = {0.0f, 0.0f, 1.0f, 1.0f});
+  void drawText(std::string_view text, float x, float y, float pixelSize, const glm::vec4& color,
+                TextAlign align = TextAlign::Left, FontStyle style = FontStyle::Regular);
+  void drawOverlay(const glm::vec4& color);
+  /// Renders the frame built since beginFrame() and shows it.
+  void endFrame();
+  /// The frame being built, for code that fills a list directly.
+  RenderList& frame();
+  /// Renders `list` and shows it (windowed).
+  void render(const RenderList& list);
+  /// Blocks until GL has finished the frames handed to it (benchmarks).
+  void finish();
+
+  /// Box of `text` in reference units (see Font::measure); zero when the font is missing.
+  glm::vec2 measureText(std::string_view text, float pixelSize, FontStyle style = FontStyle::Regular) const;
+  /// Null when that font could not be loaded.
+  const Font* font(FontStyle style) const;
+
+  /// The last rendered frame, width * height * 3 bytes, top row first.
+  std::vector<uint8_t> readPixelsRGB();
+  void readPixelsRGB(std::vector<uint8_t>& out);
+  bool savePNG(const std::string& path, std::string* error = nullptr);
+
+  const RenderStats& stats() const;
+  /// A window position (mouse units) in the 2D layer's reference space, letterbox included.
+  glm::vec2 windowToReference(const glm::vec2& windowPoint) const;
+
+ private:
+  struct Impl;
+  explicit Renderer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tc

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sdk/AnalyticsEvent.h"
+#include "platform/sdk/AnalyticsJournal.h"
+
+namespace tc::sdk {
+
+class AnalyticsUploader;
+
+/// Stand-in for the analytics SDK. Events are accepted once initialize() has run and consent is given;
+/// before that they are discarded. Each accepted event gets a unique id (session id + sequence) and is
+/// appended to a journal on disk and synced before the add returns, so a crash loses nothing handed
+/// over. A worker thread posts batches of up to 50 events, oldest first, to the endpoint and removes
+/// them only after a 2xx answer; failures are retried with exponential backoff (1 s doubling to 60 s)
+/// and at least as long as a 429/503 answer's Retry-After. Delivery is at least once: the collector
+/// drops duplicates by id. The queue holds at most maxQueue events; past that the oldest are dropped
+/// and counted. Without an endpoint the queue is only kept. The secret key is never logged, stored in
+/// the journal or handed out. Add operations are for the main thread; the counters are thread-safe.
+class AnalyticsService {
+ public:
+  using LogSink = std::function<void(const std::string& line)>;
+  static constexpr std::size_t kDefaultMaxQueue = 10000;
+  static constexpr std::size_t kBatchSize = 50;
+
+  AnalyticsService();
+  /// Stops the worker; an upload in flight is aborted and its events stay queued.
+  ~AnalyticsService();
+  AnalyticsService(const AnalyticsService&) = delete;
+  AnalyticsService& operator=(const AnalyticsService&) = delete;
+
+  // Settings, before initialize(); later calls are ignored (and logged).
+  /// `endpointUrl` empty: no uploads. Otherwise it must be http:// or https://, else std::invalid_argument.
+  /// `dataDir` empty: the queue lives in memory only.
+  void configure(const std::string& gameKey, const std::string& secretKey, const std::string& endpointUrl,
+                 const std::filesystem::path& dataDir);
+  /// Diagnostic lines (plain text); called from the service's threads, so it must be thread-safe.
+  void setLogSink(LogSink sink);
+  void setMaxQueue(std::size_t maxEvents);
+  void setBackoff(std::chrono::milliseconds initial, std::chrono::milliseconds cap);
+  void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
+
+  /// Reads the journal (events left by earlier runs are sent too) and starts the worker. Repeats are harmless.
+  void initialize();
+  /// Without consent nothing is queued or sent; events already queued wait on disk.
+  void setConsent(bool granted);
+
+  void addDesignEvent(const std::string& eventId);
+  void addProgressionEvent(ProgressionStatus status, const std::string& progression1,
+                           const std::string& progression2, int score);
+  void addAdEvent(AdAction action, AdType type, const std::string& adSdkName, const std::string& placement);
+  /// Queues a session_end event and starts a new session (new session id).
+  void endSession();
+
+  std::size_t pendingCount() const;
+  std::uint64_t droppedCount() const;
+  std::string sessionId() const;
+  /// Waits until the queue is empty or `timeout` has passed; true when empty. Does not skip backoff.
+  bool flushForTest(std::chrono::milliseconds timeout);
+
+ private:
+  void enqueue(nlohmann::json event);
+  void run();
+  void startSession();
+  void log(const std::string& line) const;
+  std::chrono::milliseconds backoffAfterFailure(long status, std::chrono::seconds retryAfter, bool hasRetryAfter);
+
+  LogSink sink_;
+  std::string gameKey_, secretKey_, endpoint_;
+  std::filesystem::path dataDir_;
+  std::chrono::milliseconds connectTimeout_{10000}, totalTimeout_{30000};
+
+  mutable std::mutex m_;
+  std::condition_variable wake_;  // the worker waits on it
+  std::condition_variable idle_;  // flushForTest waits on it
+  bool initialized_ = false;
+  bool consent_ = false;
+  bool stop_ = false;
+  std::size_t maxQueue_ = kDefaultMaxQueue;
+  std::chrono::milliseconds backoffInitial_{1000}, backoffCap_{60000};
+  int failures_ = 0;
+  std::chrono::steady_clock::time_point nextAttempt_{};
+  std::deque<AnalyticsJournal::Entry> pending_;
+  std::uint64_t dropped_ = 0;
+  std::string session_;
+  std::uint64_t seq_ = 0;
+  std::chrono::system_clock::time_point sessionStart_{};
+  std::unique_ptr<AnalyticsJournal> journal_;
+  std::unique_ptr<AnalyticsUploader> uploader_;
+  std::atomic<bool> abort_{false};
+  std::thread worker_;
+};
+
+}  // namespace tc::sdk

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace tc::sdk {
+
+/// One POST of an analytics batch: JSON body, signed with HMAC-SHA256 of the body under the secret key
+/// (header Authorization: <base64>), game key in X-Game-Key. http/https only, no redirects, time-outs.
+/// Error texts never hold the secret or the signature.
+class AnalyticsUploader {
+ public:
+  struct Result {
+    long status = 0;  ///< HTTP status, 0 when no answer came
+    std::optional<std::chrono::seconds> retryAfter;
+    std::string error;  ///< transport failure, empty otherwise
+    bool ok() const { return status >= 200 && status < 300; }
+  };
+
+  AnalyticsUploader(std::string url, std::string gameKey, std::string secretKey);
+
+  void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
+  /// Aborts a request in flight once `abort` turns true.
+  void setAbortFlag(const std::atomic<bool>* abort) { abort_ = abort; }
+
+  Result post(const std::string& body) const;
+
+  /// True for an http:// or https:// address.
+  static bool acceptedUrl(const std::string& url);
+
+ private:
+  std::string url_, gameKey_, secretKey_;
+  std::chrono::milliseconds connect_{10000}, total_{30000};
+  const std::atomic<bool>* abort_ = nullptr;
+};
+
+}  // namespace tc::sdk

@@ -1,0 +1,15 @@
+#include "platform/sdk/MainThreadExecutor.h"
+
+#include "platform/sdk/AdNetworkOne.h"
+
+namespace tc::sdk {
+
+void MainThreadExecutor::executeInUpdate(std::function<void()> action) {
+  AdNetworkOne::require().executeInUpdate(std::move(action));
+}
+
+void MainThreadExecutor::runPending() {
+  if (AdNetworkOne* net = AdNetworkOne::current()) net->runPending();
+}
+
+}  // namespace tc::sdk
