@@ -45,8 +45,10 @@ class ClassBuilder {
  public:
   explicit ClassBuilder(ClassInfo& info) : info_(info) {}
 
-  template <class M>
-  ClassBuilder& field(std::string name, M T::*member) {
+  /// A field of T or of one of its bases.
+  template <class M, class C>
+  ClassBuilder& field(std::string name, M C::*member) {
+    static_assert(std::is_base_of_v<C, T>, "field of another class");
     info_.fields.push_back({std::move(name), [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
                               FieldCodec<M>::decode(j, static_cast<T&>(c).*member, ctx);
                             }});

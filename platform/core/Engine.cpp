@@ -31,6 +31,8 @@ Engine::~Engine() {
   for (auto& s : sequences_)
     if (s.handle) s.handle.destroy();
   sequences_.clear();
+  // Services go after the scenes whose components used them, newest first.
+  while (!owned_.empty()) owned_.pop_back();
   if (current_ == this) current_ = nullptr;
 }
 

@@ -120,6 +120,14 @@ class Engine {
   void setService(T* s) {
     services_[typeid(T)] = s;
   }
+  /// A service the engine owns (created on first use by its module, destroyed after the scenes).
+  template <class T>
+  T& ownService(std::unique_ptr<T> s) {
+    T* raw = s.get();
+    owned_.push_back(std::shared_ptr<void>(s.release(), [](void* p) { delete static_cast<T*>(p); }));
+    setService(raw);
+    return *raw;
+  }
   template <class T>
   T* service() const {
     auto it = services_.find(typeid(T));
@@ -171,6 +179,7 @@ class Engine {
   std::vector<RunningSequence> sequences_;
   std::vector<std::function<void()>> quittingHooks_, preFrame_, fixedStep_, lateFrame_, endFrame_;
   std::unordered_map<std::type_index, void*> services_;
+  std::vector<std::shared_ptr<void>> owned_;
 };
 
 /// Keeps the first instance of a process-wide component: the object survives scene changes;

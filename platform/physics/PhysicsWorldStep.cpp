@@ -44,7 +44,7 @@ void PhysicsWorld::Impl::collectPairs() {
   pairs.beginStep();
   const int manifolds = dispatcher.getNumManifolds();
   for (int m = 0; m < manifolds; ++m) {
-    const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+    btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
     const btCollisionObject* o0 = manifold->getBody0();
     const btCollisionObject* o1 = manifold->getBody1();
     uint32_t last0 = kNoSlot, last1 = kNoSlot;
@@ -60,6 +60,10 @@ void PhysicsWorld::Impl::collectPairs() {
       const Collider& b = colliders[c1];
       pairs.add(colliderId(c0), a.userData, colliderId(c1), b.userData, a.trigger || b.trigger);
     }
+    // A manifold keeps old points while they stay "valid", and a point left behind deep
+    // inside a trigger stays valid however far the other shape slides along its normal.
+    // Where no solver needs the points, start each step from what the narrowphase finds.
+    if (!dispatcher.needsResponse(o0, o1)) manifold->clearManifold();
   }
   pairs.endStep(triggerEvents, contactEvents);
 }

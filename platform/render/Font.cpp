@@ -88,8 +88,9 @@ std::unique_ptr<Font> Font::load(const std::string& ttfPath, std::string* error,
   std::ifstream in(ttfPath, std::ios::binary);
   if (!in) return fail("cannot open font file");
   impl->ttf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (impl->ttf.empty() ||
-      !stbtt_InitFont(&impl->info, impl->ttf.data(), stbtt_GetFontOffsetForIndex(impl->ttf.data(), 0)))
+  // Too short for a font header, or not a font: stb_truetype would read out of bounds.
+  const int fontOffset = impl->ttf.size() < 12 ? -1 : stbtt_GetFontOffsetForIndex(impl->ttf.data(), 0);
+  if (fontOffset < 0 || !stbtt_InitFont(&impl->info, impl->ttf.data(), fontOffset))
     return fail("not a TrueType font");
 
   impl->bakeHeight = bakePixelHeight;

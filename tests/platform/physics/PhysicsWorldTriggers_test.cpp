@@ -192,8 +192,8 @@ TEST(PhysicsWorldTriggers, TriggerOnDynamicBodyFollowsIt) {
   for (int i = 0; i < 120 && bodyEnterStep < 0; ++i) {
     w.step(kDt);
     for (const PairEvent& e : w.triggerEvents()) {
-      if (e.type != PairEventType::Enter || e.userDataB != 99) continue;
-      (e.userDataA == 2 ? sensorEnterStep : bodyEnterStep) = i;
+      if (e.type != PairEventType::Enter || e.userDataA != 99) continue;
+      (e.userDataB == 2 ? sensorEnterStep : bodyEnterStep) = i;
     }
   }
   // The sensor's front is 0.7 m ahead of the body's: 17.5 steps at 2 m/s.
