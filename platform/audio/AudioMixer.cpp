@@ -86,7 +86,8 @@ VoiceId AudioMixer::play(ClipId clip, float volume, bool loop, float pitch) {
   const int slot = pickSlot();
   if (slot < 0) return VoiceId::None;
   Voice& v = voices_[slot];
-  const std::uint32_t generation = (v.generation + 1) & (~0u >> kIndexBits);
+  // One spare top bit: ids stay positive when stored as int.
+  const std::uint32_t generation = (v.generation + 1) & (~0u >> (kIndexBits + 1));
   v = Voice{};
   v.clip = clips_[clipIndex - 1].get();
   v.state = VoiceState::Playing;

@@ -15,7 +15,7 @@ class AudioDevice;
 /// Handle of a clip registered with a mixer. `None` is never a valid clip.
 enum class ClipId : std::uint32_t { None = 0 };
 /// Handle of one playing instance of a clip. Stale handles (voice ended or slot reused) are harmless:
-/// every operation on them does nothing and `isPlaying` answers false.
+/// every operation on them does nothing and `isPlaying` answers false. Values fit in 31 bits.
 enum class VoiceId : std::uint32_t { None = 0 };
 
 /// Mixes mono clips into a stereo stream.

@@ -31,14 +31,17 @@ ColliderId PhysicsWorld::addCollider(BodyId bodyId, const ShapeDesc& shape, cons
   c.trigger = isTrigger;
   c.userData = userData;
   c.pose = toBt(pose);
-  c.shape = std::move(built.shape);
+  c.edgeInfo = std::move(built.edgeInfo);
   c.mesh = std::move(built.mesh);
+  c.shape = std::move(built.shape);
   c.shape->setUserIndex(static_cast<int>(slot));
   // Solid convex colliders of a body go into its compound; all else is an object of its own.
   if (!b || isTrigger || shape.kind == ShapeKind::Mesh) {
     c.object = std::make_unique<btCollisionObject>();
     c.object->setCollisionShape(c.shape.get());
     c.object->setFriction(kStaticFriction);
+    if (shape.kind == ShapeKind::Mesh)
+      c.object->setCollisionFlags(c.object->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
   }
   if (b) {
     c.body = bodyId.index;

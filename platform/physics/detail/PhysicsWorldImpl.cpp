@@ -1,8 +1,24 @@
 #include "platform/physics/detail/PhysicsWorldImpl.h"
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+
 namespace tc {
 
 using namespace physics_detail;
+
+namespace {
+
+/// Bullet calls this for contacts of objects flagged CF_CUSTOM_MATERIAL_CALLBACK (our
+/// meshes); it bends contact normals on inner mesh edges to the face normal.
+bool adjustMeshEdges(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
+                     const btCollisionObjectWrapper* w1, int part1, int index1) {
+  // Each call returns at once unless its first wrapper is a mesh triangle.
+  btAdjustInternalEdgeContacts(cp, w0, w1, part0, index0);
+  btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
+  return true;
+}
+
+}  // namespace
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
   if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
@@ -14,6 +30,9 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
 }
 
 PhysicsWorld::Impl::Impl() {
+  // Process-wide in Bullet; only objects that ask for it (our meshes) are affected.
+  gContactAddedCallback = adjustMeshEdges;
+  config.setConvexConvexMultipointIterations(3, 3);
   world.setGravity(btVector3(0, btScalar(-9.81), 0));
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
   pairs.reserve(256);

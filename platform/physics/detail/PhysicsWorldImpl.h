@@ -8,6 +8,7 @@
 // (-1 for a body's rigid body), user index 2 = body slot + 1 (0 without a body). Compound
 // children carry their collider slot as the shape's user index.
 
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -57,8 +58,10 @@ struct PhysicsWorld::Impl {
     bool enabled = true;
     uint64_t userData = 0;
     btTransform pose = btTransform::getIdentity();  // relative to the body, or world
-    std::unique_ptr<btCollisionShape> shape;
+    // In lifetime order: each points into the ones above it.
+    std::unique_ptr<btTriangleInfoMap> edgeInfo;
     std::unique_ptr<btTriangleMesh> mesh;
+    std::unique_ptr<btCollisionShape> shape;
     /// Own collision object; null for solid convex colliders of a body (compound children).
     std::unique_ptr<btCollisionObject> object;
     bool inWorld = false;

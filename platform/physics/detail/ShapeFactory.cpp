@@ -1,9 +1,11 @@
 #include "platform/physics/detail/ShapeFactory.h"
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 
 #include <algorithm>
@@ -32,7 +34,11 @@ BuiltShape buildMesh(const ShapeDesc& desc) {
   out.mesh = std::make_unique<btTriangleMesh>(/*use32bitIndices=*/true, /*use4componentVertices=*/false);
   auto corner = [&](std::size_t k) { return toBt(v[idx.empty() ? k : idx[k]]); };
   for (std::size_t k = 0; k < corners; k += 3) out.mesh->addTriangle(corner(k), corner(k + 1), corner(k + 2));
-  out.shape = std::make_unique<btBvhTriangleMeshShape>(out.mesh.get(), /*useQuantizedAabbCompression=*/true);
+  auto shape = std::make_unique<btBvhTriangleMeshShape>(out.mesh.get(), /*useQuantizedAabbCompression=*/true);
+  // Without edge data a shape sliding over the seam of two flat triangles can catch on it.
+  out.edgeInfo = std::make_unique<btTriangleInfoMap>();
+  btGenerateInternalEdgeInfo(shape.get(), out.edgeInfo.get());
+  out.shape = std::move(shape);
   return out;
 }
 

@@ -8,12 +8,15 @@
 
 class btCollisionShape;
 class btTriangleMesh;
+struct btTriangleInfoMap;
 
 namespace tc::physics_detail {
 
+/// Members in lifetime order: the shape points into the others.
 struct BuiltShape {
+  std::unique_ptr<btTriangleInfoMap> edgeInfo;  // mesh: smooths contacts on inner edges
+  std::unique_ptr<btTriangleMesh> mesh;         // mesh: the triangles
   std::unique_ptr<btCollisionShape> shape;
-  std::unique_ptr<btTriangleMesh> mesh;  // triangle data a mesh shape points into
 };
 
 /// Returns an empty shape for invalid input: non-positive or non-finite sizes, a mesh

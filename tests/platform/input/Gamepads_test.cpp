@@ -22,16 +22,11 @@ class VirtualPad : public ::testing::Test {
     pump();
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   }
-  /// Feeds every pending SDL event to `input`; returns how many controller events there were.
-  int pump() {
+  /// Feeds every pending SDL event to `input`, as the frame loop does.
+  void pump() {
     SDL_GameControllerUpdate();
-    int controllerEvents = 0;
     SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) {
-      if (e.type >= SDL_CONTROLLERAXISMOTION && e.type <= SDL_CONTROLLERDEVICEREMAPPED) ++controllerEvents;
-      input.handleSdlEvent(&e);
-    }
-    return controllerEvents;
+    while (SDL_PollEvent(&e) != 0) input.handleSdlEvent(&e);
   }
 
   Input input;

@@ -16,7 +16,10 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 /// Angle between two orientations, radians.
-float angleBetween(glm::quat a, glm::quat b) { return 2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(a, b)))); }
+float angleBetween(glm::quat a, glm::quat b) {
+  const glm::quat d = glm::conjugate(a) * b;
+  return 2.0f * std::atan2(glm::length(glm::vec3(d.x, d.y, d.z)), std::abs(d.w));
+}
 
 std::vector<glm::vec3> groundMesh() {
   // Two triangles covering a 40 m square at y = 0, facing up.

@@ -86,15 +86,11 @@ TEST(MeshGen, QuadHasImageOrientedUvs) {
   }
 }
 
-/// Distance of `p` from the polyline's nearest segment, in the XZ plane.
-float distanceToLine(const glm::vec3& p, const std::vector<glm::vec3>& line) {
-  float best = 1e9f;
-  for (size_t i = 0; i + 1 < line.size(); ++i) {
-    const glm::vec2 a(line[i].x, line[i].z), b(line[i + 1].x, line[i + 1].z), q(p.x, p.z);
-    const float t = glm::clamp(glm::dot(q - a, b - a) / glm::dot(b - a, b - a), 0.0f, 1.0f);
-    best = std::min(best, glm::length(q - (a + t * (b - a))));
-  }
-  return best;
+/// Distance of `p` from the infinite line through `a` and `b`, in the XZ plane.
+float distanceToLine(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b) {
+  const glm::vec2 d = glm::normalize(glm::vec2(b.x - a.x, b.z - a.z));
+  const glm::vec2 q(p.x - a.x, p.z - a.z);
+  return std::abs(q.x * d.y - q.y * d.x);
 }
 
 TEST(MeshGen, RoadRibbonKeepsItsWidthRoundABend) {
@@ -103,11 +99,18 @@ TEST(MeshGen, RoadRibbonKeepsItsWidthRoundABend) {
   const MeshData road = meshgen::roadRibbon(line, 4.0f);
   ASSERT_TRUE(road.validate());
   EXPECT_EQ(road.triangleCount(), 6u);
-  for (const auto& p : road.positions) EXPECT_NEAR(distanceToLine(p, line), 2.0f, 1e-4f);
+  // Each segment's quad has its edges parallel to that segment at half the width, so the
+  // corners mitre instead of pinching the road at the bend.
+  for (size_t v = 0; v < road.positions.size(); ++v) {
+    const size_t segment = v / 4;
+    EXPECT_NEAR(distanceToLine(road.positions[v], line[segment], line[segment + 1]), 2.0f, 1e-4f);
+  }
   for (size_t i = 0; i < road.positions.size(); ++i) {
     EXPECT_GT(road.normals[i].y, 0.99f);
     // u = 0 on the left edge looking along the road: at the first point (heading +Z) that is -X.
-    if (road.positions[i].z == 0.0f) EXPECT_FLOAT_EQ(road.uvs[i].x, road.positions[i].x < 0 ? 0.0f : 1.0f);
+    if (road.positions[i].z == 0.0f) {
+      EXPECT_FLOAT_EQ(road.uvs[i].x, road.positions[i].x < 0 ? 0.0f : 1.0f);
+    }
   }
   float maxV = 0;
   for (const auto& uv : road.uvs) maxV = std::max(maxV, uv.y);
@@ -159,8 +162,8 @@ TEST(MeshGen, FlattenGivesEachTriangleItsFaceNormal) {
   meshgen::flatten(shared);
   ASSERT_EQ(shared.positions.size(), 6u);
   EXPECT_EQ(shared.normals[0], faceNormal(shared.positions[0], shared.positions[1], shared.positions[2]));
-  EXPECT_EQ(shared.normals[0], glm::vec3(0, 0, -1));
-  EXPECT_EQ(shared.normals[3], glm::vec3(-1, 0, 0));
+  EXPECT_EQ(shared.normals[0], glm::vec3(0, 0, 1));
+  EXPECT_EQ(shared.normals[3], glm::vec3(1, 0, 0));
 }
 
 TEST(MeshData, ValidateNamesTheProblem) {

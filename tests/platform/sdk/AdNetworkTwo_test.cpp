@@ -23,7 +23,9 @@ struct RecordingListener : two::InitListener, two::LoadListener, two::ShowListen
 
   void note(std::string call) {
     EXPECT_NE(std::this_thread::get_id(), mainThread) << call;
-    if (inTick) EXPECT_TRUE(inTick->load()) << call;
+    if (inTick) {
+      EXPECT_TRUE(inTick->load()) << call;
+    }
     calls.push_back(std::move(call));
   }
   void OnInitializationComplete() override { note("init complete"); }
@@ -114,6 +116,8 @@ TEST_F(AdNetworkTwoTest, FillRateDecidesTheLoadOutcome) {
 
 TEST_F(AdNetworkTwoTest, ShowingWhatIsNotLoadedReportsAShowFailure) {
   net.show("Interstitial_Android", &listener);  // not even started
+  clock.advance(net, 0.1);
+  EXPECT_EQ(listener.calls, (Events{"show failure Interstitial_Android " + code(two::ShowError::NOT_INITIALIZED)}));
   startUp();
   net.show("Interstitial_Android", &listener);
   clock.advance(net, 0.1);

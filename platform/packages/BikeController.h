@@ -1,0 +1,56 @@
+#pragma once
+#include <glm/glm.hpp>
+
+#include "platform/core/Component.h"
+
+namespace tc {
+
+class Rigidbody;
+
+/// The bike package: the player's motorbike. Arcade handling driven by the game's controls
+/// (throttle, brake, steer) or by a bot, on the object's rigid body. Setting `crash` makes the
+/// bike fall: it loses control and comes to rest.
+class BikeController : public Component {
+ public:
+  float topSpeed = 32.0f;      ///< m/s
+  float acceleration = 9.0f;   ///< m/s²
+  float braking = 18.0f;       ///< m/s²
+  float handling = 1.0f;       ///< steering response factor
+  float maxLean = 38.0f;       ///< degrees at full steer
+  bool crash = false;
+  /// When set, the controls come from setControls() instead of the player's input.
+  bool externalControl = false;
+
+  void setCrash(bool on) { crash = on; }
+  void setControls(float throttle, float steer) {
+    throttle_ = throttle;
+    steer_ = steer;
+  }
+  float speed() const { return speed_; }
+  float lean() const { return lean_; }
+
+  void fixedUpdate() override;
+
+ private:
+  float throttle_ = 0, steer_ = 0, speed_ = 0, lean_ = 0;
+};
+
+/// The rider's animation of the bike package; `handPlacement` keeps the hands on the handlebars
+/// (the inverse-kinematics switch).
+class BikeRiderAnimation : public Component {
+ public:
+  bool handPlacement = true;
+};
+
+/// The bike package's follow camera: stays behind and above `target`, looking at the rider.
+class BikeFollowCamera : public Component {
+ public:
+  GameObject* target = nullptr;
+  GameObject* riderReference = nullptr;
+  float distance = 6.5f;
+  float height = 2.6f;
+  float damping = 6.0f;
+  void lateUpdate() override;
+};
+
+}  // namespace tc

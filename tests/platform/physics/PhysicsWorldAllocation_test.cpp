@@ -1,0 +1,72 @@
+// Counts heap allocations of this test executable (operator new and Bullet's allocator)
+// to check that stepping a settled world allocates nothing.
+#include <LinearMath/btAlignedAllocator.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "platform/physics/PhysicsWorld.h"
+#include "tests/platform/physics/PhysicsTestUtil.h"
+
+namespace {
+std::atomic<long> gAllocations{0};
+
+void* countedMalloc(size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n);
+}
+// Out of line, so that the compiler does not pair it with operator new and warn.
+[[gnu::noinline]] void release(void* p) { std::free(p); }
+}  // namespace
+
+void* operator new(size_t n) {
+  if (void* p = countedMalloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, size_t) noexcept { release(p); }
+void operator delete[](void* p, size_t) noexcept { release(p); }
+
+namespace tc {
+namespace {
+
+using namespace testing_physics;
+
+TEST(PhysicsWorldAllocation, SteadyStepsDoNotAllocate) {
+  // Bullet's allocator defaults to malloc/free too, so blocks from before the switch free fine.
+  btAlignedAllocSetCustom(countedMalloc, release);
+  {
+    PhysicsWorld w;
+    addGround(w);
+    w.addCollider({}, ShapeDesc::box({4, 2, 4}), at(0, 2, 0), true, 99);
+    std::vector<BodyId> bodies;
+    for (int i = 0; i < 12; ++i) {
+      const BodyId b = w.createBody(BodyDesc{at(-3.0f + (i % 4) * 2.0f, 0.5f + 1.2f * (i / 4), 0)});
+      w.addCollider(b, i % 2 ? ShapeDesc::sphere(0.5f) : ShapeDesc::box({0.5f, 0.5f, 0.5f}), Pose{}, false, i);
+      w.addCollider(b, ShapeDesc::sphere(0.3f), at(0, 0.5f, 0), true, 100 + i);
+      bodies.push_back(b);
+    }
+    // Kept moving inside the trigger so that every step does real work.
+    const BodyId shuttle = kinematicBox(w, at(0, 1, 2), {0.5f, 0.5f, 0.5f}, false, 50);
+    auto stepOnce = [&](int i) {
+      w.moveKinematic(shuttle, at(2.0f * std::sin(0.05f * i), 1, 2));
+      w.applyCentralForce(bodies[i % bodies.size()], {0, 1, 0});
+      w.step(kDt);
+    };
+    for (int i = 0; i < 300; ++i) stepOnce(i);
+    const long before = gAllocations.load();
+    for (int i = 300; i < 400; ++i) stepOnce(i);
+    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_TRUE(w.raycast({0, 10, 0}, {0, -10, 0}));
+    EXPECT_EQ(gAllocations.load() - before, 0);
+  }
+  btAlignedAllocSetCustom(nullptr, nullptr);
+}
+
+}  // namespace
+}  // namespace tc

@@ -1,0 +1,174 @@
+#include "platform/sdk/AnalyticsService.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/sdk/HmacSha256.h"
+#include "tests/platform/sdk/AnalyticsTestSupport.h"
+#include "tests/platform/sdk/TestCollector.h"
+
+namespace tc::sdk {
+namespace {
+
+using namespace std::chrono_literals;
+using test::designIds;
+using test::kGameKey;
+using test::kSecret;
+using test::numbered;
+using test::TestCollector;
+
+constexpr auto kPatience = std::chrono::milliseconds(60000);
+
+class AnalyticsServiceTest : public ::testing::Test {
+ protected:
+  /// A consenting, started service; short backoff so retries come quickly.
+  std::unique_ptr<AnalyticsService> start(const std::string& url, bool consent = true) {
+    auto service = std::make_unique<AnalyticsService>();
+    service->configure(kGameKey, kSecret, url, dir.path());
+    service->setLogSink(log.sink());
+    service->setBackoff(20ms, 200ms);
+    service->setConsent(consent);
+    service->initialize();
+    return service;
+  }
+
+  std::string journalText() const {
+    std::ifstream in(dir.path() / "analytics" / "queue.jsonl");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  void TearDown() override {
+    for (const auto& line : log.lines()) EXPECT_EQ(line.find(kSecret), std::string::npos) << line;
+    EXPECT_EQ(journalText().find(kSecret), std::string::npos);
+  }
+
+  test::TempDir dir;
+  test::LogLines log;
+};
+
+TEST(HmacSha256, MatchesTheKnownVector) {
+  EXPECT_EQ(hmacSha256Base64("Jefe", "what do ya want for nothing?"), "W9zBRr9gdU5qBCQmCJV1x1oAPwidJzmDnexYuWTsOEM=");
+}
+
+TEST_F(AnalyticsServiceTest, DeliversSignedBatchesOfAllKindsOnce) {
+  TestCollector collector(kGameKey, kSecret);
+  auto service = start(collector.url());
+  for (int i = 0; i < 120; ++i) service->addDesignEvent("d:" + std::to_string(i));
+  service->addProgressionEvent(ProgressionStatus::Complete, "GamePlay", "Level", 20);
+  service->addAdEvent(AdAction::RewardReceived, AdType::RewardedVideo, "GamePlay", "7");
+  service->endSession();
+  ASSERT_TRUE(service->flushForTest(kPatience));
+
+  const auto events = collector.events();
+  EXPECT_EQ(collector.badRequests(), 0) << "every batch must carry a valid signature and the game key";
+  EXPECT_LE(collector.largestBatch(), AnalyticsService::kBatchSize);
+  EXPECT_GE(collector.requests(), 3);
+  EXPECT_EQ(designIds(events), numbered("d:", 0, 120));
+  ASSERT_EQ(events.size(), 123u);
+  const auto& progression = events[120];
+  EXPECT_EQ(progression["category"], "progression");
+  EXPECT_EQ(progression["status"], "complete");
+  EXPECT_EQ(progression["progression1"], "GamePlay");
+  EXPECT_EQ(progression["progression2"], "Level");
+  EXPECT_EQ(progression["score"], 20);
+  EXPECT_EQ(events[121]["action"], "reward_received");
+  EXPECT_EQ(events[121]["ad_type"], "rewarded_video");
+  EXPECT_EQ(events[121]["ad_sdk_name"], "GamePlay");
+  EXPECT_EQ(events[121]["placement"], "7");
+  EXPECT_EQ(events[122]["category"], "session_end");
+  EXPECT_NE(service->sessionId(), events[0]["session_id"]) << "ending a session starts a new one";
+  EXPECT_EQ(service->pendingCount(), 0u);
+}
+
+TEST_F(AnalyticsServiceTest, CatchesUpAfterTheCollectorWasDown) {
+  int port = 0;
+  {
+    TestCollector placeholder(kGameKey, kSecret);  // find a free port, then leave it closed
+    port = placeholder.port();
+  }
+  auto service = start("http://127.0.0.1:" + std::to_string(port) + "/collect");
+  for (int i = 0; i < 70; ++i) service->addDesignEvent("down:" + std::to_string(i));
+  ASSERT_TRUE(test::waitUntil([&] { return log.containing("failed") >= 3; }, kPatience));
+  EXPECT_EQ(service->pendingCount(), 70u);
+  TestCollector collector(kGameKey, kSecret, port);
+  ASSERT_TRUE(service->flushForTest(kPatience));
+  EXPECT_EQ(designIds(collector.events()), numbered("down:", 0, 70));
+}
+
+TEST_F(AnalyticsServiceTest, RetriesErrorAnswersAndHonoursRetryAfter) {
+  TestCollector collector(kGameKey, kSecret);
+  collector.setScript([](int request) -> TestCollector::Answer {
+    switch (request) {
+      case 0:
+        return {500, ""};
+      case 1:
+        return {503, ""};
+      case 2:
+        return {429, "1"};
+      default:
+        return {200, ""};
+    }
+  });
+  auto service = start(collector.url());
+  for (int i = 0; i < 10; ++i) service->addDesignEvent("retry:" + std::to_string(i));
+  ASSERT_TRUE(service->flushForTest(kPatience));
+  EXPECT_EQ(designIds(collector.events()), numbered("retry:", 0, 10));
+  const auto times = collector.requestTimes();
+  ASSERT_GE(times.size(), 4u);
+  EXPECT_GE(times[3] - times[2], 1s) << "Retry-After: 1 must hold the next try for a second";
+  EXPECT_EQ(log.containing("HTTP 500"), 1u);
+  EXPECT_EQ(log.containing("HTTP 429"), 1u);
+}
+
+TEST_F(AnalyticsServiceTest, NothingIsQueuedOrSentWithoutConsent) {
+  TestCollector collector(kGameKey, kSecret);
+  {
+    AnalyticsService notStarted;
+    notStarted.configure(kGameKey, kSecret, collector.url(), dir.path());
+    notStarted.setConsent(true);
+    notStarted.addDesignEvent("before-initialize");
+    EXPECT_EQ(notStarted.pendingCount(), 0u);
+  }
+  auto service = start(collector.url(), /*consent=*/false);
+  service->addDesignEvent("no-consent");
+  service->addProgressionEvent(ProgressionStatus::Start, "GamePlay", "Level", 1);
+  EXPECT_EQ(service->pendingCount(), 0u);
+  EXPECT_EQ(journalText().find("no-consent"), std::string::npos);
+  service->setConsent(true);
+  service->addDesignEvent("with-consent");
+  ASSERT_TRUE(service->flushForTest(kPatience));
+  EXPECT_EQ(designIds(collector.events()), (std::multiset<std::string>{"with-consent"}));
+}
+
+TEST_F(AnalyticsServiceTest, BoundedQueueDropsTheOldestAndTheDropsSurviveARestart) {
+  {
+    auto service = start("");  // no endpoint: the queue is only kept
+    service->setMaxQueue(5);
+    for (int i = 0; i < 8; ++i) service->addDesignEvent("q:" + std::to_string(i));
+    EXPECT_EQ(service->pendingCount(), 5u);
+    EXPECT_EQ(service->droppedCount(), 3u);
+  }
+  TestCollector collector(kGameKey, kSecret);
+  auto service = start(collector.url());
+  ASSERT_TRUE(service->flushForTest(kPatience));
+  EXPECT_EQ(designIds(collector.events()), numbered("q:", 3, 8));
+}
+
+TEST_F(AnalyticsServiceTest, RejectsAddressesThatAreNotHttp) {
+  for (const char* url : {"ftp://127.0.0.1/x", "file:///etc/passwd", "127.0.0.1:80", "http://a b"}) {
+    AnalyticsService service;
+    try {
+      service.configure(kGameKey, kSecret, url, dir.path());
+      ADD_FAILURE() << url << " was accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()).find(kSecret), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tc::sdk

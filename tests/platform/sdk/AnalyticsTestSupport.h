@@ -1,0 +1,90 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sdk/AnalyticsService.h"
+
+namespace tc::sdk::test {
+
+inline const std::string kGameKey = "game-key-1";
+inline const std::string kSecret = "s3cr3t-K3y-never-in-logs";
+
+/// A fresh folder under the test temp dir, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::path(::testing::TempDir()) / "tc-analytics-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// Thread-safe store of the service's log lines.
+class LogLines {
+ public:
+  AnalyticsService::LogSink sink() {
+    return [this](const std::string& line) {
+      std::lock_guard lk(m_);
+      lines_.push_back(line);
+    };
+  }
+  std::vector<std::string> lines() const {
+    std::lock_guard lk(m_);
+    return lines_;
+  }
+  std::size_t containing(const std::string& text) const {
+    std::size_t n = 0;
+    for (const auto& l : lines()) n += l.find(text) != std::string::npos;
+    return n;
+  }
+
+ private:
+  mutable std::mutex m_;
+  std::vector<std::string> lines_;
+};
+
+/// The design event ids among `events`.
+inline std::multiset<std::string> designIds(const std::vector<nlohmann::json>& events) {
+  std::multiset<std::string> out;
+  for (const auto& e : events) {
+    if (e.value("category", "") == "design") out.insert(e.value("event_id", ""));
+  }
+  return out;
+}
+
+/// Polls until `done` holds or `timeout` passes.
+inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+inline std::multiset<std::string> numbered(const std::string& prefix, int from, int to) {
+  std::multiset<std::string> out;
+  for (int i = from; i < to; ++i) out.insert(prefix + std::to_string(i));
+  return out;
+}
+
+}  // namespace tc::sdk::test
