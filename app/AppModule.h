@@ -47,7 +47,8 @@ class AppModule {
 
 }  // namespace tc
 
-#define TC_REGISTER_APP_MODULE(T) \
-  namespace {                     \
-  [[maybe_unused]] const bool tc_module_##T = ::tc::AppModule::registerFactory([] { return std::make_unique<T>(); }); \
+#define TC_REGISTER_APP_MODULE(T)                                             \
+  namespace {                                                                 \
+  [[maybe_unused]] const bool tc_module_##T =                                 \
+      ::tc::AppModule::registerFactory([] { return std::make_unique<T>(); }); \
   }

@@ -1,5 +1,7 @@
 #include "app/AppVersion.h"
 
 namespace tc {
-const char* appVersion() { return TC_VERSION; }
+const char* appVersion() {
+  return TC_VERSION;
+}
 }  // namespace tc

@@ -52,7 +52,9 @@ std::string findContentDir(const std::string& option) {
 
 GameApp::GameApp(Options options) : options_(std::move(options)) {}
 
-GameApp::~GameApp() { shutdown(); }
+GameApp::~GameApp() {
+  shutdown();
+}
 
 void GameApp::stop(int status, const std::string& message) {
   if (done_) return;
@@ -81,15 +83,19 @@ int GameApp::init() {
     GameConstants::reset();
     GameConfig::load(content + "/config/default.json", options_.config);
     engine_ = std::make_unique<Engine>(EngineConfig{content});
-    if (engine_->sceneList().empty()) throw ContentError(content + "/scenes/list.json", "", "no scenes listed");
+    if (engine_->sceneList().empty())
+      throw ContentError(content + "/scenes/list.json", "", "no scenes listed");
   } catch (const ContentError& e) {
     std::cerr << e.what() << '\n';
     return exit_ = 4;
   }
-  store_ = std::make_unique<SettingsStore>(options_.dataDir, [](const std::string& level, const std::string& text) {
-    Log::write(level == "error" ? Log::Level::Error : Log::Level::Plain, text);
-  });
-  store_->onSet = [](const std::string& key, int value) { Trace::emit("store", {{"key", key}, {"value", value}}); };
+  store_ = std::make_unique<SettingsStore>(
+      options_.dataDir, [](const std::string& level, const std::string& text) {
+        Log::write(level == "error" ? Log::Level::Error : Log::Level::Plain, text);
+      });
+  store_->onSet = [](const std::string& key, int value) {
+    Trace::emit("store", {{"key", key}, {"value", value}});
+  };
   store_->onFlush = [] { Trace::emit("store_flush"); };
   input_ = std::make_unique<Input>();
   engine_->setService(store_.get());
@@ -111,8 +117,8 @@ int GameApp::init() {
       return exit_ = 3;
     }
   }
-  context_.reset(new AppContext{options_,     *engine_,     *store_,   *input_, scenario_.hooks,
-                                beforeFrame_, afterFrame_, [this](int s, const std::string& m) { stop(s, m); }});
+  context_.reset(new AppContext{options_, *engine_, *store_, *input_, scenario_.hooks, beforeFrame_,
+                                afterFrame_, [this](int s, const std::string& m) { stop(s, m); }});
   modules_ = AppModule::createAll();
   for (auto& m : modules_) {
     std::string err;

@@ -30,7 +30,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   app.add_option("--config", o.config, "Service settings file")->check(CLI::ExistingFile);
   app.add_option("--content", o.contentDir, "Content folder (scenes, levels, config defaults)")
       ->check(CLI::ExistingDirectory);
-  app.add_option("--level", o.level, "Start straight in GamePlay with that level (1-20)")->check(CLI::Range(1, 20));
+  app.add_option("--level", o.level, "Start straight in GamePlay with that level (1-20)")
+      ->check(CLI::Range(1, 20));
   app.add_option("--rider", o.rider, "Rider and bike for --level (1-9)")->check(CLI::Range(1, 9));
   app.add_option("--scene", o.scene, "Start in that scene instead of the splash");
   app.add_option("--seed", o.seed, "Seed every random draw");
@@ -62,7 +63,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     return 2;
   }
   if (o.autoplay && (o.level || !o.scene.empty() || !o.script.empty())) {
-    std::cerr << "--autoplay plays from the splash screen: it cannot be combined with --level, --scene or --script\n";
+    std::cerr << "--autoplay plays from the splash screen: it cannot be combined with --level, --scene or "
+                 "--script\n";
     return 2;
   }
   if (o.dataDir.empty()) o.dataDir = defaultDataDir();

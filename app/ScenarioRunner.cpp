@@ -142,24 +142,28 @@ bool ScenarioRunner::run(Engine& engine, const Action& a, std::string& why) {
     char* e1 = nullptr;
     char* e2 = nullptr;
     float th = std::strtof(a.args[0].c_str(), &e1), st = std::strtof(a.args[1].c_str(), &e2);
-    if (*e1 || *e2 || th < -1 || th > 1 || st < -1 || st > 1) return why = "drive values must be numbers in -1..1", false;
+    if (*e1 || *e2 || th < -1 || th > 1 || st < -1 || st > 1)
+      return why = "drive values must be numbers in -1..1", false;
     if (!hooks.drive) return notYet();
     hooks.drive(th, st);
     return true;
   }
   if (a.verb == "autopilot") {
-    if (a.args.size() != 1 || (a.args[0] != "on" && a.args[0] != "off")) return why = "autopilot on|off", false;
+    if (a.args.size() != 1 || (a.args[0] != "on" && a.args[0] != "off"))
+      return why = "autopilot on|off", false;
     if (!hooks.autopilot) return notYet();
     hooks.autopilot(a.args[0] == "on");
     return true;
   }
   if (a.verb == "adnet") {
-    if (a.args.size() < 2 || (a.args[0] != "1" && a.args[0] != "2")) return why = "adnet 1|2 KEY=VALUE...", false;
+    if (a.args.size() < 2 || (a.args[0] != "1" && a.args[0] != "2"))
+      return why = "adnet 1|2 KEY=VALUE...", false;
     if (!hooks.adnet) return notYet();
     for (size_t i = 1; i < a.args.size(); ++i) {
       auto eq = a.args[i].find('=');
       if (eq == std::string::npos) return why = "expected KEY=VALUE, got '" + a.args[i] + "'", false;
-      if (!hooks.adnet(a.args[0][0] - '0', a.args[i].substr(0, eq), a.args[i].substr(eq + 1), why)) return false;
+      if (!hooks.adnet(a.args[0][0] - '0', a.args[i].substr(0, eq), a.args[i].substr(eq + 1), why))
+        return false;
     }
     return true;
   }

@@ -25,7 +25,8 @@ class ScenarioRunner {
     std::function<bool(const std::string& target, std::string& error)> warp;
     std::function<void(float throttle, float steer)> drive;
     std::function<void(bool on)> autopilot;
-    std::function<bool(int network, const std::string& key, const std::string& value, std::string& error)> adnet;
+    std::function<bool(int network, const std::string& key, const std::string& value, std::string& error)>
+        adnet;
     std::function<void()> backKey;
   };
 

@@ -36,6 +36,8 @@ void TraceWriter::close() {
   out_ = nullptr;
 }
 
-TraceWriter::~TraceWriter() { close(); }
+TraceWriter::~TraceWriter() {
+  close();
+}
 
 }  // namespace tc

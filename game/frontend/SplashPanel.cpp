@@ -5,7 +5,9 @@
 
 namespace tc {
 
-void SplashPanel::start() { startSequence(changeScene()); }
+void SplashPanel::start() {
+  startSequence(changeScene());
+}
 
 Sequence SplashPanel::changeScene() {
   co_await WaitSeconds{3.0};

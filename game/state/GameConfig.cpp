@@ -47,7 +47,8 @@ const char* typeName(const json& j) {
 }
 
 // Overlays `over` onto `base`, checking every key and type against `shape`.
-void overlay(json& base, const json& over, const json& shape, const std::string& file, const std::string& path) {
+void overlay(json& base, const json& over, const json& shape, const std::string& file,
+             const std::string& path) {
   if (!over.is_object()) throw ContentError(file, path, "expected an object");
   for (auto& [k, v] : over.items()) {
     std::string p = path + "/" + k;
@@ -84,7 +85,9 @@ void GameConfig::load(const std::string& defaultsFile, const std::string& overri
   merged() = std::move(m);
 }
 
-const json& GameConfig::get() { return merged(); }
+const json& GameConfig::get() {
+  return merged();
+}
 
 void GameConfig::setForTests(const json& overrides) {
   json m = defaults();
@@ -92,6 +95,8 @@ void GameConfig::setForTests(const json& overrides) {
   merged() = std::move(m);
 }
 
-void GameConfig::reset() { merged() = defaults(); }
+void GameConfig::reset() {
+  merged() = defaults();
+}
 
 }  // namespace tc

@@ -31,7 +31,8 @@ struct GameConstants {
   /// The application's package identifier; only used to build rateUsLink.
   static inline std::string packageName = "city.throttle.game";
   /// The store's page of the maker's apps.
-  static inline std::string moreAppsLink = "https://store.example.com/store/apps/developer?id=Throttle+City+Studio";
+  static inline std::string moreAppsLink =
+      "https://store.example.com/store/apps/developer?id=Throttle+City+Studio";
   /// The store's app-details page of this game.
   static inline std::string rateUsLink = "https://store.example.com/store/apps/details?id=" + packageName;
 
@@ -45,7 +46,8 @@ struct GameConstants {
   /// Stored key names of the five bike rewards, car1..car5 for bikes 2..6.
   static const std::string& carKey(int n);
   /// Sets the store links from the configured store prefix and package name.
-  static void configureLinks(const std::string& storeBase, const std::string& package, const std::string& developerId);
+  static void configureLinks(const std::string& storeBase, const std::string& package,
+                             const std::string& developerId);
   /// Back to the values of a new process (tests, and the soak run's campaign loop).
   static void reset();
 };

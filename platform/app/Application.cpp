@@ -22,7 +22,9 @@ void Application::quit() {
   if (Engine* e = Engine::current()) e->quit();
 }
 
-void Application::addQuittingListener(std::function<void()> fn) { hooks().quitting.push_back(std::move(fn)); }
+void Application::addQuittingListener(std::function<void()> fn) {
+  hooks().quitting.push_back(std::move(fn));
+}
 
 void Application::notifyQuitting() {
   auto listeners = hooks().quitting;
@@ -46,7 +48,9 @@ bool Application::backKeyReleased() {
   return in && in->backPressed();
 }
 
-bool Application::openURL(const std::string& url) { return UrlOpener::open(url); }
+bool Application::openURL(const std::string& url) {
+  return UrlOpener::open(url);
+}
 
 void Application::resetForTests() {
   hooks().quitting.clear();

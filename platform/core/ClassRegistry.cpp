@@ -72,7 +72,8 @@ bool coerceValue(const Value& in, ValueType to, Value& out, std::string* why) {
         char* end = nullptr;
         errno = 0;
         long v = std::strtol(s->c_str(), &end, 10);
-        if (s->empty() || *end || errno || v < INT32_MIN || v > INT32_MAX) return fail("expected an integer, got '" + *s + "'");
+        if (s->empty() || *end || errno || v < INT32_MIN || v > INT32_MAX)
+          return fail("expected an integer, got '" + *s + "'");
         return out = static_cast<int>(v), true;
       }
       return fail("expected an integer argument");

@@ -49,23 +49,26 @@ class ClassBuilder {
   template <class M, class C>
   ClassBuilder& field(std::string name, M C::*member) {
     static_assert(std::is_base_of_v<C, T>, "field of another class");
-    info_.fields.push_back({std::move(name), [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
-                              FieldCodec<M>::decode(j, static_cast<T&>(c).*member, ctx);
-                            }});
+    info_.fields.push_back(
+        {std::move(name), [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+           FieldCodec<M>::decode(j, static_cast<T&>(c).*member, ctx);
+         }});
     return *this;
   }
 
   ClassBuilder& op(std::string name, void (T::*fn)()) {
-    info_.ops[std::move(name)] = {ValueType::None, [fn](Component& c, const Value&) { (static_cast<T&>(c).*fn)(); }};
+    info_.ops[std::move(name)] = {ValueType::None,
+                                  [fn](Component& c, const Value&) { (static_cast<T&>(c).*fn)(); }};
     return *this;
   }
   ClassBuilder& op(std::string name, void (*fn)(T&)) {
-    info_.ops[std::move(name)] = {ValueType::None, [fn](Component& c, const Value&) { fn(static_cast<T&>(c)); }};
+    info_.ops[std::move(name)] = {ValueType::None,
+                                  [fn](Component& c, const Value&) { fn(static_cast<T&>(c)); }};
     return *this;
   }
   ClassBuilder& op(std::string name, void (T::*fn)(int)) {
-    info_.ops[std::move(name)] = {ValueType::Int,
-                                  [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(std::get<int>(v)); }};
+    info_.ops[std::move(name)] = {
+        ValueType::Int, [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(std::get<int>(v)); }};
     return *this;
   }
   ClassBuilder& op(std::string name, void (T::*fn)(float)) {
@@ -75,8 +78,8 @@ class ClassBuilder {
     return *this;
   }
   ClassBuilder& op(std::string name, void (T::*fn)(bool)) {
-    info_.ops[std::move(name)] = {ValueType::Bool,
-                                  [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(std::get<bool>(v)); }};
+    info_.ops[std::move(name)] = {
+        ValueType::Bool, [fn](Component& c, const Value& v) { (static_cast<T&>(c).*fn)(std::get<bool>(v)); }};
     return *this;
   }
   ClassBuilder& op(std::string name, void (T::*fn)(const std::string&)) {
@@ -85,6 +88,7 @@ class ClassBuilder {
                                   }};
     return *this;
   }
+
  private:
   ClassInfo& info_;
 };
@@ -112,8 +116,11 @@ class ClassRegistry {
 }  // namespace tc
 
 /// TC_REGISTER_COMPONENT(Foo, { c.field("speed", &Foo::speed).op("go", &Foo::go); });
-#define TC_REGISTER_COMPONENT(T, ...)                                                        \
-  namespace {                                                                                \
-  [[maybe_unused]] const bool tc_registered_##T =                                           \
-      ::tc::ClassRegistry::add<T>(#T, +[](::tc::ClassBuilder<T>& c) { (void)c; __VA_ARGS__ }); \
+#define TC_REGISTER_COMPONENT(T, ...)                                          \
+  namespace {                                                                  \
+  [[maybe_unused]] const bool tc_registered_##T = ::tc::ClassRegistry::add<T>( \
+      #T, +[](::tc::ClassBuilder<T>& c) {                                      \
+        (void)c;                                                               \
+        __VA_ARGS__                                                            \
+      });                                                                      \
   }

@@ -6,9 +6,15 @@
 
 namespace tc {
 
-Transform& Component::transform() const { return owner_->transform(); }
-const std::string& Component::name() const { return owner_->name(); }
-bool Component::compareTag(std::string_view tag) const { return owner_->compareTag(tag); }
+Transform& Component::transform() const {
+  return owner_->transform();
+}
+const std::string& Component::name() const {
+  return owner_->name();
+}
+bool Component::compareTag(std::string_view tag) const {
+  return owner_->compareTag(tag);
+}
 
 bool Component::isActiveAndEnabled() const {
   return !destroyed_ && enabled_ && owner_ && owner_->activeInHierarchy() && !owner_->isDestroyed();

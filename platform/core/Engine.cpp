@@ -51,7 +51,9 @@ Scene& Engine::activateScene(std::unique_ptr<Scene> scene) {
   return *active_;
 }
 
-void Engine::loadScene(const std::string& name) { pendingScene_ = name; }
+void Engine::loadScene(const std::string& name) {
+  pendingScene_ = name;
+}
 
 void Engine::loadScene(int buildIndex) {
   if (buildIndex < 0 || buildIndex >= static_cast<int>(sceneList_.size())) {
@@ -197,10 +199,13 @@ void Engine::destroy(Component& c) {
 
 void Engine::destroyAfter(GameObject& o, double seconds, Component& owner) {
   GameObject* target = &o;
-  schedule(owner, [this, target] { destroy(*target); }, seconds);
+  schedule(
+      owner, [this, target] { destroy(*target); }, seconds);
 }
 
-void Engine::queueStart(Component& c) { pendingStarts_.push_back(&c); }
+void Engine::queueStart(Component& c) {
+  pendingStarts_.push_back(&c);
+}
 
 void Engine::destroyNow(GameObject& o) {
   if (o.isDestroyed()) return;

@@ -7,8 +7,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/core/ContentError.h"
 #include "platform/core/Assets.h"
+#include "platform/core/ContentError.h"
 
 namespace tc {
 

@@ -13,8 +13,12 @@ Log::Sink& sink() {
 bool g_echoErrors = false;
 }  // namespace
 
-void Log::plain(std::string_view text) { write(Level::Plain, text); }
-void Log::error(std::string_view text) { write(Level::Error, text); }
+void Log::plain(std::string_view text) {
+  write(Level::Plain, text);
+}
+void Log::error(std::string_view text) {
+  write(Level::Error, text);
+}
 
 void Log::write(Level level, std::string_view text) {
   Trace::log(level == Level::Error ? "error" : "plain", text);
@@ -22,7 +26,11 @@ void Log::write(Level level, std::string_view text) {
   if (g_echoErrors && level == Level::Error) std::cerr << "error: " << text << '\n';
 }
 
-void Log::setSink(Sink s) { sink() = std::move(s); }
-void Log::setEchoErrors(bool on) { g_echoErrors = on; }
+void Log::setSink(Sink s) {
+  sink() = std::move(s);
+}
+void Log::setEchoErrors(bool on) {
+  g_echoErrors = on;
+}
 
 }  // namespace tc

@@ -4,7 +4,9 @@ namespace tc {
 
 uint64_t Random::state_ = 0x9E3779B97F4A7C15ull;
 
-void Random::seed(uint64_t s) { state_ = s ^ 0x9E3779B97F4A7C15ull; }
+void Random::seed(uint64_t s) {
+  state_ = s ^ 0x9E3779B97F4A7C15ull;
+}
 
 // splitmix64: small, fast and identical on every platform, unlike std distributions.
 uint64_t Random::next() {
@@ -14,7 +16,9 @@ uint64_t Random::next() {
   return z ^ (z >> 31);
 }
 
-double Random::value() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
+double Random::value() {
+  return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0);
+}
 
 int Random::range(int lo, int hi) {
   if (hi <= lo) return lo;
@@ -22,6 +26,8 @@ int Random::range(int lo, int hi) {
   return static_cast<int>(lo + static_cast<int64_t>(next() % span));
 }
 
-float Random::range(float lo, float hi) { return lo + static_cast<float>(value()) * (hi - lo); }
+float Random::range(float lo, float hi) {
+  return lo + static_cast<float>(value()) * (hi - lo);
+}
 
 }  // namespace tc

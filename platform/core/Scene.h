@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/GameObject.h"
 #include "platform/core/Assets.h"
+#include "platform/core/GameObject.h"
 
 namespace tc {
 

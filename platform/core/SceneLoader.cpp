@@ -28,7 +28,9 @@ std::string ptr(const std::string& base, const std::string& key) {
   }
   return base + "/" + k;
 }
-std::string ptr(const std::string& base, size_t i) { return base + "/" + std::to_string(i); }
+std::string ptr(const std::string& base, size_t i) {
+  return base + "/" + std::to_string(i);
+}
 
 struct Builder {
   const SceneLoader& loader;
@@ -45,7 +47,9 @@ struct Builder {
   std::map<std::string, MaterialPtr, std::less<>>* materials = nullptr;
   int prefabCounter = 0;
 
-  [[noreturn]] void fail(const std::string& path, const std::string& what) const { throw ContentError(file, path, what); }
+  [[noreturn]] void fail(const std::string& path, const std::string& what) const {
+    throw ContentError(file, path, what);
+  }
 
   // Replaces "$p" values and "${p}" text with parameters.
   json substitute(const json& j, const json& params, const std::string& path) {
@@ -94,7 +98,8 @@ struct Builder {
   }
 
   // Prefixes ids defined inside a prefab, and references to them, with the instance id.
-  static json scopeIds(const json& j, const std::set<std::string>& local, const std::string& prefix, bool isIdKey) {
+  static json scopeIds(const json& j, const std::set<std::string>& local, const std::string& prefix,
+                       bool isIdKey) {
     if (j.is_string()) {
       const std::string& s = j.get_ref<const std::string&>();
       if (isIdKey && local.count(s)) return prefix + "/" + s;
@@ -119,14 +124,16 @@ struct Builder {
     if (depth > kMaxPrefabDepth) fail(path, "prefabs nested too deeply (a prefab includes itself?)");
     if (!inst["prefab"].is_string()) fail(ptr(path, "prefab"), "expected a prefab name");
     std::string name = inst["prefab"].get<std::string>();
-    if (name.find("..") != std::string::npos || name.find('/') == 0) fail(ptr(path, "prefab"), "bad prefab name");
+    if (name.find("..") != std::string::npos || name.find('/') == 0)
+      fail(ptr(path, "prefab"), "bad prefab name");
     std::string pfile = loader.contentDir() + "/prefabs/" + name + ".json";
     std::string saved = file;
     json body;
     try {
       body = loader.readJson(pfile);
     } catch (const ContentError& e) {
-      if (e.problem().rfind("cannot open", 0) == 0) fail(ptr(path, "prefab"), "unknown prefab '" + name + "'");
+      if (e.problem().rfind("cannot open", 0) == 0)
+        fail(ptr(path, "prefab"), "unknown prefab '" + name + "'");
       throw;
     }
     json params = inst.value("params", json::object());
@@ -134,8 +141,9 @@ struct Builder {
     file = pfile;
     json root = substitute(body.contains("root") ? body["root"] : body, params, "");
     file = saved;
-    std::string instId = inst.contains("id") && inst["id"].is_string() ? inst["id"].get<std::string>()
-                                                                       : "prefab" + std::to_string(++prefabCounter);
+    std::string instId = inst.contains("id") && inst["id"].is_string()
+                             ? inst["id"].get<std::string>()
+                             : "prefab" + std::to_string(++prefabCounter);
     std::set<std::string> local;
     collectIds(root, local);
     root = scopeIds(root, local, instId, false);
@@ -160,7 +168,8 @@ struct Builder {
       for (auto& [target, byClass] : set.items()) {
         std::string fullId = target.empty() ? instId : instId + "/" + target;
         json* obj = findById(root, fullId);
-        if (!obj) fail(ptr(ptr(path, "set"), target), "no object with id '" + target + "' in prefab '" + name + "'");
+        if (!obj)
+          fail(ptr(ptr(path, "set"), target), "no object with id '" + target + "' in prefab '" + name + "'");
         if (!byClass.is_object()) fail(ptr(ptr(path, "set"), target), "expected an object");
         for (auto& [cls, fields] : byClass.items()) {
           json* comp = nullptr;
@@ -203,8 +212,8 @@ struct Builder {
       jp = &expanded;
     }
     const json& j = *jp;
-    static const std::set<std::string> known = {"name",       "id",       "tag",      "active", "position",
-                                                "rotation",   "scale",    "components", "children"};
+    static const std::set<std::string> known = {"name",     "id",    "tag",        "active",  "position",
+                                                "rotation", "scale", "components", "children"};
     for (auto& [k, v] : j.items())
       if (!known.count(k)) fail(ptr(path, k), "unknown object key '" + k + "'");
     std::string name = "GameObject";
@@ -226,9 +235,10 @@ struct Builder {
       const json& r = j["rotation"];
       if (r.is_array() && r.size() == 4) {
         for (int i = 0; i < 4; ++i)
-          if (!r[i].is_number()) fail(ptr(path, "rotation"), "expected 3 Euler angles or a quaternion x,y,z,w");
-        o->transform().localRotation =
-            glm::normalize(glm::quat(r[3].get<float>(), r[0].get<float>(), r[1].get<float>(), r[2].get<float>()));
+          if (!r[i].is_number())
+            fail(ptr(path, "rotation"), "expected 3 Euler angles or a quaternion x,y,z,w");
+        o->transform().localRotation = glm::normalize(
+            glm::quat(r[3].get<float>(), r[0].get<float>(), r[1].get<float>(), r[2].get<float>()));
       } else {
         o->transform().localRotation = Transform::fromEuler(vec3(r, ptr(path, "rotation")));
       }
@@ -341,7 +351,8 @@ std::vector<std::string> SceneLoader::readSceneList() const {
 }
 
 std::unique_ptr<Scene> SceneLoader::build(const std::string& sceneName, int buildIndex) const {
-  if (sceneName.empty() || sceneName.find('/') != std::string::npos || sceneName.find("..") != std::string::npos)
+  if (sceneName.empty() || sceneName.find('/') != std::string::npos ||
+      sceneName.find("..") != std::string::npos)
     throw ContentError(contentDir_ + "/scenes", "", "bad scene name '" + sceneName + "'");
   std::string file = contentDir_ + "/scenes/" + sceneName + ".json";
   std::ifstream probe(file);
@@ -349,8 +360,8 @@ std::unique_ptr<Scene> SceneLoader::build(const std::string& sceneName, int buil
   return buildFromJson(readJson(file), sceneName, buildIndex, file);
 }
 
-std::unique_ptr<Scene> SceneLoader::buildFromJson(const json& doc, const std::string& sceneName, int buildIndex,
-                                                  const std::string& file) const {
+std::unique_ptr<Scene> SceneLoader::buildFromJson(const json& doc, const std::string& sceneName,
+                                                  int buildIndex, const std::string& file) const {
   auto scene = std::make_unique<Scene>(sceneName, buildIndex);
   Builder b{*this, file, {}, {}, &scene->materials(), 0};
   if (!doc.is_object()) b.fail("", "expected a scene object");
@@ -367,7 +378,8 @@ std::unique_ptr<Scene> SceneLoader::buildFromJson(const json& doc, const std::st
   if (doc.contains("objects")) {
     const json& objs = doc["objects"];
     if (!objs.is_array()) b.fail("/objects", "expected an array");
-    for (size_t i = 0; i < objs.size(); ++i) roots.push_back(b.object(objs[i], "/objects/" + std::to_string(i), 0));
+    for (size_t i = 0; i < objs.size(); ++i)
+      roots.push_back(b.object(objs[i], "/objects/" + std::to_string(i), 0));
   }
   LoadContext ctx;
   ctx.resolveObject = [&](const std::string& id) -> GameObject* {

@@ -27,8 +27,8 @@ class SceneLoader {
   std::vector<std::string> readSceneList() const;
   std::unique_ptr<Scene> build(const std::string& sceneName, int buildIndex) const;
   /// Builds from an in-memory document (`file` names it in errors).
-  std::unique_ptr<Scene> buildFromJson(const nlohmann::json& doc, const std::string& sceneName, int buildIndex,
-                                       const std::string& file) const;
+  std::unique_ptr<Scene> buildFromJson(const nlohmann::json& doc, const std::string& sceneName,
+                                       int buildIndex, const std::string& file) const;
   /// Reads and parses a JSON file; errors name the file and the position.
   nlohmann::json readJson(const std::string& path) const;
   const std::string& contentDir() const { return contentDir_; }

@@ -20,7 +20,9 @@ class Sequence {
  public:
   struct promise_type {
     SequenceWait wait;
-    Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    Sequence get_return_object() {
+      return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+    }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
@@ -71,7 +73,9 @@ struct WaitFrames {
 struct WaitUntil {
   std::function<bool()> condition;
   bool await_ready() const { return condition(); }
-  void await_suspend(Sequence::Handle h) { h.promise().wait = {SequenceWait::Kind::Until, 0, 0, std::move(condition)}; }
+  void await_suspend(Sequence::Handle h) {
+    h.promise().wait = {SequenceWait::Kind::Until, 0, 0, std::move(condition)};
+  }
   void await_resume() const noexcept {}
 };
 

@@ -25,6 +25,8 @@ void Time::beginFrame(int64_t frame, double dt) {
   }
 }
 
-void Time::reset() { s_ = State{}; }
+void Time::reset() {
+  s_ = State{};
+}
 
 }  // namespace tc

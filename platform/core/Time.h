@@ -9,13 +9,13 @@ class Time {
  public:
   static constexpr double kFixedDeltaTime = 0.02;
 
-  static double deltaTime() { return s_.deltaTime; }            ///< scaled frame time
+  static double deltaTime() { return s_.deltaTime; }  ///< scaled frame time
   static double unscaledDeltaTime() { return s_.unscaledDelta; }
-  static double time() { return s_.gameTime; }                  ///< scaled game time since launch
+  static double time() { return s_.gameTime; }  ///< scaled game time since launch
   static double unscaledTime() { return s_.unscaledTime; }
-  static double loopTime() { return s_.loopTime; }              ///< frames x dt at the frame's start
+  static double loopTime() { return s_.loopTime; }  ///< frames x dt at the frame's start
   static double timeScale() { return s_.timeScale; }
-  static void setTimeScale(double scale);                       ///< traced when it changes
+  static void setTimeScale(double scale);  ///< traced when it changes
   static int64_t frameCount() { return s_.frame; }
   static double fixedDeltaTime() { return kFixedDeltaTime; }
   static bool inFixedStep() { return s_.inFixed; }

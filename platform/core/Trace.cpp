@@ -13,8 +13,12 @@ Trace::Writer& writer() {
 }
 }  // namespace
 
-void Trace::setWriter(Writer w) { writer() = std::move(w); }
-bool Trace::enabled() { return static_cast<bool>(writer()); }
+void Trace::setWriter(Writer w) {
+  writer() = std::move(w);
+}
+bool Trace::enabled() {
+  return static_cast<bool>(writer());
+}
 
 void Trace::emit(std::string_view kind, nlohmann::ordered_json fields) {
   if (!writer()) return;

@@ -84,14 +84,28 @@ glm::vec3 Transform::toEuler(const glm::quat& qIn) {
   return {wrap360(glm::degrees(x)), wrap360(glm::degrees(y)), wrap360(glm::degrees(z))};
 }
 
-glm::vec3 Transform::eulerAngles() const { return toEuler(rotation()); }
-glm::vec3 Transform::localEulerAngles() const { return toEuler(localRotation); }
-void Transform::setEulerAngles(const glm::vec3& d) { setRotation(fromEuler(d)); }
-void Transform::setLocalEulerAngles(const glm::vec3& d) { localRotation = fromEuler(d); }
+glm::vec3 Transform::eulerAngles() const {
+  return toEuler(rotation());
+}
+glm::vec3 Transform::localEulerAngles() const {
+  return toEuler(localRotation);
+}
+void Transform::setEulerAngles(const glm::vec3& d) {
+  setRotation(fromEuler(d));
+}
+void Transform::setLocalEulerAngles(const glm::vec3& d) {
+  localRotation = fromEuler(d);
+}
 
-glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
-glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
-glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
+glm::vec3 Transform::forward() const {
+  return rotation() * glm::vec3(0, 0, 1);
+}
+glm::vec3 Transform::right() const {
+  return rotation() * glm::vec3(1, 0, 0);
+}
+glm::vec3 Transform::up() const {
+  return rotation() * glm::vec3(0, 1, 0);
+}
 
 glm::quat Transform::lookRotation(const glm::vec3& dirIn, const glm::vec3& upIn) {
   float len = glm::length(dirIn);
@@ -112,7 +126,9 @@ void Transform::lookAt(const glm::vec3& p, const glm::vec3& up) {
   setRotation(lookRotation(dir, up));
 }
 
-void Transform::rotateLocal(const glm::vec3& d) { localRotation = glm::normalize(localRotation * fromEuler(d)); }
+void Transform::rotateLocal(const glm::vec3& d) {
+  localRotation = glm::normalize(localRotation * fromEuler(d));
+}
 
 void Transform::rotateAround(const glm::vec3& point, const glm::vec3& axis, float degrees) {
   glm::quat q = glm::angleAxis(glm::radians(degrees), glm::normalize(axis));

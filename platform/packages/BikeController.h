@@ -12,11 +12,11 @@ class Rigidbody;
 /// bike fall: it loses control and comes to rest.
 class BikeController : public Component {
  public:
-  float topSpeed = 32.0f;      ///< m/s
-  float acceleration = 9.0f;   ///< m/s²
-  float braking = 18.0f;       ///< m/s²
-  float handling = 1.0f;       ///< steering response factor
-  float maxLean = 38.0f;       ///< degrees at full steer
+  float topSpeed = 32.0f;     ///< m/s
+  float acceleration = 9.0f;  ///< m/s²
+  float braking = 18.0f;      ///< m/s²
+  float handling = 1.0f;      ///< steering response factor
+  float maxLean = 38.0f;      ///< degrees at full steer
   bool crash = false;
   /// When set, the controls come from setControls() instead of the player's input.
   bool externalControl = false;

@@ -61,7 +61,8 @@ void BikeFollowCamera::lateUpdate() {
   Transform& t = transform();
   float k = std::min(1.0f, damping * static_cast<float>(Time::deltaTime()));
   t.setPosition(glm::mix(t.position(), want, k));
-  glm::vec3 look = riderReference ? riderReference->transform().position() : tt.position() + glm::vec3(0, 1, 0);
+  glm::vec3 look =
+      riderReference ? riderReference->transform().position() : tt.position() + glm::vec3(0, 1, 0);
   t.lookAt(look);
 }
 
@@ -105,7 +106,8 @@ void RouteFollower::resume() {
 }
 
 void RouteFollower::start() {
-  if (path && path->childCount() > 0) current = std::clamp(current, 0, static_cast<int>(path->childCount()) - 1);
+  if (path && path->childCount() > 0)
+    current = std::clamp(current, 0, static_cast<int>(path->childCount()) - 1);
 }
 
 void RouteFollower::update() {

@@ -10,8 +10,8 @@ class GameObject;
 class RouteFollower : public Component {
  public:
   GameObject* path = nullptr;
-  float speed = 8.0f;          ///< m/s
-  float turnRate = 4.0f;       ///< orientation blend per second
+  float speed = 8.0f;     ///< m/s
+  float turnRate = 4.0f;  ///< orientation blend per second
   float arriveRadius = 1.5f;
   bool loop = true;
   int current = 0;

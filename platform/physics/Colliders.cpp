@@ -12,9 +12,13 @@ void Collider::onEnable() {
 void Collider::onDisable() {
   if (auto* p = PhysicsSystem::of(Engine::current())) p->remove(*this);
 }
-void Collider::onDestroy() { onDisable(); }
+void Collider::onDestroy() {
+  onDisable();
+}
 
-ShapeDesc BoxCollider::shape(const glm::vec3& s) const { return ShapeDesc::box(glm::abs(size * s) * 0.5f); }
+ShapeDesc BoxCollider::shape(const glm::vec3& s) const {
+  return ShapeDesc::box(glm::abs(size * s) * 0.5f);
+}
 ShapeDesc SphereCollider::shape(const glm::vec3& s) const {
   float k = std::max(std::abs(s.x), std::max(std::abs(s.y), std::abs(s.z)));
   return ShapeDesc::sphere(radius * k);
@@ -36,7 +40,9 @@ void Rigidbody::onEnable() {
 void Rigidbody::onDisable() {
   if (auto* p = PhysicsSystem::of(Engine::current())) p->remove(*this);
 }
-void Rigidbody::onDestroy() { onDisable(); }
+void Rigidbody::onDestroy() {
+  onDisable();
+}
 
 namespace {
 PhysicsWorld* worldOf(const Rigidbody& b) {
@@ -47,11 +53,13 @@ PhysicsWorld* worldOf(const Rigidbody& b) {
 
 void Rigidbody::setKinematic(bool on) {
   isKinematic = on;
-  if (auto* p = Engine::current() ? Engine::current()->service<PhysicsSystem>() : nullptr) p->refreshKinematic(*this);
+  if (auto* p = Engine::current() ? Engine::current()->service<PhysicsSystem>() : nullptr)
+    p->refreshKinematic(*this);
 }
 void Rigidbody::setFreezeRotation(bool on) {
   freezeRotation = on;
-  if (auto* p = Engine::current() ? Engine::current()->service<PhysicsSystem>() : nullptr) p->refreshKinematic(*this);
+  if (auto* p = Engine::current() ? Engine::current()->service<PhysicsSystem>() : nullptr)
+    p->refreshKinematic(*this);
 }
 glm::vec3 Rigidbody::velocity() const {
   auto* w = worldOf(*this);

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/core/Engine.h"
-#include "platform/core/Time.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -37,7 +37,8 @@ void PhysicsSystem::add(Collider& c) {
 }
 
 void PhysicsSystem::add(Rigidbody& b) {
-  if (std::find(pendingBodies_.begin(), pendingBodies_.end(), &b) == pendingBodies_.end()) pendingBodies_.push_back(&b);
+  if (std::find(pendingBodies_.begin(), pendingBodies_.end(), &b) == pendingBodies_.end())
+    pendingBodies_.push_back(&b);
 }
 
 void PhysicsSystem::remove(Collider& c) {
@@ -115,7 +116,8 @@ void PhysicsSystem::registerCollider(Collider& c) {
     pose = worldPose(o, c.center);
   }
   c.serial_ = nextSerial_++;
-  c.handle_ = world_.addCollider(body ? body->handle_ : BodyId{}, c.shape(scale), pose, c.isTrigger, c.serial_);
+  c.handle_ =
+      world_.addCollider(body ? body->handle_ : BodyId{}, c.shape(scale), pose, c.isTrigger, c.serial_);
   if (!c.handle_) return;
   c.body_ = body;
   c.registered_ = true;
@@ -147,7 +149,8 @@ void PhysicsSystem::syncBeforeStep() {
     b->syncedPos_ = p;
     b->syncedRot_ = r;
   }
-  for (Collider* c : colliders_) world_.setColliderWorldPose(c->handle_, worldPose(c->gameObject(), c->center));
+  for (Collider* c : colliders_)
+    world_.setColliderWorldPose(c->handle_, worldPose(c->gameObject(), c->center));
 }
 
 void PhysicsSystem::syncAfterStep() {
@@ -210,7 +213,8 @@ std::optional<PhysicsSystem::Hit> PhysicsSystem::raycast(const glm::vec3& origin
                             ignore && ignore->registered_ ? ignore->handle_ : BodyId{});
   if (!hit) return std::nullopt;
   auto it = bySerial_.find(hit->userData);
-  return Hit{hit->point, hit->normal, hit->fraction * maxDistance, it == bySerial_.end() ? nullptr : it->second};
+  return Hit{hit->point, hit->normal, hit->fraction * maxDistance,
+             it == bySerial_.end() ? nullptr : it->second};
 }
 
 }  // namespace tc

@@ -17,7 +17,7 @@ class Rigidbody : public Component {
   float mass = 1.0f;
   bool isKinematic = false;
   bool freezeRotation = false;
-  float drag = 0.0f;         ///< fraction of velocity lost per second
+  float drag = 0.0f;  ///< fraction of velocity lost per second
   float angularDrag = 0.05f;
   float friction = 0.5f;
 

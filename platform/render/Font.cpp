@@ -4,7 +4,6 @@
 
 #include <array>
 #include <fstream>
-#include <iterator>
 
 namespace tc {
 namespace {
@@ -85,9 +84,13 @@ std::unique_ptr<Font> Font::load(const std::string& ttfPath, std::string* error,
     return nullptr;
   };
   auto impl = std::make_unique<Impl>();
-  std::ifstream in(ttfPath, std::ios::binary);
+  std::ifstream in(ttfPath, std::ios::binary | std::ios::ate);
   if (!in) return fail("cannot open font file");
-  impl->ttf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::streamoff size = in.tellg();
+  if (size < 0 || size > (64 << 20)) return fail("cannot read font file");
+  impl->ttf.resize(static_cast<size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(impl->ttf.data()), size)) return fail("cannot read font file");
   // Too short for a font header, or not a font: stb_truetype would read out of bounds.
   const int fontOffset = impl->ttf.size() < 12 ? -1 : stbtt_GetFontOffsetForIndex(impl->ttf.data(), 0);
   if (fontOffset < 0 || !stbtt_InitFont(&impl->info, impl->ttf.data(), fontOffset))

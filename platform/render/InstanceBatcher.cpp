@@ -41,6 +41,8 @@ void InstanceBatcher::build(std::span<const RenderList::Draw> draws, const glm::
   instances_.clear();
   batches_.clear();
   culled_ = 0;
+  keys_.reserve(draws.size());
+  instances_.reserve(draws.size());
   const Frustum frustum(viewProj);
 
   for (uint32_t i = 0; i < draws.size(); ++i) {
@@ -71,7 +73,6 @@ void InstanceBatcher::build(std::span<const RenderList::Draw> draws, const glm::
   std::sort(keys_.begin(), keys_.end(),
             [](const Key& a, const Key& b) { return a.key != b.key ? a.key < b.key : a.draw < b.draw; });
 
-  instances_.reserve(keys_.size());
   for (const Key& k : keys_) {
     const RenderList::Draw& d = draws[k.draw];
     if (batches_.empty() || batches_.back().mesh != d.mesh || batches_.back().texture != k.texture ||

@@ -2,6 +2,9 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "platform/core/Log.h"
 
 namespace tc {
@@ -18,28 +21,74 @@ TextureStore::~TextureStore() {
   glDeleteTextures(1, &white_);
 }
 
+namespace {
+
+/// Next mipmap level: each texel the average of up to 2x2 texels of `src` (edges clamp).
+void halve(const std::vector<uint8_t>& src, int w, int h, int channels, std::vector<uint8_t>& dst, int& dw,
+           int& dh) {
+  dw = std::max(w / 2, 1);
+  dh = std::max(h / 2, 1);
+  dst.resize(static_cast<size_t>(dw) * static_cast<size_t>(dh) * static_cast<size_t>(channels));
+  for (int y = 0; y < dh; ++y) {
+    const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+    for (int x = 0; x < dw; ++x) {
+      const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+      for (int c = 0; c < channels; ++c) {
+        auto at = [&](int px, int py) {
+          return static_cast<int>(
+              src[(static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)) *
+                      static_cast<size_t>(channels) +
+                  static_cast<size_t>(c)]);
+        };
+        const int sum = at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1);
+        dst[(static_cast<size_t>(y) * static_cast<size_t>(dw) + static_cast<size_t>(x)) *
+                static_cast<size_t>(channels) +
+            static_cast<size_t>(c)] = static_cast<uint8_t>((sum + 2) / 4);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 unsigned TextureStore::upload(int width, int height, const uint8_t* pixels, bool coverage,
                               const TextureOptions& options) {
   GLuint tex = 0;
   glGenTextures(1, &tex);
   glBindTexture(GL_TEXTURE_2D, tex);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const GLint internal = coverage ? GL_R8 : GL_RGBA8;
+  const GLenum format = coverage ? GL_RED : GL_RGBA;
+  const int channels = coverage ? 1 : 4;
+  glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+  int levels = 1;
+  if (options.mipmaps && (width > 1 || height > 1)) {
+    // Built here rather than with glGenerateMipmap: the software rasteriser compiles a shader for
+    // that on first use, which costs more than the whole box filter.
+    std::vector<uint8_t> a(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height) *
+                                                static_cast<size_t>(channels));
+    std::vector<uint8_t> b;
+    int w = width, h = height;
+    while (w > 1 || h > 1) {
+      int nw = 0, nh = 0;
+      halve(a, w, h, channels, b, nw, nh);
+      glTexImage2D(GL_TEXTURE_2D, levels++, internal, nw, nh, 0, format, GL_UNSIGNED_BYTE, b.data());
+      std::swap(a, b);
+      w = nw;
+      h = nh;
+    }
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
   if (coverage) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
     const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-  } else {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   }
   const GLint wrap = options.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   const GLint mag = options.smooth ? GL_LINEAR : GL_NEAREST;
   GLint min = mag;
-  if (options.mipmaps) {
-    glGenerateMipmap(GL_TEXTURE_2D);
-    min = options.smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
-  }
+  if (levels > 1) min = options.smooth ? (getenv("TRI") ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST) : GL_NEAREST_MIPMAP_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
   glBindTexture(GL_TEXTURE_2D, 0);

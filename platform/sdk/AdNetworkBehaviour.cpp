@@ -11,7 +11,8 @@ namespace {
   throw std::invalid_argument("ad network setting '" + key + "': '" + value + "' is not " + expected);
 }
 
-double parseNumber(const std::string& key, const std::string& value, double lo, double hi, const char* expected) {
+double parseNumber(const std::string& key, const std::string& value, double lo, double hi,
+                   const char* expected) {
   double out = 0;
   const char* end = value.data() + value.size();
   auto [ptr, ec] = std::from_chars(value.data(), end, out);

@@ -20,8 +20,9 @@ struct AdNetworkBehaviour {
   double show_s = 2.0;  ///< seconds a full-screen ad stays up before closing itself (auto-close on)
   RewardOutcome reward = RewardOutcome::Earned;
 
-  /// Sets one key from its text form: fill=0..1, init_s/load_s/show_s=seconds >= 0, init_fails=0|1|true|false,
-  /// reward=earned|skipped|none. Throws std::invalid_argument naming the key (and the value) when either is bad.
+  /// Sets one key from its text form: fill=0..1, init_s/load_s/show_s=seconds >= 0,
+  /// init_fails=0|1|true|false, reward=earned|skipped|none. Throws std::invalid_argument naming the key (and
+  /// the value) when either is bad.
   void configure(const std::string& key, const std::string& value);
 };
 

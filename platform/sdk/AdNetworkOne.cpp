@@ -65,7 +65,9 @@ bool AdNetworkOne::isInitialized() const {
   return initState_ == InitState::Ready;
 }
 
-void AdNetworkOne::tick(double loopTime) { runtime_.tick(loopTime); }
+void AdNetworkOne::tick(double loopTime) {
+  runtime_.tick(loopTime);
+}
 
 void AdNetworkOne::runPending() {
   std::vector<std::function<void()>> actions;
@@ -86,9 +88,8 @@ void AdNetworkOne::executeInUpdate(std::function<void()> action) {
 void AdNetworkOne::clickCurrentAd() {
   auto shown = presenter_.current();
   if (!shown) return;
-  runtime_.schedule(0, [this, format = shown->format, unit = shown->unit] {
-    runtime_.record("click", format, unit);
-  });
+  runtime_.schedule(
+      0, [this, format = shown->format, unit = shown->unit] { runtime_.record("click", format, unit); });
 }
 
 void AdNetworkOne::issueLoad(AdFormat format, const std::string& unit,

@@ -40,7 +40,8 @@ class AdNetworkOne {
   static AdNetworkOne* current();
 
   /// Starts the network; `onComplete` runs on the network's thread after init_s with ready = !init_fails.
-  /// Trace event "init" or "init_failed" when it reports. Calling again reports again; once ready it stays so.
+  /// Trace event "init" or "init_failed" when it reports. Calling again reports again; once ready it stays
+  /// so.
   void initialize(std::function<void(InitStatus)> onComplete);
   bool isInitialized() const;
 
@@ -89,8 +90,10 @@ class AdNetworkOne {
   static AdNetworkOne& require();
   std::uint64_t generation() const { return generation_; }
 
-  /// Trace event "load" now, one fill draw, then after load_s "loaded"/"load_failed" and `done` on the worker.
-  void issueLoad(AdFormat format, const std::string& unit, std::function<void(std::optional<LoadError>)> done);
+  /// Trace event "load" now, one fill draw, then after load_s "loaded"/"load_failed" and `done` on the
+  /// worker.
+  void issueLoad(AdFormat format, const std::string& unit,
+                 std::function<void(std::optional<LoadError>)> done);
   void executeInUpdate(std::function<void()> action);
 
   std::uint64_t addBanner(BannerView* view, const std::string& unit, AdSize size, AdPosition position);

@@ -104,7 +104,8 @@ void AdNetworkTwo::load(const std::string& placementId, LoadListener* listener) 
 void AdNetworkTwo::show(const std::string& placementId, ShowListener* listener) {
   const AdFormat format = formatOf(placementId);
   if (!isInitialized()) {
-    failShow(placementId, format, listener, two::ShowError::NOT_INITIALIZED, "the network is not initialised");
+    failShow(placementId, format, listener, two::ShowError::NOT_INITIALIZED,
+             "the network is not initialised");
     return;
   }
   bool ready = false;
@@ -118,21 +119,21 @@ void AdNetworkTwo::show(const std::string& placementId, ShowListener* listener) 
     return;
   }
   const RewardOutcome outcome = runtime_.behaviour().reward;
-  const bool up = presenter_.present(format, placementId, [this, placementId, listener, format,
-                                                           outcome](bool watchedToEnd) {
-    const two::CompletionState state =
-        watchedToEnd ? watchedState(format, outcome) : two::CompletionState::SKIPPED;
-    if (format == AdFormat::Rewarded && state == two::CompletionState::COMPLETED) {
-      runtime_.record("reward", format, placementId);
-    }
-    runtime_.record("closed", format, placementId);
-    {
-      std::lock_guard lk(m_);
-      shownListener_ = nullptr;
-      shownPlacement_.clear();
-    }
-    if (listener) listener->OnShowComplete(placementId, state);
-  });
+  const bool up = presenter_.present(
+      format, placementId, [this, placementId, listener, format, outcome](bool watchedToEnd) {
+        const two::CompletionState state =
+            watchedToEnd ? watchedState(format, outcome) : two::CompletionState::SKIPPED;
+        if (format == AdFormat::Rewarded && state == two::CompletionState::COMPLETED) {
+          runtime_.record("reward", format, placementId);
+        }
+        runtime_.record("closed", format, placementId);
+        {
+          std::lock_guard lk(m_);
+          shownListener_ = nullptr;
+          shownPlacement_.clear();
+        }
+        if (listener) listener->OnShowComplete(placementId, state);
+      });
   if (!up) {
     failShow(placementId, format, listener, two::ShowError::ALREADY_SHOWING, "another ad is up");
     return;

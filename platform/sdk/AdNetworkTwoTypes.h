@@ -23,7 +23,8 @@ class LoadListener {
  public:
   virtual ~LoadListener() = default;
   virtual void OnAdLoaded(const std::string& placementId) = 0;
-  virtual void OnFailedToLoad(const std::string& placementId, LoadError error, const std::string& message) = 0;
+  virtual void OnFailedToLoad(const std::string& placementId, LoadError error,
+                              const std::string& message) = 0;
 };
 
 class ShowListener {

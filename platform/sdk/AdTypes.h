@@ -25,7 +25,15 @@ struct AdSize {
 };
 
 /// Where a banner sits on the screen; the numbers are part of the settings format.
-enum class AdPosition { Top = 0, Bottom = 1, TopLeft = 2, TopRight = 3, BottomLeft = 4, BottomRight = 5, Center = 6 };
+enum class AdPosition {
+  Top = 0,
+  Bottom = 1,
+  TopLeft = 2,
+  TopRight = 3,
+  BottomLeft = 4,
+  BottomRight = 5,
+  Center = 6
+};
 
 /// The full-screen ad a network has up, for the renderer's overlay.
 struct ShownAd {

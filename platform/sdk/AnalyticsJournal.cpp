@@ -39,7 +39,9 @@ void syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-AnalyticsJournal::~AnalyticsJournal() { closeFd(); }
+AnalyticsJournal::~AnalyticsJournal() {
+  closeFd();
+}
 
 void AnalyticsJournal::closeFd() {
   if (fd_ >= 0) ::close(fd_);

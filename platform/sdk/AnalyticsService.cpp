@@ -30,7 +30,8 @@ std::string newSessionId() {
   std::random_device rd;
   const std::uint64_t a = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
   const std::uint64_t b = static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()) ^
-                          (static_cast<std::uint64_t>(::getpid()) << 40) ^ ((static_cast<std::uint64_t>(rd())) << 8);
+                          (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                          ((static_cast<std::uint64_t>(rd())) << 8);
   char buf[33];
   std::snprintf(buf, sizeof buf, "%016llx%016llx", static_cast<unsigned long long>(a),
                 static_cast<unsigned long long>(b));
@@ -179,8 +180,9 @@ void AnalyticsService::endSession() {
   std::int64_t length = 0;
   {
     std::lock_guard lk(m_);
-    length = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - sessionStart_)
-                 .count();
+    length =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - sessionStart_)
+            .count();
   }
   enqueue({{"category", "session_end"}, {"length", length}});
   std::lock_guard lk(m_);
@@ -320,9 +322,8 @@ void AnalyticsService::run() {
         }
       }
     } else {
-      const milliseconds delay =
-          backoffAfterFailure(result.status, result.retryAfter.value_or(std::chrono::seconds(0)),
-                              result.retryAfter.has_value());
+      const milliseconds delay = backoffAfterFailure(
+          result.status, result.retryAfter.value_or(std::chrono::seconds(0)), result.retryAfter.has_value());
       nextAttempt_ = Clock::now() + delay;
       line = "analytics: upload of " + std::to_string(ids.size()) + " events failed (" +
              (result.status ? "HTTP " + std::to_string(result.status) : result.error) + "); next try in " +

@@ -53,7 +53,8 @@ class AnalyticsService {
   void setBackoff(std::chrono::milliseconds initial, std::chrono::milliseconds cap);
   void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
 
-  /// Reads the journal (events left by earlier runs are sent too) and starts the worker. Repeats are harmless.
+  /// Reads the journal (events left by earlier runs are sent too) and starts the worker. Repeats are
+  /// harmless.
   void initialize();
   /// Without consent nothing is queued or sent; events already queued wait on disk.
   void setConsent(bool granted);
@@ -76,7 +77,8 @@ class AnalyticsService {
   void run();
   void startSession();
   void log(const std::string& line) const;
-  std::chrono::milliseconds backoffAfterFailure(long status, std::chrono::seconds retryAfter, bool hasRetryAfter);
+  std::chrono::milliseconds backoffAfterFailure(long status, std::chrono::seconds retryAfter,
+                                                bool hasRetryAfter);
 
   LogSink sink_;
   std::string gameKey_, secretKey_, endpoint_;

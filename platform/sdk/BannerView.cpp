@@ -10,7 +10,9 @@ BannerView::BannerView(const std::string& unitId, AdSize size, AdPosition positi
   id_ = net.addBanner(this, unitId, size, position);
 }
 
-BannerView::~BannerView() { destroy(); }
+BannerView::~BannerView() {
+  destroy();
+}
 
 void BannerView::loadAd(const AdRequest& /*request*/) {
   if (AdNetworkOne* net = AdNetworkOne::lookup(generation_)) net->loadBanner(id_);

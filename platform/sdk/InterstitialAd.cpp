@@ -20,6 +20,8 @@ void InterstitialAd::load(const std::string& unitId, const AdRequest& /*request*
                 });
 }
 
-void InterstitialAd::show() { present(nullptr); }
+void InterstitialAd::show() {
+  present(nullptr);
+}
 
 }  // namespace tc::sdk

@@ -13,8 +13,9 @@ void RewardedAd::load(const std::string& unitId, const AdRequest& /*request*/, L
                   if (error) {
                     onLoaded(nullptr, error);
                   } else {
-                    onLoaded(std::shared_ptr<RewardedAd>(new RewardedAd(AdFormat::Rewarded, unitId, generation)),
-                             std::nullopt);
+                    onLoaded(
+                        std::shared_ptr<RewardedAd>(new RewardedAd(AdFormat::Rewarded, unitId, generation)),
+                        std::nullopt);
                   }
                 });
 }
@@ -23,8 +24,8 @@ void RewardedAd::show(std::function<void(Reward)> onUserEarnedReward) {
   AdNetworkOne* net = AdNetworkOne::lookup(generation());
   if (!net) return;
   const bool earns = net->behaviour().reward == RewardOutcome::Earned;
-  present([this, generation = generation(), earns, onUserEarnedReward = std::move(onUserEarnedReward)](
-              bool watchedToEnd) {
+  present([this, generation = generation(), earns,
+           onUserEarnedReward = std::move(onUserEarnedReward)](bool watchedToEnd) {
     AdNetworkOne* owner = AdNetworkOne::lookup(generation);
     if (!owner || !watchedToEnd || !earns) return;
     owner->runtime_.record("reward", AdFormat::Rewarded, adUnitId());

@@ -11,7 +11,8 @@ bool Binding::invoke() const {
     if (c->isDestroyed() || c->className() != component) continue;
     if (c->callOperation(op, arg)) return true;
   }
-  Log::error("Button binding " + component + "." + op + " found no target on " + (target ? target->name() : "?"));
+  Log::error("Button binding " + component + "." + op + " found no target on " +
+             (target ? target->name() : "?"));
   return false;
 }
 

@@ -22,7 +22,9 @@ bool Button::press() {
   return true;
 }
 
-void Slider::setValue(float v) { value = std::clamp(v, minValue, maxValue); }
+void Slider::setValue(float v) {
+  value = std::clamp(v, minValue, maxValue);
+}
 
 }  // namespace tc
 
@@ -44,11 +46,14 @@ TC_REGISTER_COMPONENT(Text, {
       .field("bold", &Text::bold);
 })
 TC_REGISTER_COMPONENT(UIImage, {
-  c.field("color", &UIImage::color).field("texture", &UIImage::texture).field("fullScreen", &UIImage::fullScreen);
+  c.field("color", &UIImage::color)
+      .field("texture", &UIImage::texture)
+      .field("fullScreen", &UIImage::fullScreen);
 })
 TC_REGISTER_COMPONENT(Button, {
   c.field("interactable", &Button::interactable).field("onClick", &Button::onClick);
-  c.op("press", +[](Button& b) { b.press(); });
+  c.op(
+      "press", +[](Button& b) { b.press(); });
 })
 TC_REGISTER_COMPONENT(Slider, {
   c.field("value", &Slider::value)

@@ -15,7 +15,9 @@ void MeshRenderer::setMaterial(MaterialPtr m) {
 
 using namespace tc;
 TC_REGISTER_COMPONENT(MeshRenderer, {
-  c.field("mesh", &MeshRenderer::mesh).field("materials", &MeshRenderer::materials).field("castShadow", &MeshRenderer::castShadow);
+  c.field("mesh", &MeshRenderer::mesh)
+      .field("materials", &MeshRenderer::materials)
+      .field("castShadow", &MeshRenderer::castShadow);
 })
 TC_REGISTER_COMPONENT(CameraView, {
   c.field("fieldOfView", &CameraView::fieldOfView)

@@ -18,6 +18,14 @@ bool adjustMeshEdges(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, in
   return true;
 }
 
+bool nearIdentity(const btTransform& t) {
+  const btMatrix3x3& m = t.getBasis();
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (btFabs(m[i][j] - (i == j ? 1 : 0)) > btScalar(1e-6)) return false;
+  return t.getOrigin().length2() < btScalar(1e-12);
+}
+
 }  // namespace
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
@@ -32,7 +40,15 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
 PhysicsWorld::Impl::Impl() {
   // Process-wide in Bullet; only objects that ask for it (our meshes) are affected.
   gContactAddedCallback = adjustMeshEdges;
-  config.setConvexConvexMultipointIterations(3, 3);
+  // A box or capsule gets one point per triangle and step, so it would land on a mesh on
+  // one corner and spin; probing around that point finds the rest of the face at once.
+  // Only for mesh triangles: elsewhere the probes would cost several times the step.
+  meshContacts.m_numPerturbationIterations = 3;
+  meshContacts.m_minimumPointsPerturbationThreshold = 3;
+  for (int convex : {BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE}) {
+    dispatcher.registerCollisionCreateFunc(convex, TRIANGLE_SHAPE_PROXYTYPE, &meshContacts);
+    dispatcher.registerCollisionCreateFunc(TRIANGLE_SHAPE_PROXYTYPE, convex, &meshContacts);
+  }
   world.setGravity(btVector3(0, btScalar(-9.81), 0));
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
   pairs.reserve(256);
@@ -140,8 +156,16 @@ void PhysicsWorld::Impl::rebuild(uint32_t slot) {
     Collider& c = colliders[cs];
     if (c.enabled && !c.object) b.compound->addChildShape(c.pose, c.shape.get());
   }
-  const bool solid = b.compound->getNumChildShapes() > 0;
-  rb.setCollisionShape(solid ? static_cast<btCollisionShape*>(b.compound.get()) : &emptyShape);
+  const int children = b.compound->getNumChildShapes();
+  const bool solid = children > 0;
+  // A lone child at the body's origin is used as the body's shape: Bullet's compound
+  // pairs cost more and allocate whenever a new pair forms.
+  btCollisionShape* shape = &emptyShape;
+  if (children == 1 && nearIdentity(b.compound->getChildTransform(0)))
+    shape = b.compound->getChildShape(0);
+  else if (solid)
+    shape = b.compound.get();
+  rb.setCollisionShape(shape);
 
   const bool isStatic = b.isStatic();
   const bool moving = !isStatic;
@@ -152,7 +176,7 @@ void PhysicsWorld::Impl::rebuild(uint32_t slot) {
   } else {
     btVector3 inertia(0, 0, 0);
     if (solid)
-      b.compound->calculateLocalInertia(b.mass, inertia);
+      shape->calculateLocalInertia(b.mass, inertia);
     else
       inertia.setValue(b.mass * 0.1f, b.mass * 0.1f, b.mass * 0.1f);  // a 0.5 m sphere
     rb.setMassProps(b.mass, inertia);
@@ -193,7 +217,7 @@ uint32_t PhysicsWorld::Impl::colliderAt(const btCollisionObject* object, int chi
   const int own = object->getUserIndex();
   if (own >= 0) return static_cast<uint32_t>(own);
   const btCollisionShape* shape = object->getCollisionShape();
-  if (!shape->isCompound()) return kNoSlot;
+  if (!shape->isCompound()) return shape->getUserIndex() >= 0 ? static_cast<uint32_t>(shape->getUserIndex()) : kNoSlot;
   const auto* compound = static_cast<const btCompoundShape*>(shape);
   if (childIndex < 0 || childIndex >= compound->getNumChildShapes()) return kNoSlot;
   return static_cast<uint32_t>(compound->getChildShape(childIndex)->getUserIndex());

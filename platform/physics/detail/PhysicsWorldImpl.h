@@ -3,12 +3,15 @@
 // State behind PhysicsWorld. Internal to platform/physics.
 //
 // Mapping onto Bullet: every body is one btRigidBody whose compound shape holds its solid,
-// convex colliders. Triggers and meshes are separate collision objects: attached ones
-// follow their body's pose. Collision objects carry our slots: user index = collider slot
-// (-1 for a body's rigid body), user index 2 = body slot + 1 (0 without a body). Compound
-// children carry their collider slot as the shape's user index.
+// convex colliders (a lone collider at the body's origin is the body's shape itself).
+// Triggers and meshes are separate collision objects: attached ones follow their body's
+// pose. Collision objects carry our slots: user index = collider slot (-1 for a body's
+// rigid body), user index 2 = body slot + 1 (0 without a body). Every collider's shape
+// carries its collider slot as its user index.
 
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -93,6 +96,8 @@ struct PhysicsWorld::Impl {
   void freeCollider(uint32_t slot);
 
   btDefaultCollisionConfiguration config;
+  btGjkEpaPenetrationDepthSolver penetrationSolver;
+  btConvexConvexAlgorithm::CreateFunc meshContacts{&penetrationSolver};  // convex vs mesh triangle
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

@@ -53,17 +53,19 @@ TEST(PhysicsWorldAllocation, SteadyStepsDoNotAllocate) {
     }
     // Kept moving inside the trigger so that every step does real work.
     const BodyId shuttle = kinematicBox(w, at(0, 1, 2), {0.5f, 0.5f, 0.5f}, false, 50);
+    int hits = 0;
     auto stepOnce = [&](int i) {
       w.moveKinematic(shuttle, at(2.0f * std::sin(0.05f * i), 1, 2));
       w.applyCentralForce(bodies[i % bodies.size()], {0, 1, 0});
       w.step(kDt);
+      hits += w.raycast({0, 10, 0}, {0, -10, 0}) ? 1 : 0;
     };
     for (int i = 0; i < 300; ++i) stepOnce(i);
     const long before = gAllocations.load();
     for (int i = 300; i < 400; ++i) stepOnce(i);
-    EXPECT_EQ(gAllocations.load() - before, 0);
-    EXPECT_TRUE(w.raycast({0, 10, 0}, {0, -10, 0}));
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    const long during = gAllocations.load() - before;
+    EXPECT_EQ(during, 0);
+    EXPECT_EQ(hits, 400);
   }
   btAlignedAllocSetCustom(nullptr, nullptr);
 }

@@ -26,32 +26,39 @@ std::vector<glm::vec3> groundMesh() {
   return {{-20, 0, -20}, {-20, 0, 20}, {20, 0, 20}, {-20, 0, -20}, {20, 0, 20}, {20, 0, -20}};
 }
 
-TEST(PhysicsWorldBodies, BoxRestsOnGroundWithoutSinking) {
+TEST(PhysicsWorldBodies, ShapesRestOnGroundWithoutSinkingOrFlickering) {
   struct Case {
-    const char* ground;
-    bool mesh;
+    const char* name;
+    ShapeDesc shape;
+    float restY;  // centre height at rest
   };
-  for (Case c : {Case{"box", false}, Case{"mesh", true}}) {
-    SCOPED_TRACE(c.ground);
-    PhysicsWorld w;
-    if (c.mesh) {
-      w.addCollider({}, ShapeDesc::mesh(groundMesh()), Pose{}, false, 1000);
-    } else {
-      addGround(w, 1000);
-    }
-    const BodyId box = w.createBody(BodyDesc{at(0, 2, 0)});
-    w.addCollider(box, ShapeDesc::box({0.5f, 0.5f, 0.5f}), Pose{}, false, 1);
-    int enters = 0, exits = 0;
-    for (int i = 0; i < 200; ++i) {
-      w.step(kDt);
-      for (const PairEvent& e : w.contactEvents()) (e.type == PairEventType::Enter ? enters : exits)++;
-      if (i > 100) {
-        ASSERT_NEAR(w.getPose(box).position.y, 0.5f, 0.01f) << "step " << i;
+  const Case shapes[] = {{"box", ShapeDesc::box({0.5f, 0.5f, 0.5f}), 0.5f},
+                         {"sphere", ShapeDesc::sphere(0.5f), 0.5f},
+                         {"capsule", ShapeDesc::capsule(0.4f, 1.6f), 0.8f}};
+  for (bool mesh : {false, true}) {
+    for (const Case& c : shapes) {
+      SCOPED_TRACE(std::string(c.name) + (mesh ? " on mesh" : " on box"));
+      PhysicsWorld w;
+      if (mesh) {
+        w.addCollider({}, ShapeDesc::mesh(groundMesh()), Pose{}, false, 1000);
+      } else {
+        addGround(w, 1000);
       }
+      const BodyId body = w.createBody(BodyDesc{at(0.3f, 2, 0.1f)});
+      w.addCollider(body, c.shape, Pose{}, false, 1);
+      int enters = 0, exits = 0;
+      for (int i = 0; i < 200; ++i) {
+        w.step(kDt);
+        for (const PairEvent& e : w.contactEvents()) (e.type == PairEventType::Enter ? enters : exits)++;
+        if (i > 100) {
+          ASSERT_NEAR(w.getPose(body).position.y, c.restY, 0.01f) << "step " << i;
+        }
+      }
+      EXPECT_EQ(enters, 1);
+      EXPECT_EQ(exits, 0);
+      // Landing flat must not make it spin or tip (one contact point at a time would).
+      EXPECT_LT(angleBetween(w.getPose(body).rotation, glm::quat(1, 0, 0, 0)), 0.01f);
     }
-    EXPECT_EQ(enters, 1);
-    EXPECT_EQ(exits, 0);
-    EXPECT_LT(angleBetween(w.getPose(box).rotation, glm::quat(1, 0, 0, 0)), 0.01f);
   }
 }
 

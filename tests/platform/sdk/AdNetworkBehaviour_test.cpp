@@ -42,8 +42,8 @@ TEST(AdNetworkBehaviour, RejectsBadKeysAndValuesNamingThem) {
     const char* key;
     const char* value;
   };
-  const Case cases[] = {{"fil", "1"},       {"fill", "1.5"},     {"fill", "-0.1"},   {"fill", ""},
-                        {"fill", "0.5x"},   {"load_s", "-1"},    {"load_s", "nan"},  {"init_s", "inf"},
+  const Case cases[] = {{"fil", "1"},        {"fill", "1.5"},     {"fill", "-0.1"},  {"fill", ""},
+                        {"fill", "0.5x"},    {"load_s", "-1"},    {"load_s", "nan"}, {"init_s", "inf"},
                         {"init_fails", "2"}, {"reward", "maybe"}, {"show_s", "soon"}};
   for (const auto& c : cases) {
     AdNetworkBehaviour b;

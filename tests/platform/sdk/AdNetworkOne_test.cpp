@@ -35,9 +35,9 @@ class AdNetworkOneTest : public ::testing::Test {
 
   std::shared_ptr<InterstitialAd> loadInterstitial() {
     std::shared_ptr<InterstitialAd> ad;
-    InterstitialAd::load(kUnit, AdRequest(), [&](std::shared_ptr<InterstitialAd> a, std::optional<LoadError>) {
-      ad = std::move(a);
-    });
+    InterstitialAd::load(
+        kUnit, AdRequest(),
+        [&](std::shared_ptr<InterstitialAd> a, std::optional<LoadError>) { ad = std::move(a); });
     clock.advance(net, 1.0);
     return ad;
   }
@@ -63,11 +63,12 @@ TEST_F(AdNetworkOneTest, FillRateDecidesTheLoadOutcome) {
     std::shared_ptr<InterstitialAd> ad;
     std::optional<LoadError> error;
     bool called = false;
-    InterstitialAd::load(kUnit, AdRequest(), [&](std::shared_ptr<InterstitialAd> a, std::optional<LoadError> e) {
-      called = true;
-      ad = std::move(a);
-      error = std::move(e);
-    });
+    InterstitialAd::load(kUnit, AdRequest(),
+                         [&](std::shared_ptr<InterstitialAd> a, std::optional<LoadError> e) {
+                           called = true;
+                           ad = std::move(a);
+                           error = std::move(e);
+                         });
     clock.advance(net, 0.9);
     EXPECT_FALSE(called) << "a load reports after load_s, not before";
     clock.advance(net, 0.1);
@@ -95,7 +96,8 @@ TEST_F(AdNetworkOneTest, FailedStartUpReportsAndLoadsFail) {
   EXPECT_FALSE(status->ready);
   EXPECT_FALSE(net.isInitialized());
   EXPECT_FALSE(loadInterstitial());
-  EXPECT_EQ(log.events, (Events{"init_failed  ", "load interstitial " + kUnit, "load_failed interstitial " + kUnit}));
+  EXPECT_EQ(log.events,
+            (Events{"init_failed  ", "load interstitial " + kUnit, "load_failed interstitial " + kUnit}));
 }
 
 TEST_F(AdNetworkOneTest, LoadsBeforeStartUpAndWithoutUnitIdFail) {
@@ -159,7 +161,8 @@ TEST(AdNetworkOneDeterminism, SameSeedGivesTheSameEvents) {
   const Events first = run(7);
   EXPECT_EQ(first, run(7));
   EXPECT_NE(first, run(8));
-  const auto filled = std::count_if(first.begin(), first.end(), [](auto& e) { return e.rfind("loaded", 0) == 0; });
+  const auto filled =
+      std::count_if(first.begin(), first.end(), [](auto& e) { return e.rfind("loaded", 0) == 0; });
   EXPECT_GT(filled, 10);
   EXPECT_LT(filled, 62);
 }
@@ -218,14 +221,15 @@ TEST_F(AdNetworkOneTest, RewardNeedsTheWholeAdAndTheEarnedSetting) {
     bool expectReward;
   };
   const Case cases[] = {
-      {"earned", true, -1, true},    // headless: watched to the end
+      {"earned", true, -1, true},     // headless: watched to the end
       {"earned", false, 0.5, false},  // closed early
       {"earned", false, 2.5, true},   // closed after the end
-      {"skipped", true, -1, false}, {"none", true, -1, false},
+      {"skipped", true, -1, false},  {"none", true, -1, false},
   };
   startUp();
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.reward) + (c.autoClose ? " auto" : " manual") + " " + std::to_string(c.closeAfter));
+    SCOPED_TRACE(std::string(c.reward) + (c.autoClose ? " auto" : " manual") + " " +
+                 std::to_string(c.closeAfter));
     net.configure("reward", c.reward);
     net.setAutoClose(c.autoClose);
     auto ad = loadRewarded();

@@ -46,7 +46,9 @@ struct RecordingListener : two::InitListener, two::LoadListener, two::ShowListen
   }
 };
 
-std::string code(auto e) { return std::to_string(static_cast<int>(e)); }
+std::string code(auto e) {
+  return std::to_string(static_cast<int>(e));
+}
 
 class AdNetworkTwoTest : public ::testing::Test {
  protected:
@@ -96,7 +98,8 @@ TEST(AdNetworkTwoStartUp, FailsWithTheSettingOrWithoutGameId) {
     EXPECT_EQ(listener.calls, (Events{"init failed " + code(c.error)}));
     net.load("Interstitial_Android", &listener);
     clock.advance(net, 1);
-    EXPECT_EQ(listener.calls.back(), "load failed Interstitial_Android " + code(two::LoadError::INITIALIZE_FAILED));
+    EXPECT_EQ(listener.calls.back(),
+              "load failed Interstitial_Android " + code(two::LoadError::INITIALIZE_FAILED));
   }
 }
 
@@ -110,14 +113,16 @@ TEST_F(AdNetworkTwoTest, FillRateDecidesTheLoadOutcome) {
   clock.advance(net, 1);
   EXPECT_EQ(listener.calls, (Events{"loaded Interstitial_Android",
                                     "load failed Rewarded_Android " + code(two::LoadError::NO_FILL)}));
-  EXPECT_EQ(log.events, (Events{"load interstitial Interstitial_Android", "loaded interstitial Interstitial_Android",
-                                "load rewarded Rewarded_Android", "load_failed rewarded Rewarded_Android"}));
+  EXPECT_EQ(log.events,
+            (Events{"load interstitial Interstitial_Android", "loaded interstitial Interstitial_Android",
+                    "load rewarded Rewarded_Android", "load_failed rewarded Rewarded_Android"}));
 }
 
 TEST_F(AdNetworkTwoTest, ShowingWhatIsNotLoadedReportsAShowFailure) {
   net.show("Interstitial_Android", &listener);  // not even started
   clock.advance(net, 0.1);
-  EXPECT_EQ(listener.calls, (Events{"show failure Interstitial_Android " + code(two::ShowError::NOT_INITIALIZED)}));
+  EXPECT_EQ(listener.calls,
+            (Events{"show failure Interstitial_Android " + code(two::ShowError::NOT_INITIALIZED)}));
   startUp();
   net.show("Interstitial_Android", &listener);
   clock.advance(net, 0.1);
@@ -127,10 +132,10 @@ TEST_F(AdNetworkTwoTest, ShowingWhatIsNotLoadedReportsAShowFailure) {
   clock.advance(net, 2);
   net.show("Interstitial_Android", &listener);  // a show uses the load up
   clock.advance(net, 0.1);
-  EXPECT_EQ(listener.calls,
-            (Events{"show failure Interstitial_Android " + code(two::ShowError::NOT_READY), "loaded Interstitial_Android",
-                    "start Interstitial_Android", "complete Interstitial_Android " + code(CompletionState::COMPLETED),
-                    "show failure Interstitial_Android " + code(two::ShowError::NOT_READY)}));
+  EXPECT_EQ(listener.calls, (Events{"show failure Interstitial_Android " + code(two::ShowError::NOT_READY),
+                                    "loaded Interstitial_Android", "start Interstitial_Android",
+                                    "complete Interstitial_Android " + code(CompletionState::COMPLETED),
+                                    "show failure Interstitial_Android " + code(two::ShowError::NOT_READY)}));
   EXPECT_EQ(log.events.front(), "show_failed interstitial Interstitial_Android");
 }
 
@@ -161,7 +166,8 @@ TEST_F(AdNetworkTwoTest, CompletionStateFollowsRewardSettingAndEarlyClose) {
     if (c.closeEarly) net.closeCurrentAd();
     clock.advance(net, 2);
     EXPECT_FALSE(net.currentFullScreenAd());
-    EXPECT_EQ(listener.calls, (Events{"start Rewarded_Android", "complete Rewarded_Android " + code(c.state)}));
+    EXPECT_EQ(listener.calls,
+              (Events{"start Rewarded_Android", "complete Rewarded_Android " + code(c.state)}));
     Events expected{"show rewarded Rewarded_Android"};
     if (c.state == CompletionState::COMPLETED) expected.push_back("reward rewarded Rewarded_Android");
     expected.push_back("closed rewarded Rewarded_Android");
@@ -191,8 +197,8 @@ TEST_F(AdNetworkTwoTest, ListenersRunOnTheNetworkThreadOnlyInsideTick) {
   net.clickCurrentAd();
   net.closeCurrentAd();
   tick(0.1);
-  EXPECT_EQ(listener.calls, (Events{"init complete", "loaded Interstitial_Android", "start Interstitial_Android",
-                                    "click Interstitial_Android",
+  EXPECT_EQ(listener.calls, (Events{"init complete", "loaded Interstitial_Android",
+                                    "start Interstitial_Android", "click Interstitial_Android",
                                     "complete Interstitial_Android " + code(CompletionState::COMPLETED)}));
 }
 

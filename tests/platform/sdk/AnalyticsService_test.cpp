@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -51,7 +52,8 @@ class AnalyticsServiceTest : public ::testing::Test {
 };
 
 TEST(HmacSha256, MatchesTheKnownVector) {
-  EXPECT_EQ(hmacSha256Base64("Jefe", "what do ya want for nothing?"), "W9zBRr9gdU5qBCQmCJV1x1oAPwidJzmDnexYuWTsOEM=");
+  EXPECT_EQ(hmacSha256Base64("Jefe", "what do ya want for nothing?"),
+            "W9zBRr9gdU5qBCQmCJV1x1oAPwidJzmDnexYuWTsOEM=");
 }
 
 TEST_F(AnalyticsServiceTest, DeliversSignedBatchesOfAllKindsOnce) {
@@ -156,6 +158,25 @@ TEST_F(AnalyticsServiceTest, BoundedQueueDropsTheOldestAndTheDropsSurviveARestar
   auto service = start(collector.url());
   ASSERT_TRUE(service->flushForTest(kPatience));
   EXPECT_EQ(designIds(collector.events()), numbered("q:", 3, 8));
+}
+
+TEST_F(AnalyticsServiceTest, JournalIsRewrittenWhileDropsPileUp) {
+  auto lineCount = [&] {
+    const std::string text = journalText();
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  {
+    auto service = start("");
+    service->setMaxQueue(10);
+    for (int i = 0; i < 1200; ++i) service->addDesignEvent("c:" + std::to_string(i));
+    // Each add past the bound writes an event line and a removal line; without rewrites that is 2400.
+    EXPECT_TRUE(test::waitUntil([&] { return lineCount() < 1100; }, kPatience)) << lineCount();
+    EXPECT_EQ(service->droppedCount(), 1190u);
+  }
+  TestCollector collector(kGameKey, kSecret);
+  auto service = start(collector.url());
+  ASSERT_TRUE(service->flushForTest(kPatience));
+  EXPECT_EQ(designIds(collector.events()), numbered("c:", 1190, 1200));
 }
 
 TEST_F(AnalyticsServiceTest, RejectsAddressesThatAreNotHttp) {

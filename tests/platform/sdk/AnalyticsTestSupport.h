@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -17,8 +17,8 @@
 
 namespace tc::sdk::test {
 
-inline const std::string kGameKey = "game-key-1";
-inline const std::string kSecret = "s3cr3t-K3y-never-in-logs";
+inline constexpr char kGameKey[] = "game-key-1";
+inline constexpr char kSecret[] = "s3cr3t-K3y-never-in-logs";
 
 /// A fresh folder under the test temp dir, removed afterwards.
 class TempDir {

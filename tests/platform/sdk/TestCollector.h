@@ -11,9 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace httplib {
-class Server;
-}
+#include "tests/platform/sdk/MiniHttpServer.h"
 
 namespace tc::sdk::test {
 
@@ -31,7 +29,7 @@ class TestCollector {
   TestCollector(std::string gameKey, std::string secretKey, int port = 0);
   ~TestCollector();
 
-  int port() const { return port_; }
+  int port() const { return server_->port(); }
   std::string url() const;
 
   /// Answer for the request with this index (from 0); default: 200 for all.
@@ -48,10 +46,6 @@ class TestCollector {
 
  private:
   std::string gameKey_, secretKey_;
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  int port_ = 0;
-
   mutable std::mutex m_;
   std::condition_variable released_;
   bool hold_ = false;
@@ -62,6 +56,7 @@ class TestCollector {
   std::vector<Clock::time_point> times_;
   std::vector<nlohmann::json> events_;
   std::map<std::string, bool> seen_;
+  std::unique_ptr<MiniHttpServer> server_;  // last: its handlers use the members above
 };
 
 }  // namespace tc::sdk::test

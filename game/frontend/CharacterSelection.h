@@ -1,0 +1,72 @@
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+
+namespace tc {
+
+class AudioSource;
+class GameObject;
+class Slider;
+class Text;
+
+/// One row of the bike table: bars in the order of the specification sliders.
+struct BikeSpec {
+  std::array<float, 4> bars;
+  /// Stored key that unlocks the bike ("car1".."car5"), or empty for a bike always available.
+  const std::string* key;
+  /// Text of the unlock control, empty for a bike always available.
+  const char* unlockMessage;
+};
+
+/// The rider selection: a wrapping carousel of the bikes with their riders, four specification
+/// bars, a lock state read from the store on every step, and the move on to the level selection
+/// (banner at the press, the scene 3 s later in scaled time).
+class CharacterSelection : public Component {
+ public:
+  static constexpr int kBikes = 9;
+  /// Bike n (1-based) is entry n - 1.
+  static const std::array<BikeSpec, kBikes>& bikeTable();
+  /// A bike with a key is available only when the stored value is exactly 1.
+  static bool isAvailable(int bike);
+
+  AudioSource* btnSound = nullptr;
+  GameObject* loading = nullptr;
+  /// Bike k on display is element k - 1.
+  std::vector<GameObject*> characters;
+  GameObject* lockImg = nullptr;
+  Text* dialogTxt = nullptr;
+  GameObject* selectBtn = nullptr;
+  GameObject* unlockBtn = nullptr;
+  GameObject* confirmationPanel = nullptr;
+  GameObject* completionPanel = nullptr;
+  GameObject* completionPanel2 = nullptr;
+  /// Bike on display, 1-based; 0 before the first step.
+  int currentCharacter = 0;
+  std::vector<Slider*> specificationSliders;
+  GameObject* bigLocalAd = nullptr;
+  GameObject* smallLocalAd = nullptr;
+
+  void start() override;
+  void onApplicationQuit() override;
+
+  void nextCar();
+  void prevCar();
+  void unlockCharacter();
+  void toggleConfirmationPanel(bool val);
+  void toggleCompletionPanel(bool val);
+  void toggleCompletionPanel2(bool val);
+  void toLevelSelection();
+  void levels();
+  void toMainMenu();
+  void showLocalAd();
+
+ private:
+  void step(int delta);
+  void showLockState();
+  void togglePanel(GameObject* panel, bool val);
+};
+
+}  // namespace tc

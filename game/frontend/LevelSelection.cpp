@@ -1,0 +1,116 @@
+#include "game/frontend/LevelSelection.h"
+
+#include "game/frontend/MenuControls.h"
+#include "game/services/Analytics.h"
+#include "game/services/VorlAdHandler.h"
+#include "game/state/GameConstants.h"
+#include "game/state/Prefs.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Time.h"
+
+namespace tc {
+
+int LevelSelection::unlockedCount() {
+  return Prefs::getInt(GameConstants::unlockedLevels, 1);
+}
+
+void LevelSelection::start() {
+  MenuControls::show(selectionBtn, false);
+  checkLevelsAreLocked();
+  Time::setTimeScale(1);
+}
+
+void LevelSelection::onApplicationQuit() {
+  Analytics::LogEvent("GameExitted", "LevelSelection", 1);
+}
+
+void LevelSelection::checkLevelsAreLocked() {
+  for (size_t i = 0; i < locks.size(); ++i)
+    if (static_cast<int>(i) < unlockedCount()) MenuControls::show(locks[i], false);
+}
+
+bool LevelSelection::checkIfLocked(int leveltoCheck) {
+  if (unlockedCount() >= leveltoCheck) return true;
+  MenuControls::show(lockedPanel, true);
+  MenuControls::show(selectionBtn, false);
+  return false;
+}
+
+void LevelSelection::selectLevel(int num) {
+  MenuControls::click(btnSound);
+  if (!checkIfLocked(num)) return;
+  GameConstants::activeLevel = num;
+  toGamePlay();
+}
+
+void LevelSelection::toGamePlay() {
+  MenuControls::click(btnSound);
+  MenuControls::show(loading, true);
+  invoke("ad", 1.5);
+  invoke("gameplay", 4.0);
+  VorlAdHandler::showMREC();
+}
+
+void LevelSelection::ad() {
+  VorlAdHandler::showPlayButtonInterstitial();
+}
+
+void LevelSelection::gameplay() {
+  Engine::current()->loadScene("GamePlay");
+  VorlAdHandler::hideMREC();
+}
+
+void LevelSelection::LoadScreen() {
+  startSequence(loadedScreen());
+}
+
+Sequence LevelSelection::loadedScreen() {
+  MenuControls::show(loading, true);
+  async = Engine::current()->loadSceneAsync("GamePlay");
+  async->allowSceneActivation = true;
+  while (!async->isDone()) co_await WaitFrames{1};
+}
+
+void LevelSelection::toCharacterSelection() {
+  MenuControls::click(btnSound);
+  MenuControls::show(loading, true);
+  Engine::current()->loadScene("CharacterSelection");
+}
+
+void LevelSelection::toVehicleSelection() {
+  MenuControls::click(btnSound);
+  MenuControls::show(loading, true);
+  Engine::current()->loadScene("VehicleSelection");
+}
+
+void LevelSelection::toModeSelection() {
+  MenuControls::click(btnSound);
+  Engine::current()->loadScene("ModeSelection");
+}
+
+void LevelSelection::toMainMenu() {
+  MenuControls::click(btnSound);
+  Engine::current()->loadScene("MainMenu");
+}
+
+}  // namespace tc
+
+using namespace tc;
+TC_REGISTER_COMPONENT(LevelSelection, {
+  c.field("btnSound", &LevelSelection::btnSound)
+      .field("loading", &LevelSelection::loading)
+      .field("locks", &LevelSelection::locks)
+      .field("selectionBtn", &LevelSelection::selectionBtn)
+      .field("lockedPanel", &LevelSelection::lockedPanel);
+  c.op("checkLevelsAreLocked", &LevelSelection::checkLevelsAreLocked)
+      .op("selectLevel", &LevelSelection::selectLevel)
+      .op("toGamePlay", &LevelSelection::toGamePlay)
+      .op("ad", &LevelSelection::ad)
+      .op("gameplay", &LevelSelection::gameplay)
+      .op("LoadScreen", &LevelSelection::LoadScreen)
+      .op("toCharacterSelection", &LevelSelection::toCharacterSelection)
+      .op("toVehicleSelection", &LevelSelection::toVehicleSelection)
+      .op("toModeSelection", &LevelSelection::toModeSelection)
+      .op("toMainMenu", &LevelSelection::toMainMenu);
+})

@@ -1,0 +1,33 @@
+#pragma once
+#include "platform/core/Component.h"
+
+namespace tc {
+
+class AudioSource;
+class GameObject;
+class Text;
+
+/// The vehicle selection: two vehicles and their name line. Opens on the number held in
+/// activeCharacter; numbers other than 1 and 2 leave the display as the scene made it.
+class VehicleSelection : public Component {
+ public:
+  AudioSource* btnSound = nullptr;
+  GameObject* smallCar = nullptr;  ///< vehicle 2
+  GameObject* largeCar = nullptr;  ///< vehicle 1
+  Text* carName = nullptr;
+  /// 1 is "Luxury Saloon", 2 is "VirarEved Erozi".
+  int currentCar = 0;
+
+  void start() override;
+  /// Logs "currentCar: N" every frame, then shows vehicle 1 or 2.
+  void update() override;
+
+  /// Wraps from 2 to 1.
+  void nextCar();
+  /// Stops at 1: no wrap to 2.
+  void prevCar();
+  void toLevelSelection();
+  void toMainMenu();
+};
+
+}  // namespace tc

@@ -1,0 +1,74 @@
+#include "game/world/Countdown.h"
+
+#include <glm/glm.hpp>
+#include <string>
+
+#include "game/play/GamePlayManager.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/GameObject.h"
+#include "platform/ui/Widgets.h"
+
+namespace tc {
+
+namespace {
+void play(AudioSource* s) {
+  if (s) s->play();
+}
+void setActive(GameObject* o, bool v) {
+  if (o) o->setActive(v);
+}
+void showCount(GamePlayManager* gpm, const char* text, const glm::vec4& color) {
+  if (!gpm || !gpm->countDownTxt) return;
+  gpm->countDownTxt->setText(text);
+  gpm->countDownTxt->color = color;
+}
+}  // namespace
+
+void Countdown::onEnable() {
+  play(tuntun);
+  if (gpm) {
+    setActive(gpm->mainCam, false);
+    gpm->toggleMiniMap(false);
+    setActive(gpm->mainCanvas, false);
+    if (gpm->countDownTxt) gpm->countDownTxt->gameObject().setActive(true);
+  }
+  showCount(gpm, "3", Colors::red);
+  invoke("test1", kStep);
+}
+
+void Countdown::test1() {
+  play(tuntun);
+  setActive(three, false);
+  showCount(gpm, "2", Colors::yellow);
+  setActive(two, true);
+  invoke("test2", kStep);
+}
+
+void Countdown::test2() {
+  play(tuntun);
+  setActive(two, false);
+  setActive(one, true);
+  showCount(gpm, "1", Colors::yellow);
+  invoke("startGame", kStep);
+}
+
+void Countdown::startGame() {
+  play(startSound);
+  setActive(one, false);
+  showCount(gpm, "GO!!!", Colors::green);
+  if (gpm) gpm->startGame();
+}
+
+}  // namespace tc
+
+using namespace tc;
+TC_REGISTER_COMPONENT(Countdown, {
+  c.field("gpm", &Countdown::gpm)
+      .field("tuntun", &Countdown::tuntun)
+      .field("startSound", &Countdown::startSound)
+      .field("three", &Countdown::three)
+      .field("two", &Countdown::two)
+      .field("one", &Countdown::one);
+  c.op("test1", &Countdown::test1).op("test2", &Countdown::test2).op("startGame", &Countdown::startGame);
+})

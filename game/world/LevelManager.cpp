@@ -1,0 +1,141 @@
+#include "game/world/LevelManager.h"
+
+#include "game/play/GamePlayManager.h"
+#include "game/play/Player.h"
+#include "game/state/GameConstants.h"
+#include "game/world/CutScenes.h"
+#include "game/world/DialogScript.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/GameObject.h"
+#include "platform/packages/BikeController.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace tc {
+
+namespace {
+/// Entry `i` of a content table, or null when the content is short of it.
+GameObject* entry(const std::vector<GameObject*>& v, int i) {
+  return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<size_t>(i)] : nullptr;
+}
+void setActive(GameObject* o, bool v) {
+  if (o) o->setActive(v);
+}
+const char* objectiveText(int level) {
+  switch (level) {
+    case 1: return "Kill Three Enemy Soldiers and then Goto the Next Destination!";
+    case 2: return "Kill Four Enemy Soldiers and then Goto the Next Destination!";
+    case 3: return "Avoid the Icy Waters & Follow Arrows to Goto the Top, Kill Three Soldiers!";
+    case 4: return "Kill Enemy Soldiers on your way to Rescue the Civilian!";
+    case 5: return "Rescue Civilians Near Crash Site, Kill All Enemy Soldiers";
+    case 6: return "Kill All Enemy Soldiers and Rescue Civilian in Red Building!";
+    case 7: return "Kill All Enemy Soldiers and Rescue Civilian in Next Green Building!";
+    case 8: return "Rescue Executive in Next Building, Kill All Enemy Soldiers You Encounter!";
+    default: return nullptr;
+  }
+}
+}  // namespace
+
+bool LevelManager::isStoryLevel(int n) {
+  return n == 1 || n == 2 || n == 3 || n == 4 || n == 5 || n == 9 || n == 13 || n == 17;
+}
+
+void LevelManager::awake() {
+  if (!testMode) return;
+  GameConstants::activeLevel = level;
+  GameConstants::activeCharacter = character;
+}
+
+void LevelManager::start() {
+  setPlayerBike();
+  loadLevel();
+}
+
+void LevelManager::setPlayerBike() {
+  if (!gpm) return;
+  GameObject* bike = entry(playerBikes, GameConstants::activeCharacter - 1);
+  gpm->player = bike;
+  if (!bike) return;
+  bike->setActive(true);
+  BikeFollowCamera* cam = gpm->mainCam ? gpm->mainCam->getComponent<BikeFollowCamera>() : nullptr;
+  if (!cam) return;
+  cam->target = bike;
+  Player* p = bike->getComponent<Player>();
+  if (p && p->driver)
+    if (Rigidbody* rb = p->driver->getComponentInChildren<Rigidbody>()) cam->riderReference = &rb->gameObject();
+}
+
+void LevelManager::loadLevel() {
+  const int n = GameConstants::activeLevel;
+  if (n < 1 || n > 20 || !gpm) return;
+  setActive(entry(levels, n - 1), true);
+  if (isStoryLevel(n)) {
+    setActive(gpm->mainCam, false);
+    gpm->toggleMiniMap(false);
+    setActive(gpm->mainCanvas, false);
+    gpm->setGameCounter();
+  } else if (n == 6) {
+    gpm->setGameCounter();
+  }
+  GameObject* marker = entry(startingPoints, n - 1);
+  if (!gpm->player || !marker) return;
+  Transform& pt = gpm->player->transform();
+  pt.setPosition(marker->transform().position());
+  // Levels 4 and 9 take the marker's local orientation, as their content was laid out for.
+  if (n == 4 || n == 9)
+    pt.localRotation = marker->transform().localRotation;
+  else
+    pt.setRotation(marker->transform().rotation());
+}
+
+void LevelManager::startFirstLevel() {
+  if (!gpm) return;
+  GameObject* marker = entry(startingPoints, 0);
+  if (gpm->player && marker) {
+    gpm->player->transform().setPosition(marker->transform().position());
+    gpm->player->transform().setRotation(marker->transform().rotation());
+  }
+  setActive(gpm->mainCam, true);
+  setActive(gpm->mainCanvas, true);
+  showDialog();
+}
+
+void LevelManager::showDialog() {
+  const int n = GameConstants::activeLevel;
+  if (const char* text = objectiveText(n)) {
+    if (gpm && gpm->dialogScript) gpm->dialogScript->showDialogBox(text);
+  } else if (n == 9) {
+    setActive(entry(levels, 8), true);
+  }
+}
+
+void LevelManager::hideCam() { showDialog(); }
+
+void LevelManager::fadeIn() {
+  if (gpm) gpm->startFadingToBlack();
+}
+
+void LevelManager::changeControls() {}
+
+}  // namespace tc
+
+using namespace tc;
+TC_REGISTER_COMPONENT(LevelManager, {
+  c.field("testMode", &LevelManager::testMode)
+      .field("gpm", &LevelManager::gpm)
+      .field("levels", &LevelManager::levels)
+      .field("startingPoints", &LevelManager::startingPoints)
+      .field("playerBikes", &LevelManager::playerBikes)
+      .field("Enemies", &LevelManager::Enemies)
+      .field("Traffic", &LevelManager::Traffic)
+      .field("weather", &LevelManager::weather)
+      .field("CutSceneScripts", &LevelManager::CutSceneScripts)
+      .field("level", &LevelManager::level)
+      .field("character", &LevelManager::character);
+  c.op("setPlayerBike", &LevelManager::setPlayerBike)
+      .op("loadLevel", &LevelManager::loadLevel)
+      .op("startFirstLevel", &LevelManager::startFirstLevel)
+      .op("showDialog", &LevelManager::showDialog)
+      .op("hideCam", &LevelManager::hideCam)
+      .op("fadeIn", &LevelManager::fadeIn)
+      .op("changeControls", &LevelManager::changeControls);
+})

@@ -1,0 +1,48 @@
+#pragma once
+#include <vector>
+
+#include "platform/core/Component.h"
+
+namespace tc {
+
+class GameObject;
+class GamePlayManager;
+class CutScenes;
+
+/// Sets the active level up when the gameplay scene starts: makes the chosen rider's bike the
+/// player, aims the follow camera at it, activates the level's root, opens the story of story
+/// levels and puts the bike on the level's start marker. Also holds the per-level tables that
+/// the gameplay manager and the story scripts read; every per-level array has 20 entries,
+/// indexed by level - 1, and `playerBikes` one per rider, indexed by rider - 1.
+class LevelManager : public Component {
+ public:
+  /// The scene's own level and character replace the stored choice when the scene loads.
+  bool testMode = false;
+  GamePlayManager* gpm = nullptr;
+  std::vector<GameObject*> levels;
+  std::vector<GameObject*> startingPoints;
+  std::vector<GameObject*> playerBikes;
+  std::vector<GameObject*> Enemies;
+  std::vector<GameObject*> Traffic;
+  std::vector<GameObject*> weather;
+  std::vector<CutScenes*> CutSceneScripts;
+  int level = 1;
+  int character = 1;
+
+  /// The test-mode override: runs when the scene loads, before any component starts.
+  void awake() override;
+  void start() override;
+
+  void setPlayerBike();
+  void loadLevel();
+  void startFirstLevel();
+  void showDialog();
+  void hideCam();
+  void fadeIn();
+  void changeControls();
+
+  /// Levels that open with a story scene: camera and display hidden, first script step run.
+  static bool isStoryLevel(int level);
+};
+
+}  // namespace tc

@@ -1,0 +1,15 @@
+#pragma once
+#include "platform/core/Component.h"
+
+namespace tc {
+
+class GameObject;
+
+/// Turns its object every frame so that its forward axis points at `target` (world up as up).
+class MyLookAt : public Component {
+ public:
+  GameObject* target = nullptr;
+  void update() override;
+};
+
+}  // namespace tc

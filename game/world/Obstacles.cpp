@@ -1,0 +1,87 @@
+#include "game/world/Obstacles.h"
+
+#include "game/play/GamePlayManager.h"
+#include "platform/anim/Animator.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/view/MeshRenderer.h"
+
+namespace tc {
+
+namespace {
+constexpr double kBlinkSeconds = 0.5;
+constexpr double kVerdictDelay = 3.0;
+
+void freezeBike(Collider& other) {
+  if (auto* rb = other.gameObject().getComponentInParent<Rigidbody>()) rb->setKinematic(true);
+}
+}  // namespace
+
+void Obstacles::start() {
+  if (auto* mr = gameObject().getComponent<MeshRenderer>()) objectMaterial = mr->material();
+}
+
+void Obstacles::onTriggerEnter(Collider& other) {
+  Log::plain("Obstacle touched by " + other.gameObject().name());
+  if (!other.compareTag("Player")) return;
+  if (compareTag("obstacle")) {
+    Log::plain(std::string("player triggered ") + (isAnimator ? "True" : "False"));
+    freezeBike(other);
+    changeMaterial();
+    if (gpm && gpm->crashSound) gpm->crashSound->play();
+    if (isAnimator) {
+      Log::plain("stop");
+      if (auto* anim = gameObject().getComponentInParent<Animator>()) anim->speed = 0.0f;
+    }
+    invoke("LevelFail", kVerdictDelay);
+  } else if (compareTag("End")) {
+    Log::plain("player triggered");
+    freezeBike(other);
+    if (gpm && gpm->mainCanvas) gpm->mainCanvas->setActive(false);
+    invoke("Complete", kVerdictDelay);
+  }
+}
+
+void Obstacles::showMaterial(const MaterialPtr& m) {
+  if (auto* mr = gameObject().getComponent<MeshRenderer>()) mr->setMaterial(m);
+}
+
+void Obstacles::changeMaterial() {
+  showMaterial(materialToRender);
+  invoke("changeMaterial2", kBlinkSeconds);
+}
+
+void Obstacles::changeMaterial2() {
+  showMaterial(objectMaterial);
+  invoke("changeMaterial", kBlinkSeconds);
+}
+
+void Obstacles::LevelFail() {
+  if (!gpm) return;
+  if (gpm->mainCanvas) gpm->mainCanvas->setActive(true);
+  gpm->GameOver();
+}
+
+void Obstacles::Complete() {
+  if (!gpm) return;
+  if (gpm->mainCanvas) gpm->mainCanvas->setActive(true);
+  gpm->LevelComplete();
+}
+
+}  // namespace tc
+
+using namespace tc;
+TC_REGISTER_COMPONENT(Obstacles, {
+  c.field("gpm", &Obstacles::gpm)
+      .field("materialToRender", &Obstacles::materialToRender)
+      .field("objectMaterial", &Obstacles::objectMaterial)
+      .field("isAnimator", &Obstacles::isAnimator);
+  c.op("changeMaterial", &Obstacles::changeMaterial)
+      .op("changeMaterial2", &Obstacles::changeMaterial2)
+      .op("LevelFail", &Obstacles::LevelFail)
+      .op("Complete", &Obstacles::Complete);
+})

@@ -1,0 +1,70 @@
+#pragma once
+// Small engines with scenes built in code, and a probe component that records what happens.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Random.h"
+#include "platform/core/Time.h"
+
+namespace tc::test {
+
+/// Every callback and operation call of every probe, in order, as "name:event".
+std::vector<std::string>& probeLog();
+
+class Probe : public Component {
+ public:
+  std::string tagName = "p";
+  int pings = 0;
+  void awake() override { rec("awake"); }
+  void onEnable() override { rec("onEnable"); }
+  void start() override { rec("start"); }
+  void update() override { rec("update"); }
+  void lateUpdate() override { rec("lateUpdate"); }
+  void fixedUpdate() override { rec("fixedUpdate"); }
+  void onDisable() override { rec("onDisable"); }
+  void onDestroy() override { rec("onDestroy"); }
+  void onApplicationQuit() override { rec("quit"); }
+  void onTriggerEnter(Collider& c) override;
+  void onTriggerExit(Collider& c) override;
+  void ping() {
+    ++pings;
+    rec("ping");
+  }
+  void rec(const std::string& what) { probeLog().push_back(tagName + ":" + what); }
+};
+
+struct CoreEngine : ::testing::Test {
+  std::unique_ptr<Engine> engine;
+  Scene* scene = nullptr;
+  void SetUp() override {
+    probeLog().clear();
+    engine = std::make_unique<Engine>(EngineConfig{""});
+    scene = &engine->activateScene(std::make_unique<Scene>("Test"));
+  }
+  void TearDown() override { engine.reset(); }
+  GameObject& make(const std::string& name, GameObject* parent = nullptr) {
+    return scene->createObject(name, parent);
+  }
+  Probe& probe(GameObject& o, const std::string& tag) {
+    auto p = std::make_unique<Probe>();
+    p->tagName = tag;
+    return static_cast<Probe&>(o.addComponent(std::move(p)));
+  }
+  void frames(int n, double dt = 1.0 / 60) {
+    for (int i = 0; i < n; ++i) engine->runFrame(dt);
+  }
+  void seconds(double s, double dt = 1.0 / 60) { frames(static_cast<int>(s / dt + 0.5), dt); }
+  std::vector<std::string> eventsOf(const std::string& tag) const {
+    std::vector<std::string> out;
+    for (auto& e : probeLog())
+      if (e.rfind(tag + ":", 0) == 0) out.push_back(e.substr(tag.size() + 1));
+    return out;
+  }
+};
+
+}  // namespace tc::test
