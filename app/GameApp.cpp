@@ -192,8 +192,9 @@ void GameApp::shutdown() {
   shutDown_ = true;
   if (!engine_->quitRequested() && exit_ == 0) engine_->quit();
   if (store_) store_->onQuit();
-  for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) (*it)->shutdown();
+  // Scenes go first: their components still use the modules' services while they end.
   engine_.reset();
+  for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) (*it)->shutdown();
   modules_.clear();
   trace_.close();
 }

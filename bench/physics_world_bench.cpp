@@ -24,15 +24,20 @@ constexpr int kSteps = 150;
 constexpr int kBodies = 60;
 constexpr int kTriggers = 20;
 
-glm::vec3 bodySpot(int i) { return {-14.0f + 4.0f * (i % 8), 0.6f + 1.5f * (i / 30), -10.0f + 3.0f * ((i / 8) % 4)}; }
-glm::vec3 triggerSpot(int i) { return {-18.0f + 2.0f * i, 1.0f, 0.0f}; }
+glm::vec3 bodySpot(int i) {
+  return {-14.0f + 4.0f * (i % 8), 0.6f + 1.5f * (i / 30), -10.0f + 3.0f * ((i / 8) % 4)};
+}
+glm::vec3 triggerSpot(int i) {
+  return {-18.0f + 2.0f * i, 1.0f, 0.0f};
+}
 // Bodies are nudged in turn so that the scene never falls asleep.
-glm::vec3 nudge(int step) { return {std::sin(0.1f * step) * 2.0f, 3.0f, std::cos(0.1f * step) * 2.0f}; }
+glm::vec3 nudge(int step) {
+  return {std::sin(0.1f * step) * 2.0f, 3.0f, std::cos(0.1f * step) * 2.0f};
+}
 
 void perStep(benchmark::State& state) {
-  state.counters["per_step"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kSteps,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_step"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSteps,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_PhysicsWorldStep(benchmark::State& state) {
@@ -79,14 +84,17 @@ struct BareScene {
   std::vector<std::unique_ptr<btCollisionObject>> objects;
   std::vector<btRigidBody*> bodies;
 
-  static btTransform place(glm::vec3 p) { return btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)); }
+  static btTransform place(glm::vec3 p) {
+    return btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z));
+  }
 
   void addStatic(btCollisionShape* s, glm::vec3 p, bool trigger) {
     auto o = std::make_unique<btCollisionObject>();
     o->setCollisionShape(s);
     o->setWorldTransform(place(p));
     o->setFriction(1.0f);  // as PhysicsWorld's static colliders
-    o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+    o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                         (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
     world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     objects.push_back(std::move(o));

@@ -183,9 +183,7 @@ struct HeavyScene {
 
   void submit(Renderer& r, int frame) const {
     r.beginFrame(camera(frame));
-    static const char* skip = getenv("SKIP");
-    int k = 0;
-    for (const Item& it : items) { ++k; if (skip && ((skip[0]=='g' && k==1) || (skip[0]=='r' && k==2) || (skip[0]=='o' && k>2) || (skip[0]=='a'))) continue; r.draw(it.mesh, it.material, it.model); }
+    for (const Item& it : items) r.draw(it.mesh, it.material, it.model);
     r.drawRect(20, 20, 380, 130, {0, 0, 0, 0.45f});
     r.drawText("Lap 2/3", 40, 30, 40, {1, 1, 1, 1}, TextAlign::Left, FontStyle::Bold);
     r.drawText("01:23.456", 40, 85, 40, {1, 0.9f, 0.3f, 1});

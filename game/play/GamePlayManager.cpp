@@ -1,55 +1,464 @@
-// Placeholder so the tree links while the gameplay manager is being written.
 #include "game/play/GamePlayManager.h"
 
+#include <string>
+
+#include "game/play/Enemy.h"
+#include "game/play/LevelScripts.h"
+#include "game/play/Player.h"
+#include "game/services/AdCalls.h"
+#include "game/services/Analytics.h"
+#include "game/services/VorlAdHandler.h"
+#include "game/state/GameConstants.h"
+#include "game/state/Prefs.h"
+#include "game/world/DoneSceneFadeInOut.h"
+#include "game/world/LevelManager.h"
+#include "platform/anim/Animator.h"
+#include "platform/app/Application.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/packages/BikeController.h"
+#include "platform/packages/CameraFade.h"
+#include "platform/packages/CarController.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/ui/Widgets.h"
 
 namespace tc {
-void GamePlayManager::awake() {}
-void GamePlayManager::start() {}
-void GamePlayManager::update() {}
-void GamePlayManager::setGameCounter() {}
-void GamePlayManager::startGame() {}
-void GamePlayManager::hideObjective() {}
-void GamePlayManager::GameOver() {}
-void GamePlayManager::LevelComplete() {}
-void GamePlayManager::nextLevel() {}
-void GamePlayManager::setPositions() {}
-void GamePlayManager::checkPlayerPos() {}
-void GamePlayManager::showWinCam() {}
-void GamePlayManager::pauseGame() {}
-void GamePlayManager::resumeGame() {}
-void GamePlayManager::restartGame() {}
-void GamePlayManager::restartGameWithAd() {}
-void GamePlayManager::gotoLevelSelection() {}
-void GamePlayManager::toMainMenu() {}
-void GamePlayManager::toMainMenuWithAd() {}
-void GamePlayManager::toVehicleSelection() {}
-void GamePlayManager::showAd() {}
-void GamePlayManager::changeScene() {}
-void GamePlayManager::game() {}
-void GamePlayManager::ShowRewardedAd() {}
-void GamePlayManager::showConsoliRewarded() {}
-void GamePlayManager::testReward() {}
-void GamePlayManager::handleRewardFailure() {}
-void GamePlayManager::onRewardedVideoCompleted() {}
-void GamePlayManager::toggleRatePanel(bool) {}
-void GamePlayManager::RateUs() {}
-void GamePlayManager::toggleConfirmPanel(bool) {}
-void GamePlayManager::toggleUnlockPanel(bool) {}
-void GamePlayManager::toggleComplatePanel(bool) {}
-void GamePlayManager::setTutorial() {}
+
+namespace {
+void setActive(GameObject* o, bool v) {
+  if (o) o->setActive(v);
+}
+void setText(Text* t, const std::string& s) {
+  if (t) t->setText(s);
+}
+bool levelInRange(int n) { return n >= 1 && n <= 20; }
+/// Entry level - 1 of a per-level table, or null when the content is short of it.
+GameObject* levelEntry(const std::vector<GameObject*>& v, int level) {
+  return level >= 1 && level <= static_cast<int>(v.size()) ? v[static_cast<size_t>(level - 1)] : nullptr;
+}
+void loadScene(const std::string& name) {
+  if (Engine* e = Engine::current()) e->loadScene(name);
+}
+void reloadActiveScene() {
+  if (Engine* e = Engine::current())
+    if (Scene* s = e->activeScene()) e->loadScene(s->name());
+}
+}  // namespace
+
+void GamePlayManager::awake() {
+  live_ = this;
+  liveRun_ = ++runCounter_;
+  if (Engine* e = Engine::current())
+    if (GameObject* music = e->findWithTag("Music"))
+      if (auto* src = music->getComponent<AudioSource>()) src->setVolume(0.3f);
+}
+
+void GamePlayManager::onDestroy() {
+  if (live_ == this) live_ = nullptr;
+}
+
+void GamePlayManager::start() {
+  GameConstants::isLevelComplete = false;
+  GameConstants::LocalAdSS = true;
+  GameConstants::LocalAdMM = true;
+  if (GameConstants::activeLevel == 20) setActive(nextBtn, false);
+  if (Prefs::getInt(GameConstants::tutorial) == 1) setActive(tutorialPanel, false);
+  Application::setScreenOrientation(ScreenOrientation::LandscapeLeft);
+  Time::setTimeScale(1);
+  VorlAdHandler::hideMREC();
+  Analytics::LogLevelStart(GameConstants::activeLevel);
+}
+
+void GamePlayManager::update() {
+  const int n = GameConstants::activeLevel;
+  if (levelInRange(n) && lapText) {
+    // Rebuilt into one buffer: no allocation per frame.
+    lapShown_.clear();
+    lapShown_ += std::to_string(playerLap);
+    lapShown_ += " / ";
+    lapShown_ += std::to_string(GameConstants::riderCount[static_cast<size_t>(n - 1)]);
+    lapText->setText(lapShown_);
+  }
+  if (GameConstants::isLevelComplete && !oneTimeCheck) {
+    showWinCam();
+    checkPlayerPos();
+    oneTimeCheck = true;
+  }
+}
+
+void GamePlayManager::setGameCounter() { LevelScripts::step(*this); }
+
+void GamePlayManager::startGame() {
+  setActive(mainCam, true);
+  setActive(mainCanvas, true);
+  const int n = GameConstants::activeLevel;
+  if (lm) {
+    if (GameObject* group = levelEntry(lm->Enemies, n))
+      for (size_t i = 0; i < group->childCount(); ++i) {
+        GameObject* rival = group->child(i);
+        if (auto* car = rival->getComponent<CarController>()) car->setCanBeControlled(true);
+        if (auto* rb = rival->getComponent<Rigidbody>()) rb->setKinematic(false);
+      }
+    setActive(levelEntry(lm->weather, n), true);
+  }
+  setText(objTxt, "Get 1st OR ABOVE POSITION TO WIN!");
+  if (objTxt) objTxt->gameObject().setActive(true);
+  invoke("hideObjective", 1.0);
+}
+
+void GamePlayManager::hideObjective() {
+  if (objTxt) objTxt->gameObject().setActive(false);
+  if (countDownTxt) countDownTxt->gameObject().setActive(false);
+}
+
+void GamePlayManager::GameOver() {
+  if (adCheck) return;
+  adCheck = true;
+  setActive(levelFailPanel, true);
+  Time::setTimeScale(0);
+  Log::plain(std::string("Game Over ") + (adCheck ? "True" : "False"));
+  setPositions();
+  VorlAdHandler::showFailureInterstitial();
+  VorlAdHandler::showMREC();
+  Analytics::LogLevelFail(GameConstants::activeLevel);
+}
+
+void GamePlayManager::LevelComplete() {
+  if (adCheck) return;
+  adCheck = true;
+  setActive(levelCompletePanel, true);
+  GameConstants::isLevelComplete = true;
+  nextLevel();
+  toggleRatePanel(true);
+  setPositions();
+  Log::plain("Level Complete");
+  VorlAdHandler::showSuccessInterstitial();
+  VorlAdHandler::showMREC();
+  Analytics::LogLevelComplete(GameConstants::activeLevel - 1);
+}
+
+void GamePlayManager::nextLevel() {
+  int& level = GameConstants::activeLevel;
+  if (level % 4 == 0 && level >= 4 && level <= 20) {
+    setActive(unlockPanel, true);
+    Prefs::setInt(GameConstants::carKey(level / 4), 1);
+    Prefs::save();
+  }
+  const int unlocked = Prefs::getInt(GameConstants::unlockedLevels, 0);
+  const int completed = level++;
+  if (completed >= unlocked) {
+    Log::plain("temp: " + std::to_string(level));
+    Prefs::setInt(GameConstants::unlockedLevels, level);
+    Prefs::save();
+  }
+  completedThisRun_ = true;
+}
+
+void GamePlayManager::setPositions() {
+  ++playerPosTemp;
+  std::string list;
+  for (size_t i = 0; i < posOrder.size(); ++i) {
+    GameObject* o = posOrder[i];
+    const std::string place = std::to_string(i + 1);
+    if (o && o->compareTag("Player")) {
+      playerPos = playerPosTemp;
+      list += place + ". Player \n";
+    } else {
+      Enemy* e = o ? o->getComponent<Enemy>() : nullptr;
+      list += place + ". " + (e ? e->bikerName : std::string()) + " \n";
+    }
+  }
+  setText(positionText, list);
+  setText(positionText2, list);
+}
+
+void GamePlayManager::checkPlayerPos() {
+  if (playerPos > 1)
+    invoke("GameOver", 3.0);
+  else
+    invoke("LevelComplete", 3.0);
+}
+
+void GamePlayManager::showWinCam() {
+  Player* p = player ? player->getComponent<Player>() : nullptr;
+  GameObject* rider = p ? p->driver : nullptr;
+  if (!rider) return;
+  if (auto* anim = rider->getComponent<BikeRiderAnimation>()) anim->handPlacement = false;
+  if (auto* animator = rider->getComponent<Animator>()) animator->setBool("complete", true);
+}
+
+void GamePlayManager::pauseGame() {
+  click();
+  Time::setTimeScale(0);
+  setActive(pausePanel, true);
+  VorlAdHandler::showPauseInterstitial();
+  VorlAdHandler::showMREC();
+}
+
+void GamePlayManager::resumeGame() {
+  click();
+  Time::setTimeScale(1);
+  setActive(pausePanel, false);
+  VorlAdHandler::hideBanner();
+  VorlAdHandler::hideMREC();
+}
+
+void GamePlayManager::restartGame() {
+  click();
+  Time::setTimeScale(1);
+  // Only a completion advanced the level; a lost race (finished, but not first) replays it.
+  if (GameConstants::isLevelComplete && completedThisRun_) --GameConstants::activeLevel;
+  reloadActiveScene();
+}
+
+void GamePlayManager::restartGameWithAd() {
+  click();
+  Time::setTimeScale(1);
+  reloadActiveScene();
+}
+
+void GamePlayManager::gotoLevelSelection() {
+  click();
+  setActive(loadingPanel, true);
+  invoke("game", 3.0);
+  VorlAdHandler::showMREC();
+}
+
+void GamePlayManager::toMainMenu() {
+  click();
+  Time::setTimeScale(1);
+  setActive(loadingPanel, true);
+  invoke("showAd", 1.5);
+  invoke("changeScene", 3.0);
+  VorlAdHandler::showMREC();
+}
+
+void GamePlayManager::toMainMenuWithAd() { toMainMenu(); }
+
+void GamePlayManager::toVehicleSelection() {
+  // The rider selection's delayed move needs the game clock running.
+  Time::setTimeScale(1);
+  loadScene("CharacterSelection");
+}
+
+void GamePlayManager::showAd() { VorlAdHandler::showPlayButtonInterstitial(); }
+
+void GamePlayManager::changeScene() {
+  loadScene("MainMenu");
+  VorlAdHandler::hideMREC();
+}
+
+void GamePlayManager::game() {
+  loadScene("GamePlay");
+  VorlAdHandler::hideMREC();
+}
+
+void GamePlayManager::ShowRewardedAd() {
+  click();
+  if (!AdCalls::instance) {
+    handleRewardFailure();
+    return;
+  }
+  // The ad manager calls back on the main thread, possibly after this scene ended.
+  GamePlayManager* self = this;
+  const int run = liveRun_;
+  auto alive = [self, run] { return live_ == self && liveRun_ == run; };
+  AdCalls::instance->ShowRewardedAd(
+      [self, alive] {
+        if (alive()) self->testReward();
+      },
+      [self, alive] {
+        if (alive()) self->handleRewardFailure();
+      });
+}
+
+void GamePlayManager::showConsoliRewarded() { ShowRewardedAd(); }
+
+void GamePlayManager::testReward() {
+  nextLevel();
+  gotoLevelSelection();
+  Analytics::LogEvent("RewardedVideo", "SkipLevel", static_cast<float>(GameConstants::activeLevel));
+}
+
+void GamePlayManager::handleRewardFailure() { setText(rewardText, "No Reward At the Moment or No Internet!"); }
+
+void GamePlayManager::onRewardedVideoCompleted() {
+  nextLevel();
+  gotoLevelSelection();
+}
+
+void GamePlayManager::toggleRatePanel(bool val) {
+  if (!val) {
+    setActive(rateUsPanel, false);
+    return;
+  }
+  if (GameConstants::rateUsCount == 1) {
+    if (Prefs::getInt(GameConstants::rateUs) != 1) setActive(rateUsPanel, true);
+    GameConstants::rateUsCount = 0;
+  } else {
+    ++GameConstants::rateUsCount;
+  }
+}
+
+void GamePlayManager::RateUs() {
+  click();
+  Application::openURL(GameConstants::rateUsLink);
+  Prefs::setInt(GameConstants::rateUs, 1);
+  Prefs::save();
+  toggleRatePanel(false);
+}
+
+void GamePlayManager::toggleConfirmPanel(bool val) { setActive(confirmPanel, val); }
+
+void GamePlayManager::toggleUnlockPanel(bool val) { setActive(unlockPanel, val); }
+
+void GamePlayManager::toggleComplatePanel(bool val) {
+  if (!val) Time::setTimeScale(1);
+  setActive(levelCompletePanel, val);
+}
+
+void GamePlayManager::setTutorial() {
+  setActive(tutorialPanel, false);
+  Prefs::setInt(GameConstants::tutorial, 1);
+  Prefs::save();
+}
+
 void GamePlayManager::toggleMiniMap(bool) {}
-void GamePlayManager::throwGrenade() {}
-void GamePlayManager::resetThrow() {}
-void GamePlayManager::testing() {}
-void GamePlayManager::startFadeToBlack(float) {}
-void GamePlayManager::startFadeToClear() {}
-void GamePlayManager::startFadingToBlack() {}
-void GamePlayManager::resumeToNormal() {}
-void GamePlayManager::fadeIn(float) {}
-void GamePlayManager::fadeOut() {}
-void GamePlayManager::click() {}
+
+void GamePlayManager::throwGrenade() {
+  if (GameConstants::grenadeCheck) return;
+  if (Animator* a = player ? player->getComponent<Animator>() : nullptr) a->setBool("isThrow", true);
+  GameConstants::grenadeCheck = true;
+}
+
+void GamePlayManager::resetThrow() {
+  if (Animator* a = player ? player->getComponent<Animator>() : nullptr) a->setBool("isThrow", false);
+  GameConstants::grenadeCheck = false;
+}
+
+void GamePlayManager::testing() {
+  GameConstants::isLevelComplete = true;
+  // As if the player had finished first: the verdict taken next frame is a completion.
+  playerPos = 1;
+}
+
+void GamePlayManager::startFadeToBlack(float time) {
+  if (!fadeImg) return;
+  fadeImg->fadeSpeed = time;
+  fadeImg->toggleFade = false;
+  fadeImg->gameObject().setActive(true);
+  invoke("startFadeToClear", 2.0);
+}
+
+void GamePlayManager::startFadeToClear() {
+  if (!fadeImg) return;
+  fadeImg->fadeSpeed = 10;
+  fadeImg->toggleFade = true;
+}
+
+void GamePlayManager::startFadingToBlack() {
+  if (fadingImg) fadingImg->toggleFade = false;
+  invoke("resumeToNormal", 2.0);
+}
+
+void GamePlayManager::resumeToNormal() {
+  if (fadingImg) fadingImg->toggleFade = true;
+}
+
+void GamePlayManager::fadeIn(float time) {
+  CameraFade::add();
+  CameraFade::fadeTo(1.0f, time);
+  invoke("fadeOut", 2.0);
+}
+
+void GamePlayManager::fadeOut() {
+  CameraFade::add();
+  CameraFade::fadeTo(0.0f, 0.8f);
+}
+
+void GamePlayManager::click() {
+  if (BtnSound) BtnSound->play();
+}
+
 }  // namespace tc
 
 using namespace tc;
-TC_REGISTER_COMPONENT(GamePlayManager, {})
+TC_REGISTER_COMPONENT(GamePlayManager, {
+  c.field("player", &GamePlayManager::player)
+      .field("mainCam", &GamePlayManager::mainCam)
+      .field("mainCanvas", &GamePlayManager::mainCanvas)
+      .field("fadeImg", &GamePlayManager::fadeImg)
+      .field("pausePanel", &GamePlayManager::pausePanel)
+      .field("levelFailPanel", &GamePlayManager::levelFailPanel)
+      .field("levelCompletePanel", &GamePlayManager::levelCompletePanel)
+      .field("confirmPanel", &GamePlayManager::confirmPanel)
+      .field("rateUsPanel", &GamePlayManager::rateUsPanel)
+      .field("unlockPanel", &GamePlayManager::unlockPanel)
+      .field("tutorialPanel", &GamePlayManager::tutorialPanel)
+      .field("loadingPanel", &GamePlayManager::loadingPanel)
+      .field("minimap", &GamePlayManager::minimap)
+      .field("lm", &GamePlayManager::lm)
+      .field("dialogScript", &GamePlayManager::dialogScript)
+      .field("rewardText", &GamePlayManager::rewardText)
+      .field("countDownTxt", &GamePlayManager::countDownTxt)
+      .field("nextBtn", &GamePlayManager::nextBtn)
+      .field("fadingImg", &GamePlayManager::fadingImg)
+      .field("BtnSound", &GamePlayManager::BtnSound)
+      .field("crashSound", &GamePlayManager::crashSound)
+      .field("oneTimeCheck", &GamePlayManager::oneTimeCheck)
+      .field("adCheck", &GamePlayManager::adCheck)
+      .field("PositionInt", &GamePlayManager::PositionInt)
+      .field("posOrder", &GamePlayManager::posOrder)
+      .field("positionText", &GamePlayManager::positionText)
+      .field("positionText2", &GamePlayManager::positionText2)
+      .field("lapText", &GamePlayManager::lapText)
+      .field("objTxt", &GamePlayManager::objTxt)
+      .field("gameCounter", &GamePlayManager::gameCounter)
+      .field("playerPosTemp", &GamePlayManager::playerPosTemp)
+      .field("playerPos", &GamePlayManager::playerPos)
+      .field("playerLap", &GamePlayManager::playerLap);
+  c.op("setGameCounter", &GamePlayManager::setGameCounter)
+      .op("startGame", &GamePlayManager::startGame)
+      .op("hideObjective", &GamePlayManager::hideObjective)
+      .op("GameOver", &GamePlayManager::GameOver)
+      .op("LevelComplete", &GamePlayManager::LevelComplete)
+      .op("nextLevel", &GamePlayManager::nextLevel)
+      .op("setPositions", &GamePlayManager::setPositions)
+      .op("checkPlayerPos", &GamePlayManager::checkPlayerPos)
+      .op("showWinCam", &GamePlayManager::showWinCam)
+      .op("pauseGame", &GamePlayManager::pauseGame)
+      .op("resumeGame", &GamePlayManager::resumeGame)
+      .op("restartGame", &GamePlayManager::restartGame)
+      .op("restartGameWithAd", &GamePlayManager::restartGameWithAd)
+      .op("gotoLevelSelection", &GamePlayManager::gotoLevelSelection)
+      .op("toMainMenu", &GamePlayManager::toMainMenu)
+      .op("toMainMenuWithAd", &GamePlayManager::toMainMenuWithAd)
+      .op("toVehicleSelection", &GamePlayManager::toVehicleSelection)
+      .op("showAd", &GamePlayManager::showAd)
+      .op("changeScene", &GamePlayManager::changeScene)
+      .op("game", &GamePlayManager::game)
+      .op("ShowRewardedAd", &GamePlayManager::ShowRewardedAd)
+      .op("showConsoliRewarded", &GamePlayManager::showConsoliRewarded)
+      .op("testReward", &GamePlayManager::testReward)
+      .op("handleRewardFailure", &GamePlayManager::handleRewardFailure)
+      .op("onRewardedVideoCompleted", &GamePlayManager::onRewardedVideoCompleted)
+      .op("toggleRatePanel", &GamePlayManager::toggleRatePanel)
+      .op("RateUs", &GamePlayManager::RateUs)
+      .op("toggleConfirmPanel", &GamePlayManager::toggleConfirmPanel)
+      .op("toggleUnlockPanel", &GamePlayManager::toggleUnlockPanel)
+      .op("toggleComplatePanel", &GamePlayManager::toggleComplatePanel)
+      .op("setTutorial", &GamePlayManager::setTutorial)
+      .op("toggleMiniMap", &GamePlayManager::toggleMiniMap)
+      .op("throwGrenade", &GamePlayManager::throwGrenade)
+      .op("resetThrow", &GamePlayManager::resetThrow)
+      .op("testing", &GamePlayManager::testing)
+      .op("startFadeToBlack", &GamePlayManager::startFadeToBlack)
+      .op("startFadeToClear", &GamePlayManager::startFadeToClear)
+      .op("startFadingToBlack", &GamePlayManager::startFadingToBlack)
+      .op("resumeToNormal", &GamePlayManager::resumeToNormal)
+      .op("fadeIn", &GamePlayManager::fadeIn)
+      .op("fadeOut", &GamePlayManager::fadeOut);
+})

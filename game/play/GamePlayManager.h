@@ -100,7 +100,14 @@ class GamePlayManager : public Component {
   void fadeOut();
 
  private:
+  void onDestroy() override;
   void click();
+  /// The manager of the running level run, for callbacks that may arrive after it ended.
+  static inline GamePlayManager* live_ = nullptr;
+  static inline int liveRun_ = 0;
+  static inline int runCounter_ = 0;
+  /// Lap counter text, rebuilt in place every frame.
+  std::string lapShown_;
   /// This run completed the level (nextLevel advanced activeLevel), as opposed to a lost race.
   bool completedThisRun_ = false;
 };

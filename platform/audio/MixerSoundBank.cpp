@@ -12,10 +12,22 @@ VoiceId toVoice(int voice) {
 
 }  // namespace
 
+namespace {
+// The catalogue is synthesised once per process: every new bank (each game run in a test
+// process, the soak run's campaigns) reuses the samples.
+const std::vector<std::pair<std::string, std::vector<float>>>& synthesised() {
+  static const auto clips = [] {
+    std::vector<std::pair<std::string, std::vector<float>>> out;
+    for (const SoundSynth::Sound& sound : SoundSynth::catalogue())
+      out.emplace_back(std::string(sound.name), sound.make(AudioMixer::kOutputRate));
+    return out;
+  }();
+  return clips;
+}
+}  // namespace
+
 MixerSoundBank::MixerSoundBank(AudioMixer& mixer) : mixer_(mixer) {
-  for (const SoundSynth::Sound& sound : SoundSynth::catalogue()) {
-    addClip(std::string(sound.name), sound.make(AudioMixer::kOutputRate), AudioMixer::kOutputRate);
-  }
+  for (const auto& [name, samples] : synthesised()) addClip(name, samples, AudioMixer::kOutputRate);
 }
 
 bool MixerSoundBank::addClip(const std::string& name, std::vector<float> samples, int sampleRate) {

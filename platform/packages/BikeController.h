@@ -28,6 +28,8 @@ class BikeController : public Component {
   }
   float speed() const { return speed_; }
   float lean() const { return lean_; }
+  /// Stops the bike at once, upright (warps and respawns put it at rest).
+  void resetMotion() { speed_ = 0, lean_ = 0; }
 
   void fixedUpdate() override;
 

@@ -10,7 +10,9 @@ void PairTracker::reserve(std::size_t pairs) {
   previous_.reserve(pairs);
 }
 
-void PairTracker::beginStep() { current_.clear(); }
+void PairTracker::beginStep() {
+  current_.clear();
+}
 
 void PairTracker::add(ColliderId a, uint64_t userDataA, ColliderId b, uint64_t userDataB, bool isTrigger) {
   if (a == b) return;
@@ -26,11 +28,14 @@ bool PairTracker::before(const Pair& x, const Pair& y) {
   return x.b < y.b;
 }
 
-bool PairTracker::same(const Pair& x, const Pair& y) { return x.a == y.a && x.b == y.b; }
+bool PairTracker::same(const Pair& x, const Pair& y) {
+  return x.a == y.a && x.b == y.b;
+}
 
 void PairTracker::emit(const Pair& p, PairEventType type, std::vector<PairEvent>& triggerEvents,
                        std::vector<PairEvent>& contactEvents) {
-  (p.isTrigger ? triggerEvents : contactEvents).push_back(PairEvent{type, p.userDataA, p.userDataB, p.a, p.b});
+  (p.isTrigger ? triggerEvents : contactEvents)
+      .push_back(PairEvent{type, p.userDataA, p.userDataB, p.a, p.b});
 }
 
 void PairTracker::endStep(std::vector<PairEvent>& triggerEvents, std::vector<PairEvent>& contactEvents) {

@@ -13,8 +13,12 @@ using namespace physics_detail;
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-void PhysicsWorld::setGravity(glm::vec3 g) { impl_->world.setGravity(toBt(g)); }
-glm::vec3 PhysicsWorld::gravity() const { return toGlm(impl_->world.getGravity()); }
+void PhysicsWorld::setGravity(glm::vec3 g) {
+  impl_->world.setGravity(toBt(g));
+}
+glm::vec3 PhysicsWorld::gravity() const {
+  return toGlm(impl_->world.getGravity());
+}
 
 BodyId PhysicsWorld::createBody(const BodyDesc& desc) {
   const uint32_t slot = impl_->allocBody();
@@ -50,7 +54,9 @@ void PhysicsWorld::destroyBody(BodyId id) {
   impl_->freeBodies.push_back(id.index);
 }
 
-bool PhysicsWorld::isValid(BodyId id) const { return impl_->body(id) != nullptr; }
+bool PhysicsWorld::isValid(BodyId id) const {
+  return impl_->body(id) != nullptr;
+}
 
 void PhysicsWorld::setKinematic(BodyId id, bool kinematic) {
   Impl::Body* b = impl_->body(id);

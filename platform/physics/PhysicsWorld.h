@@ -47,7 +47,7 @@ class PhysicsWorld {
   /// with the velocity of that move. Other bodies: same as setPose.
   void moveKinematic(BodyId body, const Pose& pose);
   Pose getPose(BodyId body) const;
-  void setLinearVelocity(BodyId body, glm::vec3 velocity);   // m/s
+  void setLinearVelocity(BodyId body, glm::vec3 velocity);  // m/s
   glm::vec3 getLinearVelocity(BodyId body) const;
   void setAngularVelocity(BodyId body, glm::vec3 velocity);  // rad/s, world axes
   glm::vec3 getAngularVelocity(BodyId body) const;

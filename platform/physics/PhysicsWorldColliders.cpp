@@ -41,7 +41,8 @@ ColliderId PhysicsWorld::addCollider(BodyId bodyId, const ShapeDesc& shape, cons
     c.object->setCollisionShape(c.shape.get());
     c.object->setFriction(kStaticFriction);
     if (shape.kind == ShapeKind::Mesh)
-      c.object->setCollisionFlags(c.object->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+      c.object->setCollisionFlags(c.object->getCollisionFlags() |
+                                  btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
   }
   if (b) {
     c.body = bodyId.index;
@@ -66,7 +67,9 @@ void PhysicsWorld::removeCollider(ColliderId id) {
   impl_->freeCollider(id.index);
 }
 
-bool PhysicsWorld::isValid(ColliderId id) const { return impl_->collider(id) != nullptr; }
+bool PhysicsWorld::isValid(ColliderId id) const {
+  return impl_->collider(id) != nullptr;
+}
 
 void PhysicsWorld::setColliderEnabled(ColliderId id, bool enabled) {
   Impl::Collider* c = impl_->collider(id);

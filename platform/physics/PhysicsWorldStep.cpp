@@ -82,10 +82,15 @@ void PhysicsWorld::step(float dt) {
   w.collectPairs();
 }
 
-const std::vector<TriggerEvent>& PhysicsWorld::triggerEvents() const { return impl_->triggerEvents; }
-const std::vector<ContactEvent>& PhysicsWorld::contactEvents() const { return impl_->contactEvents; }
+const std::vector<TriggerEvent>& PhysicsWorld::triggerEvents() const {
+  return impl_->triggerEvents;
+}
+const std::vector<ContactEvent>& PhysicsWorld::contactEvents() const {
+  return impl_->contactEvents;
+}
 
-std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 from, glm::vec3 to, uint32_t mask, BodyId ignore) const {
+std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 from, glm::vec3 to, uint32_t mask,
+                                                BodyId ignore) const {
   const btVector3 a = toBt(from), b = toBt(to);
   if ((b - a).length2() <= btScalar(0)) return std::nullopt;
   ClosestSolidRay ray;

@@ -60,13 +60,18 @@ void InstanceBatcher::build(std::span<const RenderList::Draw> draws, const glm::
     uint8_t flags = d.flags & (Batch::kUnlit | Batch::kTransparent);
     if (glm::determinant(basis) < 0.0f) flags |= Batch::kMirrored;
     const TextureId tex = d.texture < textures.size() ? textures[d.texture] : TextureId{};
+    const float dist = glm::length(centre - cameraPosition);
     uint64_t key;
     if (flags & Batch::kTransparent) {
       // Far to near: a larger distance gives a smaller key (positive floats order like their bits).
-      const float dist = glm::length(centre - cameraPosition);
       key = (uint64_t{1} << 63) | (uint64_t{~std::bit_cast<uint32_t>(dist)} << 16) | (flags & 7u);
     } else {
-      key = (uint64_t{flags} << 56) | (uint64_t{tex.value & 0xFFFFFFu} << 32) | d.mesh.value;
+      // Grouped by flags, texture and mesh, near to far within a group so depth testing rejects
+      // hidden fragments before they are shaded. Distance in 1/16 m, saturating at 131 km.
+      const auto near = static_cast<uint64_t>(std::min(dist * 16.0f, 2097151.0f));
+      const uint64_t state = ((flags & Batch::kUnlit) ? 1u : 0u) | ((flags & Batch::kMirrored) ? 2u : 0u);
+      key = (state << 61) | (uint64_t{tex.value & 0xFFFFFu} << 41) |
+            (uint64_t{d.mesh.value & 0xFFFFFu} << 21) | near;
     }
     keys_.push_back({key, i, flags, tex});
   }

@@ -34,9 +34,9 @@ struct Batch {
 };
 
 /// Turns one scene pass's draws into instanced batches: drops draws of unknown meshes and those
-/// outside the view, groups opaque draws by mesh, texture and flags (in first-queued order within
-/// a group), then appends transparent draws far to near. Output depends only on the input, so the
-/// same list renders the same pixels. Storage is reused between builds.
+/// outside the view, groups opaque draws by mesh, texture and flags (near to far within a group,
+/// queue order among equals), then appends transparent draws far to near. Output depends only on
+/// the input, so the same list renders the same pixels. Storage is reused between builds.
 class InstanceBatcher {
  public:
   /// `meshes` is indexed by MeshId value, `textures` by the list's texture-name index.

@@ -3,7 +3,6 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/core/Log.h"
 
@@ -88,7 +87,9 @@ unsigned TextureStore::upload(int width, int height, const uint8_t* pixels, bool
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   const GLint mag = options.smooth ? GL_LINEAR : GL_NEAREST;
   GLint min = mag;
-  if (levels > 1) min = options.smooth ? (getenv("TRI") ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST) : GL_NEAREST_MIPMAP_NEAREST;
+  // One mipmap level per sample: trilinear filtering doubles texture fetches on a software
+  // rasteriser for a difference the flat low-poly look does not show.
+  if (levels > 1) min = options.smooth ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
   glBindTexture(GL_TEXTURE_2D, 0);

@@ -121,7 +121,8 @@ void PhysicsWorld::Impl::removeFromWorld(Collider& c) {
 void PhysicsWorld::Impl::addStatic(uint32_t slot) {
   Collider& c = colliders[slot];
   btCollisionObject& o = *c.object;
-  int flags = o.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  int flags = o.getCollisionFlags() &
+              ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
   flags |= btCollisionObject::CF_STATIC_OBJECT;
   if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   o.setCollisionFlags(flags);
@@ -151,7 +152,8 @@ void PhysicsWorld::Impl::rebuild(uint32_t slot) {
   if (rb.isInWorld()) world.removeRigidBody(&rb);
   for (uint32_t cs : b.colliders) removeFromWorld(colliders[cs]);
 
-  while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
+  while (b.compound->getNumChildShapes() > 0)
+    b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
   for (uint32_t cs : b.colliders) {
     Collider& c = colliders[cs];
     if (c.enabled && !c.object) b.compound->addChildShape(c.pose, c.shape.get());
@@ -169,7 +171,8 @@ void PhysicsWorld::Impl::rebuild(uint32_t slot) {
 
   const bool isStatic = b.isStatic();
   const bool moving = !isStatic;
-  int flags = rb.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+  int flags = rb.getCollisionFlags() &
+              ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
   if (b.kinematic || isStatic) {
     rb.setMassProps(0, btVector3(0, 0, 0));
     flags |= b.kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
@@ -196,8 +199,9 @@ void PhysicsWorld::Impl::rebuild(uint32_t slot) {
     Collider& c = colliders[cs];
     if (!c.object || !c.enabled) continue;
     btCollisionObject& o = *c.object;
-    int oflags = o.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
-                                           btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    int oflags = o.getCollisionFlags() &
+                 ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                   btCollisionObject::CF_NO_CONTACT_RESPONSE);
     oflags |= moving ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     if (c.trigger) oflags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     o.setCollisionFlags(oflags);
@@ -217,7 +221,8 @@ uint32_t PhysicsWorld::Impl::colliderAt(const btCollisionObject* object, int chi
   const int own = object->getUserIndex();
   if (own >= 0) return static_cast<uint32_t>(own);
   const btCollisionShape* shape = object->getCollisionShape();
-  if (!shape->isCompound()) return shape->getUserIndex() >= 0 ? static_cast<uint32_t>(shape->getUserIndex()) : kNoSlot;
+  if (!shape->isCompound())
+    return shape->getUserIndex() >= 0 ? static_cast<uint32_t>(shape->getUserIndex()) : kNoSlot;
   const auto* compound = static_cast<const btCompoundShape*>(shape);
   if (childIndex < 0 || childIndex >= compound->getNumChildShapes()) return kNoSlot;
   return static_cast<uint32_t>(compound->getChildShape(childIndex)->getUserIndex());

@@ -28,7 +28,8 @@ namespace physics_detail {
 /// Broadphase groups. Static colliders never pair with each other.
 inline constexpr int kGroupStatic = 1;
 inline constexpr int kGroupMoving = 2;
-static_assert(kGroupStatic == static_cast<int>(RayMask::Static) && kGroupMoving == static_cast<int>(RayMask::Bodies));
+static_assert(kGroupStatic == static_cast<int>(RayMask::Static) &&
+              kGroupMoving == static_cast<int>(RayMask::Bodies));
 
 /// Group test plus: colliders of the same body never pair.
 struct PairFilter final : btOverlapFilterCallback {

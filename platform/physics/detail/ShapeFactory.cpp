@@ -16,8 +16,12 @@
 namespace tc::physics_detail {
 namespace {
 
-bool positive(float v) { return std::isfinite(v) && v > 0.0f; }
-bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool positive(float v) {
+  return std::isfinite(v) && v > 0.0f;
+}
+bool finite(glm::vec3 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 /// Bullet keeps a margin inside boxes; small boxes need a smaller one to keep their size.
 constexpr float kDefaultMargin = 0.04f;

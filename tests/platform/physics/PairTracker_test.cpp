@@ -1,20 +1,23 @@
+#include "platform/physics/PairTracker.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/physics/PairTracker.h"
 #include "tests/platform/physics/PhysicsTestUtil.h"
 
 namespace tc {
 namespace {
 
-using testing_physics::describe;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing_physics::describe;
 
-ColliderId id(uint32_t index) { return ColliderId{index, 1}; }
+ColliderId id(uint32_t index) {
+  return ColliderId{index, 1};
+}
 
 // Reports pairs given as {x, y, trigger}; user data = 10 * index, to tell sides apart.
 struct Report {

@@ -11,7 +11,9 @@ namespace tc::testing_physics {
 
 inline constexpr float kDt = 0.02f;
 
-inline Pose at(float x, float y, float z) { return Pose{glm::vec3(x, y, z), glm::quat(1, 0, 0, 0)}; }
+inline Pose at(float x, float y, float z) {
+  return Pose{glm::vec3(x, y, z), glm::quat(1, 0, 0, 0)};
+}
 
 /// Static box ground whose top face is y = 0.
 inline ColliderId addGround(PhysicsWorld& w, uint64_t userData = 1000) {

@@ -19,18 +19,30 @@ void* countedMalloc(size_t n) {
   return std::malloc(n);
 }
 // Out of line, so that the compiler does not pair it with operator new and warn.
-[[gnu::noinline]] void release(void* p) { std::free(p); }
+[[gnu::noinline]] void release(void* p) {
+  std::free(p);
+}
 }  // namespace
 
 void* operator new(size_t n) {
   if (void* p = countedMalloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
 }
-void* operator new[](size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, size_t) noexcept { release(p); }
-void operator delete[](void* p, size_t) noexcept { release(p); }
+void* operator new[](size_t n) {
+  return operator new(n);
+}
+void operator delete(void* p) noexcept {
+  release(p);
+}
+void operator delete[](void* p) noexcept {
+  release(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  release(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  release(p);
+}
 
 namespace tc {
 namespace {
@@ -47,7 +59,8 @@ TEST(PhysicsWorldAllocation, SteadyStepsDoNotAllocate) {
     std::vector<BodyId> bodies;
     for (int i = 0; i < 12; ++i) {
       const BodyId b = w.createBody(BodyDesc{at(-3.0f + (i % 4) * 2.0f, 0.5f + 1.2f * (i / 4), 0)});
-      w.addCollider(b, i % 2 ? ShapeDesc::sphere(0.5f) : ShapeDesc::box({0.5f, 0.5f, 0.5f}), Pose{}, false, i);
+      w.addCollider(b, i % 2 ? ShapeDesc::sphere(0.5f) : ShapeDesc::box({0.5f, 0.5f, 0.5f}), Pose{}, false,
+                    i);
       w.addCollider(b, ShapeDesc::sphere(0.3f), at(0, 0.5f, 0), true, 100 + i);
       bodies.push_back(b);
     }

@@ -18,7 +18,9 @@ using ::testing::IsEmpty;
 // x = -3.05, so a half-size-0.5 box starts to overlap at step 21 (x = -0.95) and stops at
 // step 41 (x = 1.05).
 constexpr float kStartX = -3.05f;
-float slideX(int step) { return kStartX + 0.1f * static_cast<float>(step); }
+float slideX(int step) {
+  return kStartX + 0.1f * static_cast<float>(step);
+}
 
 TEST(PhysicsWorldTriggers, BodyMovedThroughTriggerEntersAndExitsOnce) {
   PhysicsWorld w;
@@ -108,16 +110,20 @@ TEST_P(TriggerRemoval, GivesOneExitAtNextStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     PhysicsWorldTriggers, TriggerRemoval,
-    ::testing::Values(
-        RemovalCase{"RemoveSolid", [](PhysicsWorld& w, ColliderId, BodyId, ColliderId s) { w.removeCollider(s); }},
-        RemovalCase{"RemoveTrigger", [](PhysicsWorld& w, ColliderId t, BodyId, ColliderId) { w.removeCollider(t); }},
-        RemovalCase{"DisableSolid",
-                    [](PhysicsWorld& w, ColliderId, BodyId, ColliderId s) { w.setColliderEnabled(s, false); }},
-        RemovalCase{"DisableTrigger",
-                    [](PhysicsWorld& w, ColliderId t, BodyId, ColliderId) { w.setColliderEnabled(t, false); }},
-        RemovalCase{"DestroyBody", [](PhysicsWorld& w, ColliderId, BodyId b, ColliderId) { w.destroyBody(b); }},
-        RemovalCase{"MoveTriggerAway",
-                    [](PhysicsWorld& w, ColliderId t, BodyId, ColliderId) { w.setColliderWorldPose(t, at(9, 0, 0)); }}),
+    ::testing::Values(RemovalCase{"RemoveSolid", [](PhysicsWorld& w, ColliderId, BodyId,
+                                                    ColliderId s) { w.removeCollider(s); }},
+                      RemovalCase{"RemoveTrigger", [](PhysicsWorld& w, ColliderId t, BodyId,
+                                                      ColliderId) { w.removeCollider(t); }},
+                      RemovalCase{"DisableSolid", [](PhysicsWorld& w, ColliderId, BodyId,
+                                                     ColliderId s) { w.setColliderEnabled(s, false); }},
+                      RemovalCase{"DisableTrigger", [](PhysicsWorld& w, ColliderId t, BodyId,
+                                                       ColliderId) { w.setColliderEnabled(t, false); }},
+                      RemovalCase{"DestroyBody", [](PhysicsWorld& w, ColliderId, BodyId b,
+                                                    ColliderId) { w.destroyBody(b); }},
+                      RemovalCase{"MoveTriggerAway",
+                                  [](PhysicsWorld& w, ColliderId t, BodyId, ColliderId) {
+                                    w.setColliderWorldPose(t, at(9, 0, 0));
+                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PhysicsWorldTriggers, DisableAndEnableWithinOneStepChangesNothing) {
@@ -162,7 +168,8 @@ TEST(PhysicsWorldTriggers, EventsOfOneStepAreOrderedByColliderHandles) {
   PhysicsWorld w;
   // Created in an order unlike their positions, so nothing but the handles orders them.
   std::vector<BodyId> bodies;
-  for (uint64_t u : {4, 2, 3, 1}) bodies.push_back(kinematicBox(w, at(20.0f * u, 0, 0), {0.5f, 0.5f, 0.5f}, false, u));
+  for (uint64_t u : {4, 2, 3, 1})
+    bodies.push_back(kinematicBox(w, at(20.0f * u, 0, 0), {0.5f, 0.5f, 0.5f}, false, u));
   w.addCollider({}, ShapeDesc::box({5, 5, 5}), at(0, 0, 0), true, 98);
   w.addCollider({}, ShapeDesc::box({5, 5, 5}), at(0, 0, 0.5f), true, 99);
   w.step(kDt);

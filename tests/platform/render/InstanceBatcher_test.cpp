@@ -69,6 +69,18 @@ TEST_F(InstanceBatcherTest, GroupsRepeatedMeshAndTextureKeepingQueueOrder) {
   EXPECT_EQ(batcher_.batches()[2].texture, TextureId{8});
 }
 
+TEST_F(InstanceBatcherTest, OpaqueGroupsRunNearToFar) {
+  for (float z : {30.0f, 10.0f, 20.0f, 10.0f}) list_.draw(MeshId{1}, mat(), at(0, 0, z));
+  list_.draw(MeshId{1}, mat(), glm::scale(at(0, 0, 40), {-1, 1, 1}));  // mirrored opaque stays opaque
+  list_.draw(MeshId{1}, mat("", true), at(0, 0, 50));
+  build();
+  std::vector<float> order;
+  for (const InstanceData& i : batcher_.instances()) order.push_back(i.model[3].z);
+  EXPECT_EQ(order, (std::vector<float>{10, 10, 20, 30, 40, 50}));
+  ASSERT_EQ(batcher_.batches().size(), 3u);
+  EXPECT_EQ(batcher_.batches()[1].flags, Batch::kMirrored);
+}
+
 TEST_F(InstanceBatcherTest, TransparentDrawsComeLastFarToNear) {
   list_.draw(MeshId{1}, mat("", true), at(0, 0, 5));
   list_.draw(MeshId{1}, mat(), at(0, 0, 50));
