@@ -19,10 +19,6 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/TextureGen.h"
 
-// The counting operator new below is malloc-based; GCC sees the inlined malloc/free pairs and
-// warns about a mismatch that is not there.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace {
 
 std::atomic<long> g_allocations{0};
@@ -30,17 +26,56 @@ thread_local bool t_counting = false;
 
 }  // namespace
 
-void* operator new(std::size_t size) {
+// Counting replacements of the global allocation functions. Sanitizer builds keep their own (the
+// count then reads -1).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kCountingAllocations = false;
+#else
+constexpr bool kCountingAllocations = true;
+// malloc-based on purpose; GCC sees the inlined malloc/free pairs and warns about a mismatch that
+// is not there.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+void* countedAlloc(std::size_t size) noexcept {
   if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
+  return std::malloc(size ? size : 1);
+}
+void* countedAllocOrThrow(std::size_t size) {
+  if (void* p = countedAlloc(size)) return p;
   throw std::bad_alloc();
 }
+}  // namespace
+void* operator new(std::size_t size) {
+  return countedAllocOrThrow(size);
+}
+void* operator new[](std::size_t size) {
+  return countedAllocOrThrow(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return countedAlloc(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return countedAlloc(size);
+}
 void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
   std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
   std::free(p);
 }
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+#endif
 
 namespace tc {
 namespace {
@@ -285,7 +320,8 @@ void BM_HeavyScene(benchmark::State& state) {
   state.counters["instances_drawn"] = s.instances;
   state.counters["draw_calls"] = s.drawCalls;
   state.counters["triangles"] = static_cast<double>(s.triangles);
-  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(ms.size());
+  state.counters["allocs_per_frame"] =
+      kCountingAllocations ? static_cast<double>(allocations) / static_cast<double>(ms.size()) : -1.0;
 }
 BENCHMARK(BM_HeavyScene)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,7 @@
 #include "game/services/VorlAdHandler.h"
 #include "game/state/GameConstants.h"
 #include "game/state/Prefs.h"
+#include "game/world/DialogScript.h"
 #include "game/world/DoneSceneFadeInOut.h"
 #include "game/world/LevelManager.h"
 #include "platform/anim/Animator.h"

@@ -34,7 +34,8 @@ void LoadPlayer::loadObject() {
   for (GameObject* o : objectsToRender)
     if (o) o->setActive(false);
   int i = riderIndex(objectsToRender.size(), "model");
-  if (i >= 0 && objectsToRender[static_cast<size_t>(i)]) objectsToRender[static_cast<size_t>(i)]->setActive(true);
+  if (i >= 0 && objectsToRender[static_cast<size_t>(i)])
+    objectsToRender[static_cast<size_t>(i)]->setActive(true);
 }
 
 void LoadPlayer::loadMaterial() {

@@ -21,7 +21,9 @@ glm::vec3 moveTowards(const glm::vec3& from, const glm::vec3& to, float maxStep)
 }
 }  // namespace
 
-GameObject* MyWayPoint::target() const { return path ? path->child(static_cast<size_t>(num)) : nullptr; }
+GameObject* MyWayPoint::target() const {
+  return path ? path->child(static_cast<size_t>(num)) : nullptr;
+}
 
 void MyWayPoint::start() {
   if (!path) return;

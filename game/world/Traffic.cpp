@@ -15,7 +15,9 @@ namespace tc {
 namespace {
 constexpr double kWheelsAfterLeaving = 6.0;
 
-bool yieldsTo(const GameObject& o) { return o.compareTag("Player") || o.compareTag("Enemy"); }
+bool yieldsTo(const GameObject& o) {
+  return o.compareTag("Player") || o.compareTag("Enemy");
+}
 }  // namespace
 
 RouteFollower* Traffic::follower() const {
@@ -67,6 +69,10 @@ void Traffic::fail() {
 
 using namespace tc;
 TC_REGISTER_COMPONENT(Traffic, {
-  c.field("gpm", &Traffic::gpm).field("otherObj", &Traffic::otherObj).field("routeResumeDelay", &Traffic::routeResumeDelay);
-  c.op("resumeMove", &Traffic::resumeMove).op("resumeRoute", &Traffic::resumeRoute).op("fail", &Traffic::fail);
+  c.field("gpm", &Traffic::gpm)
+      .field("otherObj", &Traffic::otherObj)
+      .field("routeResumeDelay", &Traffic::routeResumeDelay);
+  c.op("resumeMove", &Traffic::resumeMove)
+      .op("resumeRoute", &Traffic::resumeRoute)
+      .op("fail", &Traffic::fail);
 })

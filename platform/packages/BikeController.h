@@ -2,6 +2,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/Component.h"
+#include "platform/packages/BikeCrash.h"
 
 namespace tc {
 
@@ -9,7 +10,8 @@ class Rigidbody;
 
 /// The bike package: the player's motorbike. Arcade handling driven by the game's controls
 /// (throttle, brake, steer) or by a bot, on the object's rigid body. Setting `crash` makes the
-/// bike fall: it loses control and comes to rest.
+/// bike fall (BikeCrash): it loses control, slides to a stop and tips onto its side. Clearing
+/// it stands the bike up again under the rider's control. A kinematic body holds the bike still.
 class BikeController : public Component {
  public:
   float topSpeed = 32.0f;     ///< m/s
@@ -28,13 +30,17 @@ class BikeController : public Component {
   }
   float speed() const { return speed_; }
   float lean() const { return lean_; }
+  const BikeCrash& crashState() const { return crash_; }
   /// Stops the bike at once, upright (warps and respawns put it at rest).
   void resetMotion() { speed_ = 0, lean_ = 0; }
 
   void fixedUpdate() override;
 
  private:
+  /// One fixed step of the rider's handling.
+  void ride(float dt);
   float throttle_ = 0, steer_ = 0, speed_ = 0, lean_ = 0;
+  BikeCrash crash_;
 };
 
 /// The rider's animation of the bike package; `handPlacement` keeps the hands on the handlebars

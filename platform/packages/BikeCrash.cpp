@@ -14,7 +14,9 @@ namespace {
 /// Half width and bottom of a bike without a box collider, metres.
 constexpr float kDefaultHalfWidth = 0.3f;
 
-glm::quat rollAbout(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 0, 1)); }
+glm::quat rollAbout(float degrees) {
+  return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 0, 1));
+}
 }  // namespace
 
 void BikeCrash::begin(float speed, float lean, const BoxCollider* box, const glm::vec3& scale) {

@@ -13,9 +13,9 @@ class BoxCollider;
 /// left to gravity (never upwards), so the bike is never thrown.
 class BikeCrash {
  public:
-  float tipAngle = 78.0f;     ///< degrees of roll when lying on its side
-  float tipSeconds = 0.7f;    ///< time to fall over
-  float deceleration = 22.0f; ///< m/s² while sliding to a stop
+  float tipAngle = 78.0f;      ///< degrees of roll when lying on its side
+  float tipSeconds = 0.7f;     ///< time to fall over
+  float deceleration = 22.0f;  ///< m/s² while sliding to a stop
 
   bool active() const { return active_; }
   /// Roll now, degrees (signed like the bike's lean).

@@ -15,7 +15,9 @@ namespace {
 constexpr float kSubStep = 0.25f;
 }  // namespace
 
-int RouteFollower::count() const { return path ? static_cast<int>(path->childCount()) : 0; }
+int RouteFollower::count() const {
+  return path ? static_cast<int>(path->childCount()) : 0;
+}
 
 glm::vec3 RouteFollower::waypoint(int i) const {
   int n = count();

@@ -152,8 +152,10 @@ void TextureStore::resolve(const std::vector<std::string>& names, std::vector<Te
     }
     auto it = byName_.find(names[i]);
     out[i] = it == byName_.end() ? TextureId{} : TextureId{it->second};
-    if (it == byName_.end() && reported_.insert(names[i]).second)
+    if (it == byName_.end() && !reported_.contains(names[i])) {
+      reported_.insert(names[i]);
       Log::error("renderer: no texture named '" + names[i] + "', drawing untextured");
+    }
   }
 }
 

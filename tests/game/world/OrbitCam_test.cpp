@@ -12,15 +12,13 @@ TEST_F(OrbitCamTest, ClampAngleWrapsOnceThenClamps) {
   struct Case {
     float angle, min, max, expected;
   } cases[] = {
-      {-400, -20, 80, -20},  // wraps to -40, then clamped
-      {-370, -360, 360, -10},
-      {370, -360, 360, 10},
-      {-360, -360, 360, -360},  // not below -360: no wrap
-      {900, -1000, 1000, 540},  // one wrap only
-      {100, -20, 80, 80},
-      {30, -20, 80, 30},
+      {-400, -20, 80, -20},                                                    // wraps to -40, then clamped
+      {-370, -360, 360, -10},  {370, -360, 360, 10}, {-360, -360, 360, -360},  // not below -360: no wrap
+      {900, -1000, 1000, 540},                                                 // one wrap only
+      {100, -20, 80, 80},      {30, -20, 80, 30},
   };
-  for (const Case& c : cases) EXPECT_FLOAT_EQ(OrbitCam::ClampAngle(c.angle, c.min, c.max), c.expected) << c.angle;
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(OrbitCam::ClampAngle(c.angle, c.min, c.max), c.expected) << c.angle;
 }
 
 TEST_F(OrbitCamTest, StartTakesTheCurrentAnglesAndFreezesTheBody) {

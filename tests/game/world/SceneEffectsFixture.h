@@ -29,7 +29,9 @@ class SceneEffectsFixture : public ::testing::Test {
     engine.reset();
     Time::setTimeScale(1);
   }
-  GameObject& make(const std::string& name, GameObject* parent = nullptr) { return scene->createObject(name, parent); }
+  GameObject& make(const std::string& name, GameObject* parent = nullptr) {
+    return scene->createObject(name, parent);
+  }
   void frames(int n, double dt = 1.0 / 60) {
     for (int i = 0; i < n; ++i) engine->runFrame(dt);
   }

@@ -13,16 +13,16 @@ TEST_F(SmoothFollowCSharpTest, LerpAngleTakesTheShorterWayRound) {
   struct Case {
     float from, to, t, expected;
   } cases[] = {
-      {10, 350, 0.5f, 0},     // across 0, backwards
-      {350, 10, 0.5f, 360},   // across 0, forwards
-      {0, 270, 1.0f, -90},    // 270 is 90 the other way
-      {0, 90, 0.5f, 45},
-      {0, 90, 2.0f, 90},      // factor clamped to 1
-      {0, 90, -1.0f, 0},      // and to 0
-      {-720, 10, 1.0f, -710}, // whole turns are no turn
+      {10, 350, 0.5f, 0},                         // across 0, backwards
+      {350, 10, 0.5f, 360},                       // across 0, forwards
+      {0, 270, 1.0f, -90},                        // 270 is 90 the other way
+      {0, 90, 0.5f, 45},      {0, 90, 2.0f, 90},  // factor clamped to 1
+      {0, 90, -1.0f, 0},                          // and to 0
+      {-720, 10, 1.0f, -710},                     // whole turns are no turn
   };
   for (const Case& c : cases)
-    EXPECT_NEAR(SmoothFollowCSharp::lerpAngle(c.from, c.to, c.t), c.expected, 1e-3f) << c.from << " -> " << c.to;
+    EXPECT_NEAR(SmoothFollowCSharp::lerpAngle(c.from, c.to, c.t), c.expected, 1e-3f)
+        << c.from << " -> " << c.to;
 }
 
 TEST_F(SmoothFollowCSharpTest, StandsBehindTheTargetAlongItsHeadingAndLooksAtIt) {

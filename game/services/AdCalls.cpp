@@ -1,0 +1,467 @@
+#include "game/services/AdCalls.h"
+
+#include <stdexcept>
+
+#include "game/services/MainThreadQueue.h"
+#include "game/services/QuentaListener.h"
+#include "game/state/GameConfig.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Trace.h"
+#include "platform/sdk/AdNetworkOne.h"
+#include "platform/sdk/AdNetworkTwo.h"
+#include "platform/sdk/BannerView.h"
+#include "platform/sdk/InterstitialAd.h"
+#include "platform/sdk/MainThreadExecutor.h"
+#include "platform/sdk/RewardedAd.h"
+
+namespace tc {
+
+namespace {
+
+std::uint64_t gNextSerial = 0;
+
+sdk::AdNetworkTwo& networkTwo() {
+  sdk::AdNetworkTwo* two = sdk::AdNetworkTwo::current();
+  if (!two) throw std::runtime_error("the second ad network is not running");
+  return *two;
+}
+
+bool networkTwoReady() {
+  sdk::AdNetworkTwo* two = sdk::AdNetworkTwo::current();
+  return two && two->isInitialized();
+}
+
+void run(const AdCalls::Action& action) {
+  AdCalls::Action copy = action;  // the action may replace the stored one
+  if (copy) copy();
+}
+
+std::string errorText(const std::optional<sdk::LoadError>& error) {
+  return error ? error->toString() : std::string();
+}
+
+// Runs on the first network's thread: only hands the continuation to its main-thread executor.
+void initComplete(std::uint64_t serial, const sdk::InitStatus&) {
+  sdk::MainThreadExecutor::executeInUpdate([serial] {
+    if (AdCalls* a = AdCalls::live(serial)) a->continueInit();
+  });
+}
+
+}  // namespace
+
+AdCalls::AdCalls() = default;
+AdCalls::~AdCalls() = default;
+
+AdCalls* AdCalls::live(std::uint64_t serial) {
+  return instance && instance->serial_ == serial ? instance : nullptr;
+}
+
+void AdCalls::awake() {
+  if (!keepFirstInstance(*this, instance)) return;
+  serial_ = ++gNextSerial;
+  if (useConfig) readConfig();
+}
+
+void AdCalls::readConfig() {
+  Kestro_Interstitial_Android = GameConfig::value<std::string>("/ads/units/interstitial1", "");
+  Kestro_Interstitial2_Android = GameConfig::value<std::string>("/ads/units/interstitial2", "");
+  Kestro_Interstitial3_Android = GameConfig::value<std::string>("/ads/units/interstitial3", "");
+  Kestro_Banner_Android1 = GameConfig::value<std::string>("/ads/units/banner1", "");
+  Kestro_Banner_Android2 = GameConfig::value<std::string>("/ads/units/banner2", "");
+  Kestro_Big_Banner_Android = GameConfig::value<std::string>("/ads/units/bigBanner", "");
+  Kestro_Rewarded_Android = GameConfig::value<std::string>("/ads/units/rewarded", "");
+  QuentaIdAndroid = GameConfig::value<std::string>("/ads/gameId", "");
+  myRewPlacementId = GameConfig::value<std::string>("/ads/rewardedPlacement", myRewPlacementId);
+  myIntPlacementId = GameConfig::value<std::string>("/ads/interstitialPlacement", myIntPlacementId);
+  TestAds = GameConfig::value<bool>("/ads/testAds", false);
+  TwoBanners = GameConfig::value<bool>("/ads/twoBanners", false);
+  // The services module refuses out-of-range numbers at start-up; these are last-resort guards.
+  const int type = GameConfig::value<int>("/ads/bannerType", 0);
+  _bannerType = type == 1 ? AdSizes::SmartBanner : AdSizes::Banner;
+  auto position = [](int p) {
+    return p >= 0 && p <= 6 ? static_cast<sdk::AdPosition>(p) : sdk::AdPosition::Top;
+  };
+  _bannerPosition1 = position(GameConfig::value<int>("/ads/bannerPosition1", 0));
+  _bannerPosition2 = position(GameConfig::value<int>("/ads/bannerPosition2", 0));
+}
+
+void AdCalls::start() {
+  if (instance != this || !TestAds) return;
+  // Loads start only after the first network reports its start-up, so all of them use these.
+  Kestro_Interstitial_Android = Kestro_Interstitial2_Android = Kestro_Interstitial3_Android =
+      kTestInterstitialId;
+  Kestro_Banner_Android1 = Kestro_Banner_Android2 = Kestro_Big_Banner_Android = kTestBannerId;
+  Kestro_Rewarded_Android = kTestRewardedId;
+}
+
+void AdCalls::onDestroy() {
+  if (instance != this) return;
+  instance = nullptr;
+  for (int n = 1; n <= 3; ++n)
+    if (auto& s = slot(n)) s->destroy();
+  if (rewardedAd) rewardedAd->destroy();
+  bannerView1.reset();
+  bannerView2.reset();
+  BigBannerView.reset();
+}
+
+// Start-up --------------------------------------------------------------------------------------
+
+void AdCalls::initializeSDK() {
+  const std::uint64_t serial = serial_;
+  try {
+    sdk::AdNetworkOne* one = sdk::AdNetworkOne::current();
+    if (!one) throw std::runtime_error("the first ad network is not running");
+    one->initialize([serial](sdk::InitStatus status) { initComplete(serial, status); });
+  } catch (const std::exception& e) {
+    Log::plain(e.what());
+  }
+  try {
+    networkTwo().initialize(QuentaIdAndroid, TestAds, &QuentaListener::shared());
+  } catch (const std::exception& e) {
+    Log::plain(e.what());
+  }
+}
+
+void AdCalls::continueInit() {
+  CreateAndLoadRewardedAd();
+  RequestInterstitial1();
+  RequestInterstitial2();
+  RequestInterstitial3();
+  RequestBanner1();
+  RequestBigBanner();
+  if (TwoBanners) RequestBanner2();
+}
+
+// Interstitials ---------------------------------------------------------------------------------
+
+std::shared_ptr<sdk::InterstitialAd>& AdCalls::slot(int n) {
+  return n == 1 ? interstitial1 : n == 2 ? interstitial2 : interstitial3;
+}
+
+const std::string& AdCalls::slotUnit(int n) const {
+  return n == 1 ? Kestro_Interstitial_Android : n == 2 ? Kestro_Interstitial2_Android : Kestro_Interstitial3_Android;
+}
+
+void AdCalls::requestInterstitial(int n) {
+  const std::string unit = slotUnit(n);
+  if (auto& s = slot(n)) {
+    s->destroy();
+    s.reset();
+  }
+  const std::string N = std::to_string(n);
+  Log::plain("Loading the interstitial ad" + N + ".");
+  const std::uint64_t serial = serial_;
+  try {
+    sdk::InterstitialAd::load(unit, sdk::AdRequest(),
+                              [serial, n](std::shared_ptr<sdk::InterstitialAd> ad, std::optional<sdk::LoadError> e) {
+                                MainThreadQueue::post([serial, n, ad, e] {
+                                  if (AdCalls* a = live(serial)) a->interstitialLoaded(n, ad, e);
+                                });
+                              });
+  } catch (const std::exception& e) {
+    Log::plain(e.what());
+  }
+}
+
+void AdCalls::interstitialLoaded(int n, std::shared_ptr<sdk::InterstitialAd> ad,
+                                 std::optional<sdk::LoadError> error) {
+  const std::string N = std::to_string(n);
+  if (!ad || error) {
+    Log::error("interstitial ad" + N + " failed to load an ad with error : " + errorText(error));
+    return;
+  }
+  Log::plain("Interstitial ad" + N + " loaded with response : ");
+  auto& s = slot(n);
+  if (s && s != ad) s->destroy();
+  s = ad;
+  const std::uint64_t serial = serial_;
+  ad->onAdFullScreenContentClosed = [serial, n] {
+    MainThreadQueue::post([serial, n] {
+      AdCalls* a = live(serial);
+      if (!a) return;
+      Log::plain("Interstitial ad" + std::to_string(n) + " full screen content closed.");
+      a->requestInterstitial(n);
+    });
+  };
+}
+
+void AdCalls::showInterstitial() {
+  try {
+    for (int n = 1; n <= 3; ++n) {
+      auto& s = slot(n);
+      if (s && s->canShowAd()) {
+        s->show();
+        return;
+      }
+    }
+    if (networkTwoReady()) {
+      networkTwo().show(myIntPlacementId, &QuentaListener::shared());
+    } else {
+      Log::plain("No Interstital was Loaded");
+      loadQuentaInterstitial();
+    }
+    RequestInterstitial1();
+    RequestInterstitial2();
+    RequestInterstitial3();
+    Log::plain("Kestro not Loaded");
+  } catch (const std::exception& e) {
+    Log::plain(e.what());
+  }
+}
+
+// Rewarded --------------------------------------------------------------------------------------
+
+void AdCalls::CreateAndLoadRewardedAd() {
+  if (rewardedAd) {
+    rewardedAd->destroy();
+    rewardedAd.reset();
+  }
+  Log::plain("Loading the rewarded ad.");
+  const std::uint64_t serial = serial_;
+  try {
+    sdk::RewardedAd::load(Kestro_Rewarded_Android, sdk::AdRequest(),
+                          [serial](std::shared_ptr<sdk::RewardedAd> ad, std::optional<sdk::LoadError> e) {
+                            MainThreadQueue::post([serial, ad, e] {
+                              if (AdCalls* a = live(serial)) a->rewardedLoaded(ad, e);
+                            });
+                          });
+  } catch (const std::exception& e) {
+    Log::plain(e.what());
+  }
+}
+
+void AdCalls::rewardedLoaded(std::shared_ptr<sdk::RewardedAd> ad, std::optional<sdk::LoadError> error) {
+  if (!ad || error) {
+    Log::error("Rewarded ad failed to load an ad with error : " + errorText(error));
+    isRewardedAdLoaded = false;
+    return;
+  }
+  Log::plain("Rewarded ad loaded with response : ");
+  if (rewardedAd && rewardedAd != ad) rewardedAd->destroy();
+  rewardedAd = ad;
+  isRewardedAdLoaded = true;
+  const std::uint64_t serial = serial_;
+  ad->onAdFullScreenContentClosed = [serial] {
+    MainThreadQueue::post([serial] {
+      AdCalls* a = live(serial);
+      if (!a) return;
+      a->CreateAndLoadRewardedAd();
+      Log::plain("Rewarded ad full screen content closed.");
+    });
+  };
+}
+
+void AdCalls::ShowRewardedAd(Action Success, Action Fail) {
+  Trace::emit("ad", {{"op", "ShowRewardedAd"}});
+  successAction = std::move(Success);
+  failAction = std::move(Fail);
+  try {
+    Log::plain("Adcall Show Rewarded Video Called");
+    if (isRewardedAdLoaded) {
+      if (rewardedAd && rewardedAd->canShowAd()) {
+        const std::uint64_t serial = serial_;
+        rewardedAd->show([serial](sdk::Reward) {
+          MainThreadQueue::post([serial] {
+            if (AdCalls* a = live(serial)) a->rewardEarned();
+          });
+        });
+        Log::plain("Kestro Can Show Rewarded true");
+      }
+      return;
+    }
+    Log::plain("Inside Quenta Rewarded Show");
+    if (networkTwoReady()) {
+      networkTwo().show(myRewPlacementId, &QuentaListener::shared());
+      Log::plain("Quenta Rewarded Show");
+    } else {
+      run(failAction);
+      CreateAndLoadRewardedAd();
+      Log::plain("Inside Quenta Rewarded Failed");
+    }
+  } catch (const std::exception& e) {
+    Log::plain(e.what());
+    Log::plain("Inside Show Rewarded Exception");
+  }
+}
+
+void AdCalls::rewardEarned() {
+  run(successAction);
+  Log::plain("Rewarded Ad Reward Given");
+}
+
+void AdCalls::showQuentaRewarded() {
+  ShowRewardedAd(successAction, failAction);
+}
+
+// The second network ---------------------------------------------------------------------------
+
+void AdCalls::showQuentaInterstitial() {
+  try {
+    if (!networkTwoReady()) return;
+    Log::plain("Showing Quenta Ad: " + QuentaIdAndroid);
+    networkTwo().show(myIntPlacementId, &QuentaListener::shared());
+  } catch (const std::exception& e) {
+    Log::plain(e.what());
+  }
+}
+
+void AdCalls::loadQuentaInterstitial() {
+  networkTwo().load(myIntPlacementId, &QuentaListener::shared());
+}
+
+void AdCalls::loadQuentaRewarded() {
+  networkTwo().load(myRewPlacementId, &QuentaListener::shared());
+}
+
+void AdCalls::OnInitializationComplete() {
+  loadQuentaInterstitial();
+  loadQuentaRewarded();
+  Log::plain("QuentaAds OnInitializationComplete");
+}
+
+void AdCalls::OnInitializationFailed() {
+  Log::plain("QuentaAds OnInitializationFailed");
+}
+
+void AdCalls::OnQuentaAdsAdLoaded() {
+  Log::plain("QuentaAds OnQuentaAdsAdLoaded");
+}
+
+void AdCalls::OnQuentaAdsFailedToLoad() {
+  Log::plain("QuentaAds OnQuentaAdsFailedToLoad");
+}
+
+void AdCalls::OnQuentaAdsShowFailure() {
+  Log::plain("QuentaAds OnQuentaAdsShowFailure");
+}
+
+void AdCalls::OnQuentaAdsShowStart() {
+  Log::plain("QuentaAds OnQuentaAdsShowStart");
+}
+
+void AdCalls::OnQuentaAdsShowClick() {
+  Log::plain("QuentaAds OnQuentaAdsShowClick");
+}
+
+void AdCalls::OnQuentaAdsShowComplete(const std::string& placementId) {
+  if (placementId == myIntPlacementId) {
+    loadQuentaInterstitial();
+    Log::plain("Quenta Int completed");
+  } else if (placementId == myRewPlacementId) {
+    run(successAction);
+    loadQuentaRewarded();
+    Log::plain("Quenta Rew completed");
+  }
+  Log::plain("QuentaAds OnQuentaAdsShowComplete");
+}
+
+// Banners ---------------------------------------------------------------------------------------
+
+void AdCalls::requestBanner(int n) {
+  Log::plain("Banner Ad " + std::to_string(n) + " Req");
+  const sdk::AdSize size = _bannerType == AdSizes::SmartBanner ? sdk::AdSize::SmartBanner : sdk::AdSize::Banner;
+  auto& view = n == 1 ? bannerView1 : bannerView2;
+  const std::string& unit = n == 1 ? Kestro_Banner_Android1 : Kestro_Banner_Android2;
+  try {
+    if (view) view->destroy();
+    view = std::make_unique<sdk::BannerView>(unit, size, n == 1 ? _bannerPosition1 : _bannerPosition2);
+    view->loadAd(sdk::AdRequest());
+  } catch (const std::exception& e) {
+    Log::plain(e.what());
+  }
+}
+
+void AdCalls::RequestBigBanner() {
+  Log::plain("Big Banner Ad Req");
+  try {
+    if (BigBannerView) BigBannerView->destroy();
+    BigBannerView = std::make_unique<sdk::BannerView>(Kestro_Big_Banner_Android, sdk::AdSize::MediumRectangle,
+                                                      sdk::AdPosition::BottomLeft);
+    const std::uint64_t serial = serial_;
+    BigBannerView->onBannerAdLoaded = [serial] {
+      MainThreadQueue::post([serial] {
+        if (AdCalls* a = live(serial)) a->BigBannerAdLoaded();
+      });
+    };
+    BigBannerView->loadAd(sdk::AdRequest());
+  } catch (const std::exception& e) {
+    Log::plain(e.what());
+  }
+}
+
+void AdCalls::BigBannerAdLoaded() {
+  Log::plain("Big Banner Ad Loaded");
+  if (BigBannerView) BigBannerView->hide();
+  isBigBannerLoaded = true;
+}
+
+void AdCalls::showBigBanner() {
+  if (isBigBannerLoaded && BigBannerView) BigBannerView->show();
+}
+
+void AdCalls::hideBigBanner() {
+  if (isBigBannerLoaded && BigBannerView) BigBannerView->hide();
+}
+
+void AdCalls::ShowBanner() {
+  if (bannerView1) bannerView1->show();
+  if (TwoBanners && bannerView2) bannerView2->show();
+}
+
+void AdCalls::HideBanner() {
+  if (bannerView1) bannerView1->hide();
+  if (TwoBanners && bannerView2) bannerView2->hide();
+}
+
+void AdCalls::RemoveBanner() {
+  try {
+    for (auto* view : {&bannerView1, &bannerView2}) {
+      if (!*view) continue;
+      (*view)->destroy();
+      view->reset();
+    }
+  } catch (const std::exception& e) {
+    Log::plain(e.what());
+  }
+}
+
+}  // namespace tc
+
+using namespace tc;
+TC_REGISTER_COMPONENT(AdCalls, {
+  c.field("QuentaIdAndroid", &AdCalls::QuentaIdAndroid)
+      .field("myRewPlacementId", &AdCalls::myRewPlacementId)
+      .field("myIntPlacementId", &AdCalls::myIntPlacementId)
+      .field("Kestro_Interstitial_Android", &AdCalls::Kestro_Interstitial_Android)
+      .field("Kestro_Interstitial2_Android", &AdCalls::Kestro_Interstitial2_Android)
+      .field("Kestro_Interstitial3_Android", &AdCalls::Kestro_Interstitial3_Android)
+      .field("Kestro_Banner_Android1", &AdCalls::Kestro_Banner_Android1)
+      .field("Kestro_Banner_Android2", &AdCalls::Kestro_Banner_Android2)
+      .field("Kestro_Big_Banner_Android", &AdCalls::Kestro_Big_Banner_Android)
+      .field("Kestro_Rewarded_Android", &AdCalls::Kestro_Rewarded_Android)
+      .field("_bannerType", &AdCalls::_bannerType)
+      .field("_bannerPosition1", &AdCalls::_bannerPosition1)
+      .field("_bannerPosition2", &AdCalls::_bannerPosition2)
+      .field("TestAds", &AdCalls::TestAds)
+      .field("TwoBanners", &AdCalls::TwoBanners)
+      .field("useConfig", &AdCalls::useConfig);
+  c.op("initializeSDK", &AdCalls::initializeSDK)
+      .op("showInterstitial", &AdCalls::showInterstitial)
+      .op("showBigBanner", &AdCalls::showBigBanner)
+      .op("hideBigBanner", &AdCalls::hideBigBanner)
+      .op("HideBanner", &AdCalls::HideBanner)
+      .op("ShowBanner", &AdCalls::ShowBanner)
+      .op("RemoveBanner", &AdCalls::RemoveBanner)
+      .op("showQuentaInterstitial", &AdCalls::showQuentaInterstitial)
+      .op("showQuentaRewarded", &AdCalls::showQuentaRewarded)
+      .op("RequestInterstitial1", &AdCalls::RequestInterstitial1)
+      .op("RequestInterstitial2", &AdCalls::RequestInterstitial2)
+      .op("RequestInterstitial3", &AdCalls::RequestInterstitial3)
+      .op("CreateAndLoadRewardedAd", &AdCalls::CreateAndLoadRewardedAd)
+      .op("RequestBanner1", &AdCalls::RequestBanner1)
+      .op("RequestBanner2", &AdCalls::RequestBanner2)
+      .op("RequestBigBanner", &AdCalls::RequestBigBanner);
+})

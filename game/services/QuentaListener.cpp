@@ -1,0 +1,55 @@
+#include "game/services/QuentaListener.h"
+
+#include "game/services/AdCalls.h"
+#include "game/services/MainThreadQueue.h"
+
+namespace tc {
+
+namespace {
+template <class F>
+void toMainThread(F handle) {
+  MainThreadQueue::post([handle] {
+    if (AdCalls* a = AdCalls::instance) handle(*a);
+  });
+}
+}  // namespace
+
+QuentaListener& QuentaListener::shared() {
+  static QuentaListener listener;
+  return listener;
+}
+
+void QuentaListener::OnInitializationComplete() {
+  toMainThread([](AdCalls& a) { a.OnInitializationComplete(); });
+}
+
+void QuentaListener::OnInitializationFailed(sdk::two::InitializationError, const std::string&) {
+  toMainThread([](AdCalls& a) { a.OnInitializationFailed(); });
+}
+
+void QuentaListener::OnAdLoaded(const std::string&) {
+  toMainThread([](AdCalls& a) { a.OnQuentaAdsAdLoaded(); });
+}
+
+void QuentaListener::OnFailedToLoad(const std::string&, sdk::two::LoadError, const std::string&) {
+  toMainThread([](AdCalls& a) { a.OnQuentaAdsFailedToLoad(); });
+}
+
+void QuentaListener::OnShowFailure(const std::string&, sdk::two::ShowError, const std::string&) {
+  toMainThread([](AdCalls& a) { a.OnQuentaAdsShowFailure(); });
+}
+
+void QuentaListener::OnShowStart(const std::string&) {
+  toMainThread([](AdCalls& a) { a.OnQuentaAdsShowStart(); });
+}
+
+void QuentaListener::OnShowClick(const std::string&) {
+  toMainThread([](AdCalls& a) { a.OnQuentaAdsShowClick(); });
+}
+
+void QuentaListener::OnShowComplete(const std::string& placementId, sdk::two::CompletionState) {
+  // The completion state is not looked at: a skipped rewarded video grants as well.
+  toMainThread([placementId](AdCalls& a) { a.OnQuentaAdsShowComplete(placementId); });
+}
+
+}  // namespace tc

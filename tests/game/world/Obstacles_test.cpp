@@ -1,0 +1,163 @@
+#include "game/world/Obstacles.h"
+
+#include "platform/anim/Animator.h"
+#include "platform/view/MeshRenderer.h"
+#include "tests/game/world/LevelWorldFixture.h"
+
+namespace tc::test {
+namespace {
+
+class ObstaclesTest : public LevelWorldFixture {
+ protected:
+  void SetUp() override {
+    LevelWorldFixture::SetUp();
+    ground();
+    gpm = &manager();
+    own = std::make_shared<Material>();
+    warning = std::make_shared<Material>();
+    warning->color = {1, 0, 0, 1};
+    player = &bike({0, 0, -20});
+  }
+  /// An obstacle or end marker 20 m ahead of the bike.
+  Obstacles& place(const std::string& tag) {
+    GameObject& o = triggerBox(tag + "Object", tag, {0, 1, 0});
+    o.addComponent<MeshRenderer>().materials = {own};
+    auto& ob = o.addComponent<Obstacles>();
+    ob.gpm = gpm;
+    ob.materialToRender = warning;
+    frames(2);
+    return ob;
+  }
+  void rideIn(GameObject* who = nullptr) {
+    (who ? who : player)->getComponent<Rigidbody>()->teleport({0, 0, 0}, glm::quat(1, 0, 0, 0));
+    frames(1);
+  }
+  void rideOut() {
+    player->getComponent<Rigidbody>()->setKinematic(false);
+    player->getComponent<Rigidbody>()->teleport({0, 0, -20}, glm::quat(1, 0, 0, 0));
+    frames(2);
+  }
+  MaterialPtr shown(Obstacles& ob) const { return ob.gameObject().getComponent<MeshRenderer>()->material(); }
+
+  GamePlayManager* gpm = nullptr;
+  GameObject* player = nullptr;
+  MaterialPtr own, warning;
+};
+
+TEST_F(ObstaclesTest, CrashFreezesBikePlaysSoundBlinksAndFailsThreeSecondsLater) {
+  Obstacles& ob = place("obstacle");
+  EXPECT_EQ(ob.objectMaterial, own) << "own material taken at start";
+  rideIn();
+  EXPECT_TRUE(logged("player triggered False"));
+  EXPECT_TRUE(logged("Obstacle touched by PlayerBike"));
+  EXPECT_TRUE(player->getComponent<Rigidbody>()->isKinematic) << "the bike freezes at once";
+  EXPECT_TRUE(gpm->crashSound->isPlaying());
+  EXPECT_EQ(lines("sound").size(), 1u);
+  EXPECT_EQ(shown(ob), warning) << "blinking starts with the warning material";
+  glm::vec3 frozenAt = player->transform().position();
+
+  // 0.5 s each way.
+  seconds(0.45);
+  EXPECT_EQ(shown(ob), warning);
+  seconds(0.1);
+  EXPECT_EQ(shown(ob), own);
+  seconds(0.5);
+  EXPECT_EQ(shown(ob), warning);
+
+  gpm->mainCanvas->setActive(false);
+  seconds(1.85);  // 2.9 s after the crash
+  EXPECT_FALSE(logged("Game Over True"));
+  EXPECT_FALSE(gpm->mainCanvas->activeSelf());
+  seconds(0.15);
+  EXPECT_TRUE(gpm->mainCanvas->activeSelf()) << "the display returns with the failure";
+  EXPECT_EQ(countLog("Game Over True"), 1);
+  EXPECT_EQ(Time::timeScale(), 0.0);
+  EXPECT_EQ(glm::distance(player->transform().position(), frozenAt), 0.0f);
+
+  // Time scale 0 holds the blinking where it is.
+  MaterialPtr held = shown(ob);
+  seconds(2.0);
+  EXPECT_EQ(shown(ob), held);
+}
+
+TEST_F(ObstaclesTest, SecondCrashWithinThreeSecondsGivesOneFailure) {
+  place("obstacle");
+  rideIn();
+  seconds(1.0);
+  rideOut();
+  rideIn();
+  EXPECT_EQ(countLog("player triggered False"), 2);
+  seconds(5.0);
+  EXPECT_EQ(countLog("Game Over True"), 1);
+}
+
+TEST_F(ObstaclesTest, AnimatedObstacleFreezesItsAnimationOnTheParent) {
+  GameObject& rig = make("swingRig");
+  auto& anim = rig.addComponent<Animator>();
+  GameObject& o = at(make("swingBar", &rig, "obstacle"), {0, 1, 0});
+  auto& box = o.addComponent<BoxCollider>();
+  box.size = {4, 3, 4};
+  box.isTrigger = true;
+  o.addComponent<MeshRenderer>().materials = {own};
+  auto& ob = o.addComponent<Obstacles>();
+  ob.gpm = gpm;
+  ob.materialToRender = warning;
+  ob.isAnimator = true;
+  frames(2);
+  rideIn();
+  EXPECT_TRUE(logged("player triggered True"));
+  EXPECT_TRUE(logged("stop"));
+  EXPECT_EQ(anim.speed, 0.0f);
+  double t = anim.playTime();
+  seconds(1.0);
+  EXPECT_EQ(anim.playTime(), t);
+}
+
+TEST_F(ObstaclesTest, OtherCollidersPassThrough) {
+  Obstacles& ob = place("obstacle");
+  GameObject& rival = bike({5, 0, -20}, "Enemy");
+  frames(2);
+  rideIn(&rival);
+  EXPECT_TRUE(logged("Obstacle touched by PlayerBike"));
+  EXPECT_FALSE(logged("player triggered False"));
+  EXPECT_FALSE(rival.getComponent<Rigidbody>()->isKinematic);
+  EXPECT_EQ(shown(ob), own);
+  seconds(4.0);
+  EXPECT_FALSE(logged("Game Over True"));
+}
+
+TEST_F(ObstaclesTest, EndMarkerHidesTheDisplayAtOnceAndCompletesThreeSecondsLater) {
+  place("End");
+  gpm->mainCanvas->setActive(true);
+  rideIn();
+  EXPECT_TRUE(logged("player triggered"));
+  EXPECT_FALSE(gpm->mainCanvas->activeSelf());
+  EXPECT_TRUE(player->getComponent<Rigidbody>()->isKinematic);
+  EXPECT_TRUE(lines("sound").empty());
+  seconds(2.9);
+  EXPECT_FALSE(logged("Level Complete"));
+  seconds(0.15);
+  EXPECT_TRUE(gpm->mainCanvas->activeSelf());
+  EXPECT_EQ(countLog("Level Complete"), 1);
+}
+
+TEST_F(ObstaclesTest, CrashAfterTheEndCompletedChangesNothing) {
+  place("End");
+  GameObject& o = triggerBox("rock", "obstacle", {0, 1, 40});
+  auto& rock = o.addComponent<Obstacles>();
+  rock.gpm = gpm;
+  frames(2);
+  rideIn();
+  seconds(3.1);
+  ASSERT_EQ(countLog("Level Complete"), 1);
+  player->getComponent<Rigidbody>()->setKinematic(false);
+  player->getComponent<Rigidbody>()->teleport({0, 0, 40}, glm::quat(1, 0, 0, 0));
+  frames(2);
+  EXPECT_TRUE(logged("player triggered False"));
+  seconds(3.5);
+  EXPECT_FALSE(logged("Game Over True"));
+  EXPECT_EQ(Time::timeScale(), 1.0);
+}
+
+}  // namespace
+}  // namespace tc::test

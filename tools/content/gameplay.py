@@ -1,0 +1,532 @@
+#!/usr/bin/env python3
+"""Generates content/scenes/GamePlay.json from the compact level data in content/levels/.
+
+The scene holds the gameplay manager, the level loader, the panels and heads-up texts, the
+dialogue box, both fade overlays, the player bikes of riders 1-9 and the 20 level roots
+(inactive). Each race root holds its ground, start marker, lap and mid triggers, racing line,
+rivals with their overtake-trigger pairs, weather object, countdown and timer; each ride root
+its ground, start marker and timer. Story content comes from story.py, ride content from
+rides.py; whatever they return is placed under the level root.
+
+Usage: python3 tools/content/gameplay.py [--check]   (--check: fail if the file is stale)
+"""
+
+import json
+import math
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, HERE)
+
+import rides  # noqa: E402
+import story  # noqa: E402
+
+LEVELS = 20
+RIDERS = 9
+STORY_LEVELS = {1, 2, 3, 4, 5, 9, 13, 17}
+# The player starts fourth in every race: three rivals ahead on the grid, the rest behind.
+RIVALS_AHEAD = 3
+START_PLACE = RIVALS_AHEAD + 1
+
+THEMES = {
+    "downtown": {"ground": [0.32, 0.33, 0.35], "side": [0.45, 0.42, 0.5]},
+    "docks": {"ground": [0.3, 0.34, 0.38], "side": [0.55, 0.4, 0.3]},
+    "highway": {"ground": [0.36, 0.42, 0.3], "side": [0.6, 0.6, 0.62]},
+    "snow hills": {"ground": [0.88, 0.9, 0.94], "side": [0.7, 0.75, 0.82]},
+    "desert": {"ground": [0.8, 0.68, 0.45], "side": [0.7, 0.5, 0.35]},
+    "night": {"ground": [0.12, 0.13, 0.18], "side": [0.25, 0.22, 0.35]},
+}
+RIDER_PAINT = [
+    [0.85, 0.12, 0.1], [0.1, 0.35, 0.85], [0.1, 0.65, 0.25], [0.95, 0.75, 0.1], [0.55, 0.15, 0.7],
+    [0.95, 0.45, 0.05], [0.15, 0.15, 0.17], [0.9, 0.9, 0.92], [0.1, 0.7, 0.75],
+]
+RIVAL_PAINT = [[0.6, 0.1, 0.1], [0.2, 0.2, 0.6], [0.5, 0.5, 0.1], [0.1, 0.45, 0.3], [0.45, 0.2, 0.45],
+               [0.6, 0.35, 0.1], [0.3, 0.3, 0.3]]
+
+
+# Helpers ------------------------------------------------------------------------------------
+
+def r3(v):
+    return [round(float(x), 3) for x in v]
+
+
+def obj(name, components=None, children=None, **kw):
+    o = {"name": name}
+    for key in ("id", "tag", "active", "position", "rotation", "scale"):
+        if key in kw and kw[key] is not None:
+            o[key] = r3(kw[key]) if key in ("position", "rotation", "scale") else kw[key]
+    if components:
+        o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+def comp(type_, **fields):
+    d = {"type": type_}
+    d.update(fields)
+    return d
+
+
+def ref(id_):
+    return "#" + id_
+
+
+def bind(op, arg=None, target="gpm", component="GamePlayManager"):
+    b = {"target": ref(target), "component": component, "op": op}
+    if arg is not None:
+        b["arg"] = arg
+    return b
+
+
+def rect(anchor=(0.5, 0.5), size=(100, 30), offset=(0, 0), pivot=None, stretch=False):
+    d = comp("RectLayout", anchor=list(anchor), size=list(size), offset=list(offset))
+    d["pivot"] = list(pivot if pivot is not None else anchor)
+    if stretch:
+        d["stretch"] = True
+    return d
+
+
+def text(name, s, anchor=(0.5, 0.5), size=(400, 40), offset=(0, 0), font=28, color=(1, 1, 1, 1), id_=None,
+         active=None, align="center", bold=False):
+    t = comp("Text", text=s, fontSize=font, color=list(color), align=align)
+    if bold:
+        t["bold"] = True
+    return obj(name, [rect(anchor, size, offset), t], id=id_, active=active)
+
+
+def button(name, label, bindings, anchor=(0.5, 0.5), size=(220, 56), offset=(0, 0), color=(0.95, 0.6, 0.1, 1)):
+    return obj(name, [rect(anchor, size, offset), comp("UIImage", color=list(color)),
+                      comp("Button", onClick=bindings)],
+               [text(name + "Label", label, size=size, font=24, color=(0.08, 0.08, 0.1, 1), bold=True)])
+
+
+def panel(name, title, children, active=False, color=(0.05, 0.06, 0.09, 0.85), id_=None):
+    box = obj(name + "Box", [rect(size=(640, 460)), comp("UIImage", color=[0.12, 0.13, 0.18, 0.95])],
+              [text(name + "Title", title, anchor=(0.5, 0.0), size=(600, 60), offset=(0, 20), font=36,
+                    bold=True)] + children)
+    return obj(name, [rect(stretch=True), comp("UIImage", color=list(color))], [box], id=id_ or name,
+               active=active)
+
+
+def sound(name, clip, id_=None, loop=False, play_on_awake=False, volume=1.0):
+    src = comp("AudioSource", clip=clip)
+    if loop:
+        src["loop"] = True
+    if play_on_awake:
+        src["playOnAwake"] = True
+    if volume != 1.0:
+        src["volume"] = volume
+    return obj(name, [src], id=id_ or name)
+
+
+def mesh(name, shape, material, position=(0, 0, 0), scale=(1, 1, 1), rotation=None):
+    return obj(name, [comp("MeshRenderer", mesh=shape, materials=[material])], position=position,
+               scale=scale, rotation=rotation)
+
+
+def heading_deg(a, b):
+    """Yaw (degrees about +Y) that turns +Z towards b seen from a."""
+    return math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
+
+
+def along(points, closed, distance):
+    """The point and heading at an arc length along the centre line."""
+    segs = list(zip(points, points[1:] + ([points[0]] if closed else [])))
+    left = distance
+    for a, b in segs:
+        d = math.dist(a, b)
+        if left <= d:
+            t = left / d if d else 0
+            return (a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t), heading_deg(a, b)
+        left -= d
+    a, b = segs[-1]
+    return b, heading_deg(a, b)
+
+
+def path_length(points, closed):
+    segs = list(zip(points, points[1:] + ([points[0]] if closed else [])))
+    return sum(math.dist(a, b) for a, b in segs)
+
+
+def behind(point, yaw, back, lateral):
+    """A spot `back` metres behind `point` (against heading `yaw`), `lateral` to its right."""
+    y = math.radians(yaw)
+    fwd = (math.sin(y), math.cos(y))
+    right = (math.cos(y), -math.sin(y))
+    return (point[0] - fwd[0] * back + right[0] * lateral, point[1] - fwd[1] * back + right[1] * lateral)
+
+
+# Scene-wide objects -------------------------------------------------------------------------
+
+def materials():
+    m = {"gpRoad": {"color": [0.2, 0.2, 0.22, 1]}, "gpLine": {"color": [0.95, 0.95, 0.95, 1]},
+         "gpTyre": {"color": [0.08, 0.08, 0.09, 1]}, "gpRider": {"color": [0.15, 0.15, 0.2, 1]},
+         "gpHelmet": {"color": [0.95, 0.95, 0.95, 1]}}
+    for name, t in THEMES.items():
+        key = name.replace(" ", "")
+        m["gpGround_" + key] = {"color": t["ground"] + [1]}
+        m["gpSide_" + key] = {"color": t["side"] + [1]}
+    for i, c in enumerate(RIDER_PAINT):
+        m["gpPaint%d" % (i + 1)] = {"color": c + [1]}
+    for i, c in enumerate(RIVAL_PAINT):
+        m["gpRival%d" % (i + 1)] = {"color": c + [1]}
+    return m
+
+
+def manager(level_ids):
+    gpm = comp("GamePlayManager",
+               player=None, mainCam=ref("mainCam"), mainCanvas=ref("mainCanvas"), fadeImg=ref("fadeImg"),
+               pausePanel=ref("pausePanel"), levelFailPanel=ref("levelFailPanel"),
+               levelCompletePanel=ref("levelCompletePanel"), confirmPanel=ref("confirmPanel"),
+               rateUsPanel=ref("rateUsPanel"), unlockPanel=ref("unlockPanel"), tutorialPanel=ref("tutorialPanel"),
+               loadingPanel=ref("loadingPanel"), minimap=[ref("minimap")], lm=ref("lm"),
+               dialogScript=ref("dialogScript"), rewardText=ref("rewardText"), countDownTxt=ref("countDownTxt"),
+               nextBtn=ref("nextBtn"), fadingImg=ref("fadingImg"), BtnSound=ref("BtnSound"),
+               crashSound=ref("crashSound"), PositionInt=START_PLACE, positionText=ref("positionText"),
+               positionText2=ref("positionText2"), lapText=ref("lapText"), objTxt=ref("objTxt"))
+    lm = comp("LevelManager", testMode=False, gpm=ref("gpm"),
+              levels=[ref(i["root"]) for i in level_ids],
+              startingPoints=[ref(i["start"]) for i in level_ids],
+              playerBikes=[ref("bike%d" % r) for r in range(1, RIDERS + 1)],
+              Enemies=[ref(i["enemies"]) for i in level_ids],
+              Traffic=[ref(i["traffic"]) for i in level_ids],
+              weather=[ref(i["weather"]) for i in level_ids],
+              CutSceneScripts=[ref(i["holder"]) for i in level_ids], level=1, character=1)
+    return [
+        obj("GamePlayManager", [gpm], [sound("BtnSound", "click"), sound("crashSound", "crash")], id="gpm"),
+        obj("LevelManager", [lm], id="lm"),
+    ]
+
+
+def cameras():
+    return [
+        obj("mainCam", [comp("CameraView", fieldOfView=60, farClip=900),
+                        comp("BikeFollowCamera", target=None, riderReference=None)],
+            id="mainCam", position=[0, 3, -7]),
+        obj("minimap", [comp("CameraView", fieldOfView=50, depth=1, farClip=700,
+                             viewport=[0.79, 0.03, 0.19, 0.26])],
+            id="minimap", position=[100, 420, 0], rotation=[90, 0, 0]),
+    ]
+
+
+def hud():
+    return obj("mainCanvas", [comp("Canvas", sortOrder=0)], [
+        text("lapText", "0 / 1", anchor=(0.0, 0.0), size=(220, 44), offset=(24, 20), font=32, id_="lapText",
+             align="left", bold=True),
+        text("Dialog", "%dTH" % START_PLACE, anchor=(1.0, 0.0), size=(220, 60), offset=(-24, 16), font=44,
+             id_="Dialog", align="right", bold=True),
+        obj("minimapFrame", [rect(anchor=(1.0, 1.0), size=(250, 192), offset=(-24, -18)),
+                             comp("UIImage", color=[1, 1, 1, 0.15])]),
+        button("pauseButton", "II", [bind("pauseGame")], anchor=(0.5, 0.0), size=(64, 56), offset=(0, 16)),
+    ], id="mainCanvas")
+
+
+def panels():
+    def row(i):  # vertical slot of a button inside a panel box
+        return (0, -60 + 70 * i)
+
+    return obj("panelsCanvas", [comp("Canvas", sortOrder=10)], [
+        text("countDownTxt", "", size=(600, 160), offset=(0, -80), font=120, id_="countDownTxt", active=False,
+             bold=True),
+        text("objTxt", "", anchor=(0.5, 0.0), size=(900, 50), offset=(0, 90), font=34, id_="objTxt",
+             active=False, color=(1, 0.9, 0.3, 1), bold=True),
+        panel("pausePanel", "PAUSED", [
+            button("resumeButton", "RESUME", [bind("resumeGame")], offset=row(0)),
+            button("pauseRestartButton", "RESTART", [bind("restartGameWithAd")], offset=row(1)),
+            button("pauseMenuButton", "MAIN MENU", [bind("toggleConfirmPanel", True)], offset=row(2)),
+        ]),
+        panel("levelFailPanel", "LEVEL FAILED", [
+            text("positionText2", "", size=(560, 120), offset=(0, -120), font=24, id_="positionText2",
+                 align="left"),
+            text("rewardText", "", size=(560, 30), offset=(0, -40), font=20, id_="rewardText",
+                 color=(1, 0.8, 0.3, 1)),
+            button("retryButton", "RETRY", [bind("restartGame")], offset=(-150, 40)),
+            button("skipButton", "SKIP LEVEL", [bind("ShowRewardedAd")], offset=(150, 40)),
+            button("vehicleButton", "CHANGE BIKE", [bind("toVehicleSelection")], offset=(-150, 120)),
+            button("failMenuButton", "MAIN MENU", [bind("toMainMenuWithAd")], offset=(150, 120)),
+        ]),
+        panel("levelCompletePanel", "LEVEL COMPLETE", [
+            text("positionText", "", size=(560, 160), offset=(0, -100), font=24, id_="positionText",
+                 align="left"),
+            obj("nextBtn", [rect(size=(220, 56), offset=(0, 50)), comp("UIImage", color=[0.3, 0.8, 0.3, 1]),
+                            comp("Button", onClick=[bind("gotoLevelSelection")])],
+                [text("nextBtnLabel", "NEXT LEVEL", size=(220, 56), font=24, color=(0.08, 0.08, 0.1, 1),
+                      bold=True)], id="nextBtn"),
+            button("replayButton", "REPLAY", [bind("restartGame")], offset=(-150, 130)),
+            button("completeMenuButton", "MAIN MENU", [bind("toMainMenu")], offset=(150, 130)),
+        ]),
+        panel("unlockPanel", "NEW BIKE UNLOCKED!", [
+            button("unlockOkButton", "GREAT", [bind("toggleUnlockPanel", False)], offset=row(1)),
+        ]),
+        panel("rateUsPanel", "ENJOYING THE RIDE?", [
+            button("rateButton", "RATE US", [bind("RateUs")], offset=row(0)),
+            button("rateLaterButton", "LATER", [bind("toggleRatePanel", False)], offset=row(1)),
+        ]),
+        panel("confirmPanel", "LEAVE THIS LEVEL?", [
+            button("confirmYesButton", "YES", [bind("toMainMenu")], offset=(-150, 60)),
+            button("confirmNoButton", "NO", [bind("toggleConfirmPanel", False)], offset=(150, 60)),
+        ]),
+        panel("tutorialPanel", "HOW TO RIDE", [
+            text("tutorialText", "Arrows or left stick: throttle, brake and steer. Esc: back.", size=(580, 80),
+                 offset=(0, -60), font=22),
+            button("tutorialOkButton", "GOT IT", [bind("setTutorial")], offset=row(1)),
+        ], active=True),
+        panel("loadingPanel", "LOADING...", [], color=(0, 0, 0, 0.95)),
+    ])
+
+
+def story_boxes():
+    return obj("storyCanvas", [comp("Canvas", sortOrder=15)], [
+        obj("dialogBox", [rect(anchor=(0.5, 1.0), size=(1100, 150), offset=(0, -30)),
+                          comp("UIImage", color=[0.05, 0.05, 0.08, 0.85]),
+                          comp("Button", onClick=[bind("setGameCounter")])],
+            [text("dialogText", "", size=(1060, 120), font=28, id_="dialogText", align="left"),
+             text("dialogHint", "tap to continue", anchor=(1.0, 1.0), size=(240, 28), offset=(-16, -8), font=18,
+                  color=(0.8, 0.8, 0.8, 1), align="right")],
+            id="dialogBox", active=False),
+        obj("objBox", [rect(size=(900, 220)), comp("UIImage", color=[0.05, 0.05, 0.08, 0.9])],
+            [text("objText", "", size=(860, 120), offset=(0, -30), font=30, id_="objText"),
+             button("objOkButton", "OK", [bind("hideDialogBox", target="dialogScript", component="DialogScript")],
+                    offset=(0, 60))],
+            id="objBox", active=False),
+        obj("dialogScript", [comp("DialogScript", dialogText=ref("dialogText"), objText=ref("objText"),
+                                  objBox=ref("objBox"), dialogBox=ref("dialogBox"), gpm=ref("gpm"))],
+            id="dialogScript"),
+    ])
+
+
+def fades():
+    def overlay(name, active, fade_speed2):
+        return obj(name, [comp("UIImage", color=[0, 0, 0, 1], fullScreen=True),
+                          comp("DoneSceneFadeInOut", fadeSpeed=4, fadeSpeed2=fade_speed2, image=ref(name),
+                               toggleFade=True)], id=name, active=active)
+
+    return obj("fadeCanvas", [comp("Canvas", sortOrder=20)], [
+        overlay("fadeImg", False, 0.01),
+        # A visible 2-second dip between story shots: rate 4 per second.
+        overlay("fadingImg", True, 1.0),
+    ])
+
+
+def bike(rider):
+    b = "bike%d" % rider
+    paint = "gpPaint%d" % rider
+    return obj(b, [
+        comp("Player", gpm=ref("gpm"), driver=ref(b + "_rider")),
+        comp("BikeController", topSpeed=32, acceleration=9),
+        comp("Rigidbody", mass=180, freezeRotation=True, friction=0.6),
+        comp("BoxCollider", size=[0.7, 1.1, 2.0], center=[0, 0.55, 0]),
+        comp("Animator"),
+        comp("AudioSource", clip="engine", loop=True, volume=0.4),
+    ], [
+        obj("check", [comp("BoxCollider", isTrigger=True, size=[0.8, 1.2, 2.2], center=[0, 0.6, 0])], tag="check"),
+        mesh("frame", "box", paint, position=[0, 0.75, 0], scale=[0.35, 0.45, 1.3]),
+        mesh("frontWheel", "wheel", "gpTyre", position=[0, 0.34, 0.7], scale=[0.14, 0.68, 0.68]),
+        mesh("rearWheel", "wheel", "gpTyre", position=[0, 0.34, -0.7], scale=[0.16, 0.68, 0.68]),
+        obj("rider", [
+            comp("Animator", humanoid=True),
+            comp("BikeRiderAnimation", handPlacement=True),
+            comp("CapsuleCollider", radius=0.25, height=0.9, center=[0, 0.2, 0]),
+        ], [
+            mesh("torso", "box", "gpRider", position=[0, 0.2, 0], scale=[0.4, 0.6, 0.3]),
+            mesh("helmet", "sphere", "gpHelmet", position=[0, 0.68, 0.05], scale=[0.3, 0.3, 0.3]),
+            # The follow camera looks at this body (a rigid body without shape that follows the rider).
+            obj("riderHips", [comp("Rigidbody", mass=1, isKinematic=True)], position=[0, 0.0, 0]),
+        ], id=b + "_rider", position=[0, 1.05, -0.2]),
+    ], id=b, tag="Player", active=False)
+
+
+# Levels ---------------------------------------------------------------------------------------
+
+def load_level(n):
+    with open(os.path.join(ROOT, "content", "levels", "level%02d.json" % n)) as f:
+        return json.load(f)
+
+
+def ground(n, track):
+    pts = track["centerline"]
+    xs = [p[0] for p in pts]
+    zs = [p[1] for p in pts]
+    margin = 80
+    cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
+    sx, sz = max(xs) - min(xs) + 2 * margin, max(zs) - min(zs) + 2 * margin
+    theme = track["theme"].replace(" ", "")
+    out = [obj("ground", [comp("BoxCollider", isStatic=True, size=[1, 1, 1]),
+                          comp("MeshRenderer", mesh="box", materials=["gpGround_" + theme])],
+               position=[cx, -1, cz], scale=[sx, 2, sz])]
+    closed = track["closed"]
+    segs = list(zip(pts, pts[1:] + ([pts[0]] if closed else [])))
+    road = []
+    width = track["width"]
+    for i, (a, b) in enumerate(segs):
+        length = math.dist(a, b)
+        mid = ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2)
+        road.append(mesh("road%d" % i, "box", "gpRoad", position=[mid[0], 0.01, mid[1]],
+                         scale=[width, 0.02, length + width * 0.5], rotation=[0, heading_deg(a, b), 0]))
+    out.append(obj("road", children=road))
+    # Blocks of scenery along the outside of the road, from a fixed seed per level.
+    side = []
+    seed = 1000 + n
+    for i, (a, b) in enumerate(segs):
+        if math.dist(a, b) < 40:
+            continue
+        seed = (seed * 1103515245 + 12345) % (1 << 31)
+        h = 8 + seed % 30
+        yaw = heading_deg(a, b)
+        mid = ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2)
+        spot = behind(mid, yaw, 0, -(width / 2 + 22))
+        side.append(mesh("block%d" % i, "box", "gpSide_" + theme, position=[spot[0], h / 2, spot[1]],
+                         scale=[18, h, min(40, math.dist(a, b) * 0.6)], rotation=[0, yaw, 0]))
+    out.append(obj("scenery", children=side))
+    return out
+
+
+def trigger(name, tag, point, yaw, width, id_):
+    return obj(name, [comp("BoxCollider", isTrigger=True, isStatic=True, size=[width + 8, 8, 3], center=[0, 4, 0])],
+               id=id_, tag=tag, position=[point[0], 0, point[1]], rotation=[0, yaw, 0])
+
+
+def timer_object(n, pre):
+    return [comp("Timer", gpm=ref("gpm"), text=ref(pre + "time"))], \
+        text("text", "", anchor=(0.5, 0.0), size=(200, 44), offset=(0, 20), font=32, id_=pre + "time", bold=True)
+
+
+def race_start(n, pre, active):
+    timer_comps, timer_text = timer_object(n, pre)
+    def light(name, color, offset, active):
+        return obj(name, [rect(anchor=(0.5, 0.0), size=(70, 70), offset=offset), comp("UIImage", color=color)],
+                   id=pre + name, active=active)
+
+    # Start lights: red for "3", then the two yellows.
+    graphics = [light("three", [1, 0, 0, 1], (-90, 80), True), light("two", [1, 0.92, 0.016, 1], (0, 80), False),
+                light("one", [1, 0.92, 0.016, 1], (90, 80), False)]
+    countdown = comp("Countdown", gpm=ref("gpm"), tuntun=ref(pre + "tuntun"), startSound=ref(pre + "startSound"),
+                     three=ref(pre + "three"), two=ref(pre + "two"), one=ref(pre + "one"))
+    return obj("raceStart", [comp("Canvas", sortOrder=5), countdown] + timer_comps,
+               [sound("tuntun", "countdown", id_=pre + "tuntun"), sound("startSound", "start", id_=pre + "startSound"),
+                timer_text] + graphics,
+               id=pre + "raceStart", active=active)
+
+
+def rival(n, pre, i, spec, slot_pos, yaw, ahead):
+    rid = "%srival%d" % (pre, i + 1)
+    front, back = rid + "_front", rid + "_back"
+
+    def pair(name, id_, is_front, other, active, z):
+        return obj(name, [comp("BoxCollider", isTrigger=True, size=[8, 3, 6], center=[0, 1.5, 0]),
+                          comp("PositionSystem", Dialog=ref("Dialog"), isFront=is_front, otherCollider=ref(other))],
+                   id=id_, position=[0, 0, z], active=active)
+
+    paint = "gpRival%d" % (i % len(RIVAL_PAINT) + 1)
+    return obj("rival%d" % (i + 1), [
+        comp("Enemy", gpm=ref("gpm")),
+        comp("CarController", canBeControlled=False, path=ref(pre + "racingLine"), topSpeed=spec["topSpeed"],
+             skill=spec["skill"], nextPoint=0),
+        comp("Rigidbody", mass=170, isKinematic=True, freezeRotation=True, friction=0.6),
+        comp("BoxCollider", size=[0.7, 1.1, 2.0], center=[0, 0.55, 0]),
+    ], [
+        mesh("body", "box", paint, position=[0, 0.75, 0], scale=[0.35, 0.45, 1.3]),
+        mesh("riderBody", "box", "gpRider", position=[0, 1.3, -0.2], scale=[0.4, 0.6, 0.3]),
+        # The player behind this rival must get ahead through the front trigger, and the other way.
+        pair("frontTrigger", front, True, back, ahead, 4),
+        pair("backTrigger", back, False, front, not ahead, -4),
+    ], id=rid, tag="Enemy", position=[slot_pos[0], 0, slot_pos[1]], rotation=[0, yaw, 0])
+
+
+def grid_slot(start, yaw, slot):
+    """Staggered single-file grid behind the start line: slot 0 is the front."""
+    return behind(start, yaw, 10 + 5 * slot, -3.5 if slot % 2 == 0 else 3.5)
+
+
+def level_root(n):
+    track = load_level(n)
+    pre = "l%d_" % n
+    pts = track["centerline"]
+    closed = track["closed"]
+    start = tuple(pts[0])
+    yaw0 = heading_deg(pts[0], pts[1])
+    is_race = track["kind"] == "race"
+    ids = {"root": pre + "root", "start": pre + "startingPoint", "enemies": pre + "Enemies",
+           "traffic": pre + "Traffic", "weather": pre + "weather", "holder": pre + "cutScenes"}
+    children = ground(n, track)
+    race_start_id = pre + "raceStart"
+
+    if is_race:
+        player_spot = grid_slot(start, yaw0, RIVALS_AHEAD)
+    else:
+        player_spot = behind(start, yaw0, 5, 0)
+    children.append(obj("startingPoint", id=ids["start"], position=[player_spot[0], 0, player_spot[1]],
+                        rotation=[0, yaw0, 0]))
+
+    rivals = []
+    if is_race:
+        children.append(trigger("lapTrigger", "lap", start, yaw0, track["width"], pre + "lap"))
+        mid, yaw_mid = along(pts, closed, path_length(pts, closed) / 2)
+        children.append(trigger("midTrigger", "mid", mid, yaw_mid, track["width"], pre + "mid"))
+        line = pts[1:] + [pts[0]]
+        children.append(obj("racingLine", children=[obj("point%d" % i, position=[p[0], 0, p[1]])
+                                                      for i, p in enumerate(line)], id=pre + "racingLine"))
+        for i, spec in enumerate(track["rivals"]):
+            slot = i if i < RIVALS_AHEAD else i + 1
+            rivals.append(rival(n, pre, i, spec, grid_slot(start, yaw0, slot), yaw0, i < RIVALS_AHEAD))
+    children.append(obj("Enemies", children=rivals, id=ids["enemies"]))
+    children.append(obj("weather", id=ids["weather"], active=False))
+
+    story_part = story.build(n, race_start_id) if n in STORY_LEVELS else None
+    if story_part:
+        children.extend(story_part["objects"])
+        ids["holder"] = story_part["holder"]
+    else:
+        children.append(obj("cutScenes", [comp("CutScenes", scenes=[])], id=ids["holder"]))
+
+    ride_part = rides.build(n, track)
+    if ride_part:
+        children.extend(ride_part["objects"])
+        if ride_part.get("traffic"):
+            ids["traffic"] = ride_part["traffic"]
+    if ids["traffic"] == pre + "Traffic":
+        children.append(obj("Traffic", id=ids["traffic"]))
+
+    if is_race:
+        # Story races: the hand-over activates the countdown and timer.
+        children.append(race_start(n, pre, active=n not in STORY_LEVELS))
+    else:
+        timer_comps, timer_text = timer_object(n, pre)
+        children.append(obj("timer", [comp("Canvas", sortOrder=5)] + timer_comps, [timer_text], id=pre + "timer"))
+
+    return obj("level%d" % n, children=children, id=ids["root"], active=False), ids
+
+
+def build():
+    roots, level_ids = [], []
+    for n in range(1, LEVELS + 1):
+        root, ids = level_root(n)
+        roots.append(root)
+        level_ids.append(ids)
+    objects = [obj("Environment", [comp("Environment")]),
+               obj("Music", [comp("AudioSource", clip="music", loop=True, playOnAwake=True)], tag="Music")]
+    objects += manager(level_ids)
+    objects += cameras()
+    objects += [hud(), panels(), story_boxes(), fades()]
+    objects += [bike(r) for r in range(1, RIDERS + 1)]
+    objects += roots
+    return {"name": "GamePlay", "materials": materials(), "objects": objects}
+
+
+def main():
+    out = os.path.join(ROOT, "content", "scenes", "GamePlay.json")
+    text_ = json.dumps(build(), indent=1) + "\n"
+    if "--check" in sys.argv:
+        with open(out) as f:
+            if f.read() != text_:
+                sys.exit("GamePlay.json is stale: run tools/content/gameplay.py")
+        return
+    with open(out, "w") as f:
+        f.write(text_)
+
+
+if __name__ == "__main__":
+    main()
