@@ -1,0 +1,98 @@
+// Engine core figures: a headless frame with 1,000 idle components beside an empty frame, and
+// loading a 5,000-object scene beside parsing its JSON text. Allocation counts per frame are
+// reported as counters (target 0 after warm-up).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneLoader.h"
+
+namespace {
+std::atomic<long> g_allocs{0};
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// GCC flags free() on memory from this operator new as mismatched; it is the matching pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+  g_allocs.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
+
+namespace tc {
+
+class IdleBench : public Component {
+ public:
+  int ticks = 0;
+  void update() override { ++ticks; }
+};
+
+}  // namespace tc
+
+using tc::IdleBench;
+TC_REGISTER_COMPONENT(IdleBench, {})
+
+namespace {
+
+using namespace tc;
+
+void frames(benchmark::State& state, int components) {
+  Engine engine(EngineConfig{""});
+  Scene& s = engine.activateScene(std::make_unique<Scene>("Bench"));
+  for (int i = 0; i < components; ++i) s.createObject("o" + std::to_string(i)).addComponent<IdleBench>();
+  for (int i = 0; i < 10; ++i) engine.runFrame(1.0 / 60);  // warm-up: starts, scratch capacity
+  long before = g_allocs.load();
+  long frames = 0;
+  for (auto _ : state) {
+    engine.runFrame(1.0 / 60);
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] = frames ? double(g_allocs.load() - before) / double(frames) : 0.0;
+}
+
+void BM_EmptyFrame(benchmark::State& state) { frames(state, 0); }
+void BM_Frame1000IdleComponents(benchmark::State& state) { frames(state, 1000); }
+
+std::string bigScene(int n) {
+  nlohmann::json objs = nlohmann::json::array();
+  for (int i = 0; i < n / 10; ++i) {
+    nlohmann::json kids = nlohmann::json::array();
+    for (int k = 0; k < 9; ++k)
+      kids.push_back({{"name", "c" + std::to_string(k)},
+                      {"position", {k, 0, i}},
+                      {"components", {{{"type", "Text"}, {"text", "t"}}}}});
+    objs.push_back({{"name", "o" + std::to_string(i)}, {"id", "o" + std::to_string(i)}, {"children", kids}});
+  }
+  return nlohmann::json{{"objects", objs}}.dump();
+}
+
+void BM_ParseSceneJson5000(benchmark::State& state) {
+  std::string text = bigScene(5000);
+  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(text));
+}
+
+void BM_LoadScene5000Objects(benchmark::State& state) {
+  std::string text = bigScene(5000);
+  SceneLoader loader("");
+  for (auto _ : state) {
+    auto scene = loader.buildFromJson(nlohmann::json::parse(text), "Big", -1, "big.json");
+    benchmark::DoNotOptimize(scene.get());
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_EmptyFrame);
+BENCHMARK(BM_Frame1000IdleComponents);
+BENCHMARK(BM_ParseSceneJson5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadScene5000Objects)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
