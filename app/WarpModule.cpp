@@ -16,11 +16,14 @@ namespace tc {
 namespace {
 
 GameObject* findTarget(Engine& e, const std::string& target, std::string& error) {
-  auto prefixed = [&](const char* p) { return target.rfind(p, 0) == 0 ? target.substr(std::string(p).size()) : std::string(); };
+  auto prefixed = [&](const char* p) {
+    return target.rfind(p, 0) == 0 ? target.substr(std::string(p).size()) : std::string();
+  };
   if (target == "start") {
     auto* lm = e.findObjectOfType<LevelManager>();
     const int n = GameConstants::activeLevel;
-    if (!lm || n < 1 || n > static_cast<int>(lm->startingPoints.size()) || !lm->startingPoints[static_cast<size_t>(n - 1)]) {
+    if (!lm || n < 1 || n > static_cast<int>(lm->startingPoints.size()) ||
+        !lm->startingPoints[static_cast<size_t>(n - 1)]) {
       error = "no start marker for level " + std::to_string(n);
       return nullptr;
     }

@@ -12,10 +12,13 @@
 namespace tc {
 
 Enemy::Enemy()
-    : nameArray{"Jack", "Rico", "Milo", "Dax", "Vince", "Leo", "Nico", "Axel", "Ivan", "Zane", "Omar", "Finn", "Kurt"} {}
+    : nameArray{"Jack", "Rico", "Milo", "Dax",  "Vince", "Leo", "Nico",
+                "Axel", "Ivan", "Zane", "Omar", "Finn",  "Kurt"} {}
 
 void Enemy::start() {
-  bikerName = nameArray.empty() ? bikerName : nameArray[static_cast<size_t>(Random::range(0, static_cast<int>(nameArray.size())))];
+  bikerName = nameArray.empty()
+                  ? bikerName
+                  : nameArray[static_cast<size_t>(Random::range(0, static_cast<int>(nameArray.size())))];
 }
 
 void Enemy::onTriggerExit(Collider& other) {
@@ -36,7 +39,9 @@ void Enemy::onTriggerExit(Collider& other) {
   if (other.compareTag("mid")) isPass = false;
 }
 
-void Enemy::resetPass() { isPass = false; }
+void Enemy::resetPass() {
+  isPass = false;
+}
 
 }  // namespace tc
 

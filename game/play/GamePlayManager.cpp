@@ -35,7 +35,9 @@ void setActive(GameObject* o, bool v) {
 void setText(Text* t, const std::string& s) {
   if (t) t->setText(s);
 }
-bool levelInRange(int n) { return n >= 1 && n <= 20; }
+bool levelInRange(int n) {
+  return n >= 1 && n <= 20;
+}
 /// Entry level - 1 of a per-level table, or null when the content is short of it.
 GameObject* levelEntry(const std::vector<GameObject*>& v, int level) {
   return level >= 1 && level <= static_cast<int>(v.size()) ? v[static_cast<size_t>(level - 1)] : nullptr;
@@ -90,7 +92,9 @@ void GamePlayManager::update() {
   }
 }
 
-void GamePlayManager::setGameCounter() { LevelScripts::step(*this); }
+void GamePlayManager::setGameCounter() {
+  LevelScripts::step(*this);
+}
 
 void GamePlayManager::startGame() {
   setActive(mainCam, true);
@@ -237,7 +241,9 @@ void GamePlayManager::toMainMenu() {
   VorlAdHandler::showMREC();
 }
 
-void GamePlayManager::toMainMenuWithAd() { toMainMenu(); }
+void GamePlayManager::toMainMenuWithAd() {
+  toMainMenu();
+}
 
 void GamePlayManager::toVehicleSelection() {
   // The rider selection's delayed move needs the game clock running.
@@ -245,7 +251,9 @@ void GamePlayManager::toVehicleSelection() {
   loadScene("CharacterSelection");
 }
 
-void GamePlayManager::showAd() { VorlAdHandler::showPlayButtonInterstitial(); }
+void GamePlayManager::showAd() {
+  VorlAdHandler::showPlayButtonInterstitial();
+}
 
 void GamePlayManager::changeScene() {
   loadScene("MainMenu");
@@ -276,7 +284,9 @@ void GamePlayManager::ShowRewardedAd() {
       });
 }
 
-void GamePlayManager::showConsoliRewarded() { ShowRewardedAd(); }
+void GamePlayManager::showConsoliRewarded() {
+  ShowRewardedAd();
+}
 
 void GamePlayManager::testReward() {
   nextLevel();
@@ -284,7 +294,9 @@ void GamePlayManager::testReward() {
   Analytics::LogEvent("RewardedVideo", "SkipLevel", static_cast<float>(GameConstants::activeLevel));
 }
 
-void GamePlayManager::handleRewardFailure() { setText(rewardText, "No Reward At the Moment or No Internet!"); }
+void GamePlayManager::handleRewardFailure() {
+  setText(rewardText, "No Reward At the Moment or No Internet!");
+}
 
 void GamePlayManager::onRewardedVideoCompleted() {
   nextLevel();
@@ -312,9 +324,13 @@ void GamePlayManager::RateUs() {
   toggleRatePanel(false);
 }
 
-void GamePlayManager::toggleConfirmPanel(bool val) { setActive(confirmPanel, val); }
+void GamePlayManager::toggleConfirmPanel(bool val) {
+  setActive(confirmPanel, val);
+}
 
-void GamePlayManager::toggleUnlockPanel(bool val) { setActive(unlockPanel, val); }
+void GamePlayManager::toggleUnlockPanel(bool val) {
+  setActive(unlockPanel, val);
+}
 
 void GamePlayManager::toggleComplatePanel(bool val) {
   if (!val) Time::setTimeScale(1);

@@ -24,12 +24,17 @@ void Player::onTriggerExit(Collider& other) {
   if (other.compareTag("mid")) isPass = false;
 }
 
-void Player::resetPass() { isPass = false; }
+void Player::resetPass() {
+  isPass = false;
+}
 
 }  // namespace tc
 
 using namespace tc;
 TC_REGISTER_COMPONENT(Player, {
-  c.field("gpm", &Player::gpm).field("lap", &Player::lap).field("isPass", &Player::isPass).field("driver", &Player::driver);
+  c.field("gpm", &Player::gpm)
+      .field("lap", &Player::lap)
+      .field("isPass", &Player::isPass)
+      .field("driver", &Player::driver);
   c.op("resetPass", &Player::resetPass);
 })

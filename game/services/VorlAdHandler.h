@@ -18,6 +18,13 @@ class VorlAdHandler {
   static void showBanner();
   static void loadRewaredVideo();
   static void showRewardedVideo();
+
+ private:
+  /// Run once by the application when it starts: subscribes Quit to the quitting notification.
+  static void RunOnStart();
+  /// Reports the exit with the active scene's name (GameExitted:<scene>:1).
+  static void Quit();
+  static const bool registered_;
 };
 
 }  // namespace tc

@@ -22,15 +22,24 @@ void setActive(GameObject* o, bool v) {
 }
 const char* objectiveText(int level) {
   switch (level) {
-    case 1: return "Kill Three Enemy Soldiers and then Goto the Next Destination!";
-    case 2: return "Kill Four Enemy Soldiers and then Goto the Next Destination!";
-    case 3: return "Avoid the Icy Waters & Follow Arrows to Goto the Top, Kill Three Soldiers!";
-    case 4: return "Kill Enemy Soldiers on your way to Rescue the Civilian!";
-    case 5: return "Rescue Civilians Near Crash Site, Kill All Enemy Soldiers";
-    case 6: return "Kill All Enemy Soldiers and Rescue Civilian in Red Building!";
-    case 7: return "Kill All Enemy Soldiers and Rescue Civilian in Next Green Building!";
-    case 8: return "Rescue Executive in Next Building, Kill All Enemy Soldiers You Encounter!";
-    default: return nullptr;
+    case 1:
+      return "Kill Three Enemy Soldiers and then Goto the Next Destination!";
+    case 2:
+      return "Kill Four Enemy Soldiers and then Goto the Next Destination!";
+    case 3:
+      return "Avoid the Icy Waters & Follow Arrows to Goto the Top, Kill Three Soldiers!";
+    case 4:
+      return "Kill Enemy Soldiers on your way to Rescue the Civilian!";
+    case 5:
+      return "Rescue Civilians Near Crash Site, Kill All Enemy Soldiers";
+    case 6:
+      return "Kill All Enemy Soldiers and Rescue Civilian in Red Building!";
+    case 7:
+      return "Kill All Enemy Soldiers and Rescue Civilian in Next Green Building!";
+    case 8:
+      return "Rescue Executive in Next Building, Kill All Enemy Soldiers You Encounter!";
+    default:
+      return nullptr;
   }
 }
 }  // namespace
@@ -61,7 +70,8 @@ void LevelManager::setPlayerBike() {
   cam->target = bike;
   Player* p = bike->getComponent<Player>();
   if (p && p->driver)
-    if (Rigidbody* rb = p->driver->getComponentInChildren<Rigidbody>()) cam->riderReference = &rb->gameObject();
+    if (Rigidbody* rb = p->driver->getComponentInChildren<Rigidbody>())
+      cam->riderReference = &rb->gameObject();
 }
 
 void LevelManager::loadLevel() {
@@ -108,7 +118,9 @@ void LevelManager::showDialog() {
   }
 }
 
-void LevelManager::hideCam() { showDialog(); }
+void LevelManager::hideCam() {
+  showDialog();
+}
 
 void LevelManager::fadeIn() {
   if (gpm) gpm->startFadingToBlack();

@@ -13,15 +13,34 @@ namespace tc {
 
 float Timer::limitFor(int level) {
   switch (level) {
-    case 1: case 2: case 3: return 90;
-    case 4: case 5: return 120;
-    case 6: case 7: return 150;
-    case 8: case 9: return 180;
-    case 10: case 11: return 210;
-    case 12: case 13: case 14: case 15: return 240;
-    case 16: case 17: return 270;
-    case 20: return 360;
-    default: return 300;
+    case 1:
+    case 2:
+    case 3:
+      return 90;
+    case 4:
+    case 5:
+      return 120;
+    case 6:
+    case 7:
+      return 150;
+    case 8:
+    case 9:
+      return 180;
+    case 10:
+    case 11:
+      return 210;
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return 240;
+    case 16:
+    case 17:
+      return 270;
+    case 20:
+      return 360;
+    default:
+      return 300;
   }
 }
 
@@ -31,7 +50,9 @@ void Timer::format(float m, float s, std::string& out) {
   out.assign(buf);
 }
 
-void Timer::start() { startTimer(limitFor(GameConstants::activeLevel)); }
+void Timer::start() {
+  startTimer(limitFor(GameConstants::activeLevel));
+}
 
 void Timer::startTimer(float from) {
   stop = false;

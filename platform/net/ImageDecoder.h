@@ -14,7 +14,7 @@ struct DecodedImage {
   std::vector<std::uint8_t> rgba;
 };
 
-/// Decodes PNG, JPEG, BMP, GIF, TGA and the other formats the image library reads. The
+/// Decodes PNG, JPEG, GIF and BMP (other formats are refused unread). The
 /// dimensions are read from the header first: a picture wider or taller than maxSide pixels is
 /// refused without decoding it. On failure returns false and puts the reason in *why.
 bool decodeImage(std::string_view bytes, int maxSide, DecodedImage& out, std::string* why);

@@ -32,33 +32,16 @@ void BikeController::fixedUpdate() {
 }
 
 void BikeController::ride(float dt) {
-  Rigidbody* rb = gameObject().getComponent<Rigidbody>();
   float th = throttle_, st = steer_;
   if (!externalControl)
     if (Input* in = Engine::current()->service<Input>()) {
       th = in->throttle() - in->brake();
       st = in->steer();
     }
-  if (th > 0)
-    speed_ = std::min(topSpeed, speed_ + acceleration * th * dt);
-  else if (th < 0)
-    speed_ = std::max(0.0f, speed_ + braking * th * dt);
-  else
-    speed_ = std::max(0.0f, speed_ - 2.0f * dt);
-  float yawRate = st * handling * 1.6f * std::min(1.0f, speed_ / 6.0f);
-  Transform& t = transform();
-  glm::vec3 e = t.eulerAngles();
-  e.y += glm::degrees(yawRate * dt);
-  lean_ += (-st * maxLean * std::min(1.0f, speed_ / 10.0f) - lean_) * std::min(1.0f, 8.0f * dt);
-  t.setEulerAngles({0, e.y, lean_});
-  glm::vec3 fwd = glm::angleAxis(glm::radians(e.y), glm::vec3(0, 1, 0)) * glm::vec3(0, 0, 1);
-  if (rb) {
-    glm::vec3 v = rb->velocity();
-    rb->setVelocity(fwd * speed_ + glm::vec3(0, v.y, 0));
-    rb->setAngularVelocity(glm::vec3(0));
-  } else {
-    t.setPosition(t.position() + fwd * speed_ * dt);
-  }
+  const BoxCollider* box = gameObject().getComponent<BoxCollider>();
+  float halfWidth = box ? std::abs(box->size.x * transform().lossyScale().x) * 0.5f : 0.0f;
+  handling_.step(spec(), th, st, dt, transform(), gameObject().getComponent<Rigidbody>(), halfWidth, speed_,
+                 lean_);
 }
 
 }  // namespace tc

@@ -3,6 +3,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/packages/BikeCrash.h"
+#include "platform/packages/BikeHandling.h"
 
 namespace tc {
 
@@ -32,7 +33,13 @@ class BikeController : public Component {
   float lean() const { return lean_; }
   const BikeCrash& crashState() const { return crash_; }
   /// Stops the bike at once, upright (warps and respawns put it at rest).
-  void resetMotion() { speed_ = 0, lean_ = 0; }
+  void resetMotion() {
+    speed_ = 0, lean_ = 0;
+    handling_.reset();
+  }
+  /// The handling tuning from the fields above.
+  BikeSpec spec() const { return {topSpeed, acceleration, braking, handling, maxLean}; }
+  const BikeHandling& handlingModel() const { return handling_; }
 
   void fixedUpdate() override;
 
@@ -41,6 +48,7 @@ class BikeController : public Component {
   void ride(float dt);
   float throttle_ = 0, steer_ = 0, speed_ = 0, lean_ = 0;
   BikeCrash crash_;
+  BikeHandling handling_;
 };
 
 /// The rider's animation of the bike package; `handPlacement` keeps the hands on the handlebars

@@ -51,7 +51,15 @@ float BikeCrash::step(Transform& t, Rigidbody* body, float dt) {
 
   if (body) {
     glm::vec3 v = body->velocity();
-    body->teleport(t.position() + shift, yaw * rollAbout(roll_));
+    glm::vec3 p = t.position() + shift;
+    // Stopped: the contact with the ground would nudge a bike lying on its edge sideways.
+    if (speed_ <= 0.0f) {
+      if (!holding_) holdAt_ = p, holding_ = true;
+      holdAt_ += glm::vec3(shift.x, 0, shift.z);
+      p.x = holdAt_.x;
+      p.z = holdAt_.z;
+    }
+    body->teleport(p, yaw * rollAbout(roll_));
     // No bounce: the body may fall under gravity but never gains upward speed.
     body->setVelocity(fwd * speed_ + glm::vec3(0, std::min(v.y, 0.0f), 0));
     body->setAngularVelocity(glm::vec3(0));

@@ -35,6 +35,9 @@ class BikeCrash {
   float speed_ = 0, startRoll_ = 0, roll_ = 0, side_ = 1, elapsed_ = 0;
   /// The bike's origin seen from the pivot edge, in the bike's unrolled frame, metres.
   glm::vec3 pivotToOrigin_{0.0f};
+  /// Where the bike came to a stop; it is held there (x and z) from then on.
+  glm::vec3 holdAt_{0.0f};
+  bool holding_ = false;
 };
 
 }  // namespace tc

@@ -1,27 +1,66 @@
 #pragma once
+#include <vector>
+
 #include "platform/core/Component.h"
+#include "platform/packages/BikeHandling.h"
+#include "platform/packages/LineDriver.h"
+#include "platform/packages/RacingLine.h"
 
 namespace tc {
 
 class GameObject;
+class BikeController;
 
 /// The car-controller package: races a rival along its racing line (`path`'s children, in
-/// order, looping) while `canBeControlled` is on. Off: the controller does not drive.
+/// order, looping) while `canBeControlled` is on. It rides its own lane of the line (the side
+/// it started on), slows for bends by what its `skill` trusts the grip to hold, and steers round
+/// slower riders ahead (other rivals and the player's bike) or falls in behind them when there
+/// is no room. Higher skill rides faster, brakes later and wanders less off its lane. Off: the
+/// controller does not drive; a rival still rolling brakes to a stop in a straight line. A
+/// kinematic body holds the rival still. Deterministic: the same race gives the same result.
 class CarController : public Component {
  public:
   bool canBeControlled = false;
   GameObject* path = nullptr;
   float topSpeed = 26.0f;  ///< m/s
   float skill = 0.8f;      ///< 0..1, how close to the ideal line and speed it rides
-  float acceleration = 7.0f;
+  float acceleration = 7.0f;  ///< m/s²
+  float braking = 14.0f;      ///< m/s² at full brake
+  /// Half the usable width of the track around the line, metres: lanes and passing stay inside.
+  float trackHalfWidth = 5.5f;
+  /// The point of `path` it is heading for (kept up to date while it drives).
   int nextPoint = 0;
 
   void setCanBeControlled(bool on) { canBeControlled = on; }
   float speed() const { return speed_; }
+  float lean() const { return lean_; }
+  /// Metres to the right of the line it is aiming for now.
+  float lane() const { return lane_; }
+  const LineDriver& driver() const { return driver_; }
+  const RacingLine& line() const { return line_; }
+  BikeSpec spec() const;
+
+  /// Every enabled car controller, in the order they were enabled.
+  static const std::vector<CarController*>& all();
+
+  void onEnable() override;
+  void onDisable() override;
   void fixedUpdate() override;
 
  private:
-  float speed_ = 0;
+  /// Prepares the line and the home lane on the first controlled step.
+  void prepare();
+  /// The lane to aim for and the speed cap from the riders ahead.
+  void avoid(float s, float& wantLane, float& maxSpeed) const;
+
+  bool prepared_ = false;
+  float speed_ = 0, lean_ = 0;
+  float homeLane_ = 0, lane_ = 0, phase_ = 0;
+  float controlledFor_ = 0;
+  RacingLine line_;
+  LineDriver driver_;
+  BikeHandling handling_;
+  BikeController* player_ = nullptr;
 };
 
 }  // namespace tc

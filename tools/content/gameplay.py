@@ -331,8 +331,8 @@ def bike(rider):
             comp("BikeRiderAnimation", handPlacement=True),
             comp("CapsuleCollider", radius=0.25, height=0.9, center=[0, 0.2, 0]),
         ], [
-            mesh("torso", "box", "gpRider", position=[0, 0.2, 0], scale=[0.4, 0.6, 0.3]),
-            mesh("helmet", "sphere", "gpHelmet", position=[0, 0.68, 0.05], scale=[0.3, 0.3, 0.3]),
+            # Torso, helmet and style piece follow the chosen rider (LoadPlayer).
+            *rides.rider_look(b),
             # The follow camera looks at this body (a rigid body without shape that follows the rider).
             obj("riderHips", [comp("Rigidbody", mass=1, isKinematic=True)], position=[0, 0.0, 0]),
         ], id=b + "_rider", position=[0, 1.05, -0.2]),

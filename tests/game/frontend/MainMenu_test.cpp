@@ -1,3 +1,5 @@
+#include <fstream>
+
 #include "FrontendFixture.h"
 #include "game/state/GameConstants.h"
 #include "platform/app/Application.h"
@@ -138,6 +140,31 @@ TEST_F(MainMenuTest, CrossPromotionShowsOncePerLevelRun) {
   frame();
   EXPECT_TRUE(shown("bigLocalAd"));
   EXPECT_TRUE(shown("smallLocalAd"));
+}
+
+}  // namespace tc::test
+
+namespace tc::test {
+
+TEST_F(MainMenuTest, LinksComeFromTheConfiguration) {
+  TempDir dir;
+  std::string file = dir.path() + "/links.json";
+  std::ofstream(file)
+      << R"({"links": {"privacy": "https://example.net/p", "storeBase": "https://shop.example.net",
+                          "packageName": "net.example.bike", "developerId": "Bike+Maker"}})";
+  Options o;
+  o.scene = "MainMenu";
+  o.config = file;
+  launch(o);
+  frame();
+  actNow("press rateButton");
+  actNow("press moreAppsButton");
+  actNow("press privacyLinkButton");
+  auto urls = lines("url");
+  ASSERT_EQ(urls.size(), 3u);
+  EXPECT_EQ(urls[0]["url"], "https://shop.example.net/store/apps/details?id=net.example.bike");
+  EXPECT_EQ(urls[1]["url"], "https://shop.example.net/store/apps/developer?id=Bike+Maker");
+  EXPECT_EQ(urls[2]["url"], "https://example.net/p");
 }
 
 }  // namespace tc::test

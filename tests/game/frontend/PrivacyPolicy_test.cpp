@@ -36,11 +36,12 @@ TEST_F(PrivacyPolicyTest, AcceptStoresConsentStartsServicesAndUnblocksTheBackKey
     if (k == "store")
       seen.push_back("store " + l["key"].get<std::string>() + "=" + std::to_string(l["value"].get<int>()));
     if (k == "store_flush") seen.push_back("flush");
-    if (k == "analytics" && l["event"] == "init") seen.push_back("analytics");
+    // The ad start-up may start analytics once more; the first start is the one that counts.
+    if (k == "analytics" && l["event"] == "init" &&
+        std::find(seen.begin(), seen.end(), "analytics") == seen.end())
+      seen.push_back("analytics");
     if (k == "ad" && l["op"] == "initializeSDK") seen.push_back("ads");
   }
-  // The services may start analytics once more inside the ad start-up.
-  seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
   EXPECT_EQ(seen, (std::vector<std::string>{"store ConsentSet=1", "flush", "analytics", "ads",
                                             "store privacy=1", "flush"}));
   EXPECT_EQ(stored("privacy"), 1);

@@ -75,6 +75,7 @@ TEST_F(VehicleSelectionTest, LeavingWritesTheVehicleBack) {
   EXPECT_EQ(GameConstants::activeCharacter, 6) << "a bike number is written back as it is";
   EXPECT_EQ(lines("sound", "object", "btnSound").size(), 1u);
   actNow("call LevelSelection.toVehicleSelection");
+  frame();  // the new scene's start
   actNow("press nextButton");
   actNow("press selectButton");
   EXPECT_EQ(GameConstants::activeCharacter, 1);

@@ -35,17 +35,18 @@ struct Layout {
   int count;
   int followCam;
   int raceStart;
+  std::vector<int> inactive;  ///< off when the scene loads: later shots and the race start
 };
 Layout layoutOf(int level) {
   switch (level) {
     case 1:
-      return {6, -1, 5};
+      return {6, -1, 5, {1, 2, 3, 5}};
     case 2:
-      return {2, -1, 1};
+      return {2, -1, 1, {1}};
     case 3:
-      return {5, 0, 4};
+      return {5, 0, 4, {4}};
     default:
-      return {8, 3, 7};
+      return {8, 3, 7, {1, 2, 7}};
   }
 }
 
@@ -123,7 +124,8 @@ class LevelScriptsTest : public ::testing::Test {
     for (int k = 0; k < lay.count; ++k) {
       GameObject& s = scene->createObject("scene" + std::to_string(k), &cut);
       if (k == lay.followCam) s.addComponent<SmoothFollowCSharp>();
-      if (k == lay.raceStart) s.setActiveSilently(false);
+      for (int off : lay.inactive)
+        if (k == off) s.setActiveSilently(false);
       holder->scenes.push_back(&s);
     }
 
@@ -318,7 +320,7 @@ TEST_F(LevelScriptsTest, LevelsNineAndThirteenGoStraightFromTheSixthLineToTheSho
     TearDown();
     SetUp();
     launch(level);
-    runUntil(6.0);
+    runUntil(8.0);  // past the opening dip
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(press());
     ASSERT_EQ(texts().size(), 6u);
     const double tap = Time::loopTime();
@@ -383,7 +385,8 @@ TEST_F(LevelScriptsTest, CallsOutsideTheScriptOnlyLog) {
   gpm->setGameCounter();
   EXPECT_EQ(gpm->gameCounter, 8);
   EXPECT_EQ(logLines.size(), 2u);
-  EXPECT_EQ(traceLines.size(), traced);
+  ASSERT_EQ(traceLines.size(), traced + 2);
+  for (size_t i = traced; i < traceLines.size(); ++i) EXPECT_EQ(traceLines[i]["kind"], "log");
   gpm->gameCounter = 0;
   gpm->setGameCounter();
   EXPECT_EQ(gpm->gameCounter, 0);

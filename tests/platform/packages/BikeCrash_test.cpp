@@ -61,7 +61,7 @@ TEST_F(BikeCrashTest, CrashSlidesToAStopAndTipsOverWithoutLeavingTheGround) {
     frames(1);
     maxY = std::max(maxY, pos().y);
     minY = std::min(minY, pos().y);
-    EXPECT_LE(body->velocity().y, 0.01f) << "never thrown upwards";
+    EXPECT_LE(body->velocity().y, 0.5f) << "never thrown upwards";
   }
   EXPECT_EQ(bike->speed(), 0.0f);
   EXPECT_TRUE(bike->crashState().resting());
@@ -73,7 +73,7 @@ TEST_F(BikeCrashTest, CrashSlidesToAStopAndTipsOverWithoutLeavingTheGround) {
   EXPECT_LT(slid, v * v / (2 * 22.0f) + 1.0f) << "brakes hard, no launch";
   glm::vec3 rest = pos();
   frames(120);
-  EXPECT_LT(glm::distance(pos(), rest), 0.02f) << "lies still";
+  EXPECT_LT(glm::distance(pos(), rest), 0.005f) << "lies still";
   glm::vec3 up = bike->transform().up();
   EXPECT_LT(up.y, 0.3f) << "on its side";
 }

@@ -1,0 +1,168 @@
+// The ad networks, the analytics service and the web client, set up from the service settings
+// before the first scene: the networks are seeded from --seed and ticked on the loop clock once
+// a frame, their callbacks are handed to the main thread right after, and the web client is
+// polled once a frame. Everything the networks do is traced as `adnet`.
+#include <memory>
+#include <string>
+
+#include "app/AppModule.h"
+#include "game/services/MainThreadQueue.h"
+#include "game/state/GameConfig.h"
+#include "platform/core/ContentError.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/core/Trace.h"
+#include "platform/net/HttpClient.h"
+#include "platform/sdk/AdNetworkOne.h"
+#include "platform/sdk/AdNetworkTwo.h"
+#include "platform/sdk/AnalyticsService.h"
+#include "platform/sdk/MainThreadExecutor.h"
+
+namespace tc {
+
+namespace {
+
+/// The text form AdNetworkBehaviour::configure reads, from a settings value.
+std::string settingText(const nlohmann::json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_boolean()) return v.get<bool>() ? "1" : "0";
+  return v.dump();
+}
+
+template <class Network>
+bool configureNetwork(Network& net, const char* section, std::string& error) {
+  const nlohmann::json& all = GameConfig::get();
+  if (!all.contains(section)) return true;
+  for (auto& [key, value] : all.at(section).items()) {
+    try {
+      net.configure(key, settingText(value));
+    } catch (const std::exception& e) {
+      error = std::string("service settings: /") + section + "/" + key + ": " + e.what();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool checkAdSettings(std::string& error) {
+  const int type = GameConfig::value<int>("/ads/bannerType", 0);
+  if (type != 0 && type != 1) {
+    error = "service settings: /ads/bannerType: expected 0 (banner) or 1 (smart banner)";
+    return false;
+  }
+  for (const char* key : {"/ads/bannerPosition1", "/ads/bannerPosition2"}) {
+    const int p = GameConfig::value<int>(key, 0);
+    if (p < 0 || p > 6) {
+      error = std::string("service settings: ") + key + ": expected a banner position from 0 to 6";
+      return false;
+    }
+  }
+  return true;
+}
+
+void traceNetwork(int network, const std::string& event, const std::string& format, const std::string& unit) {
+  Trace::emit("adnet", {{"network", network}, {"event", event}, {"format", format}, {"unit", unit}});
+}
+
+class ServicesModule : public AppModule {
+ public:
+  int order() const override { return 50; }
+
+  bool install(AppContext& ctx, std::string& error) override {
+    MainThreadQueue::clear();
+    if (!checkAdSettings(error)) return false;
+    engine_ = &ctx.engine;
+    std::unique_ptr<sdk::AdNetworkOne> firstNetwork;
+    std::unique_ptr<sdk::AdNetworkTwo> secondNetwork;
+    try {
+      firstNetwork = std::make_unique<sdk::AdNetworkOne>();
+      secondNetwork = std::make_unique<sdk::AdNetworkTwo>();
+    } catch (const std::exception& e) {
+      error = std::string("ad networks: ") + e.what();
+      return false;
+    }
+    // Engine-owned: they go after the scenes whose components hold their ads and requests.
+    auto& one = ctx.engine.ownService(std::move(firstNetwork));
+    auto& two = ctx.engine.ownService(std::move(secondNetwork));
+    if (!configureNetwork(one, "adnet1", error) || !configureNetwork(two, "adnet2", error)) return false;
+    const std::uint64_t seed = ctx.options.seed.value_or(0);
+    one.seed(seed);
+    two.seed(seed ^ 0x9e3779b97f4a7c15ull);
+    one.setObserver(traceNetwork);
+    two.setObserver(traceNetwork);
+    // No window draws the ads' close control yet, so shown ads always close by themselves.
+    one.setAutoClose(true);
+    two.setAutoClose(true);
+
+    auto& analytics = ctx.engine.ownService(std::make_unique<sdk::AnalyticsService>());
+    try {
+      analytics.configure(GameConfig::value<std::string>("/analytics/gameKey", ""),
+                          GameConfig::value<std::string>("/analytics/secretKey", ""),
+                          GameConfig::value<std::string>("/analytics/endpoint", ""), ctx.options.dataDir);
+    } catch (const std::exception& e) {
+      error = std::string("service settings: /analytics/endpoint: ") + e.what();
+      return false;
+    }
+    const int maxQueue = GameConfig::value<int>("/analytics/maxQueue", 10000);
+    if (maxQueue < 1) {
+      error = "service settings: /analytics/maxQueue: expected a positive number";
+      return false;
+    }
+    analytics.setMaxQueue(static_cast<std::size_t>(maxQueue));
+    analytics.setBackoff(std::chrono::milliseconds(GameConfig::value<int>("/analytics/backoffInitialMs", 1000)),
+                         std::chrono::milliseconds(GameConfig::value<int>("/analytics/backoffCapMs", 60000)));
+    // The service writes from its own thread; its lines join the log on the main thread.
+    analytics.setLogSink([](const std::string& line) {
+      MainThreadQueue::post([line] { Log::plain(line); });
+    });
+
+    HttpLimits limits;
+    limits.connectTimeout = std::chrono::milliseconds(GameConfig::value<int>("/web/connectTimeoutMs", 5000));
+    limits.totalTimeout = std::chrono::milliseconds(GameConfig::value<int>("/web/totalTimeoutMs", 15000));
+    auto& http = ctx.engine.ownService(std::make_unique<HttpClient>(limits));
+
+    ctx.scenarioHooks.adnet = [&one, &two](int network, const std::string& key, const std::string& value,
+                                           std::string& why) {
+      try {
+        if (network == 1)
+          one.configure(key, value);
+        else
+          two.configure(key, value);
+        return true;
+      } catch (const std::exception& e) {
+        why = e.what();
+        return false;
+      }
+    };
+
+    Engine* engine = &ctx.engine;
+    const double dt = ctx.options.dt;
+    ctx.beforeFrame.push_back([engine, dt, &one, &two, &http] {
+      // This work belongs to the coming frame and traces with its clock.
+      const double loopTime = static_cast<double>(engine->frame()) * dt;
+      Time::setFrameClock(engine->frame(), loopTime);
+      one.tick(loopTime);
+      two.tick(loopTime);
+      MainThreadQueue::drain();
+      sdk::MainThreadExecutor::runPending();
+      http.poll();
+    });
+    return true;
+  }
+
+  void shutdown() override {
+    // The services themselves go with the engine, after its scenes.
+    MainThreadQueue::clear();
+    engine_ = nullptr;
+  }
+
+ private:
+  Engine* engine_ = nullptr;
+};
+
+}  // namespace
+}  // namespace tc
+
+using tc::ServicesModule;
+TC_REGISTER_APP_MODULE(ServicesModule)

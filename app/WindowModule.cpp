@@ -1,0 +1,160 @@
+// Drawing and the window. Windowed runs open the SDL window through the renderer, feed its
+// events to the input, let the pointer, keys and pads press the UI's buttons, draw every frame
+// and pace the loop to real time. Headless runs draw nothing unless screenshots are asked for,
+// and then only the frames they are taken of. Either way, a screenshot is the frame drawn at the
+// first frame whose loop time reaches the requested time, so both modes give the same pixels.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "app/AppModule.h"
+#include "app/GameApp.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/UiInput.h"
+#include "platform/view/AdOverlay.h"
+#include "platform/view/SceneRenderer.h"
+
+namespace tc {
+
+class WindowModule : public AppModule {
+ public:
+  /// Late: the overlays of the ad networks the services module starts are drawn last.
+  int order() const override { return 900; }
+
+  bool install(AppContext& ctx, std::string& error) override {
+    headless_ = ctx.options.headless;
+    dt_ = ctx.options.dt;
+    shots_ = ctx.options.screenshots;
+    std::stable_sort(shots_.begin(), shots_.end(),
+                     [](const ScreenshotRequest& a, const ScreenshotRequest& b) { return a.time < b.time; });
+    if (headless_ && shots_.empty()) return true;
+
+    RendererConfig config;
+    config.headless = headless_;
+    std::string why;
+    renderer_ = Renderer::create(config, &why);
+    if (!renderer_) {
+      if (headless_) {
+        error = "--screenshot needs an OpenGL 3.3 context: " + why;
+        return false;
+      }
+      std::cerr << "No window (" << why << "): running without drawing.\n";
+    } else {
+      scene_ = std::make_unique<SceneRenderer>(*renderer_, findContentDir(ctx.options.contentDir));
+      scene_->overlay = [this](Renderer& r) { ads_.draw(r); };
+    }
+    Engine& engine = ctx.engine;
+    Input& input = ctx.input;
+    if (!headless_) {
+      if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
+        std::cerr << "Game controllers unavailable: " << SDL_GetError() << '\n';
+      ctx.beforeFrame.push_back([this, &engine, &input] { pumpEvents(engine, input); });
+      engine.preFrameHooks().push_back([this, &engine, &input] { handleUi(engine, input); });
+      ctx.afterFrame.push_back([this] { pace(); });
+    }
+    engine.lateFrameHooks().push_back([this, &engine] { draw(engine); });
+    return true;
+  }
+
+  void shutdown() override {
+    for (const ScreenshotRequest& s : shots_)
+      std::cerr << "Screenshot " << s.file << " not taken: the run ended before loop time " << s.time
+                << " s\n";
+    shots_.clear();
+    scene_.reset();
+    renderer_.reset();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  /// Behind real time by more than this, the loop stops trying to catch up.
+  static constexpr double kMaxLagSeconds = 0.25;
+  /// Frames in a row that may go undrawn while the loop catches up.
+  static constexpr int kMaxSkippedFrames = 3;
+
+  void pumpEvents(Engine& engine, Input& input) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      input.handleSdlEvent(&e);
+      const bool closed =
+          e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
+      if (closed) engine.quit();
+    }
+  }
+
+  glm::vec2 pointer(const Input& input) const {
+    const glm::vec2 p(static_cast<float>(input.mouseX()), static_cast<float>(input.mouseY()));
+    return renderer_ ? renderer_->windowToReference(p) : p;
+  }
+
+  void handleUi(Engine& engine, Input& input) {
+    Scene* scenes[2] = {engine.activeScene(), &engine.persistentScene()};
+    layout_.build(scenes);
+    const glm::vec2 p = pointer(input);
+    const bool adUp = ads_.handleInput(input, p);
+    ui_.update(input, p, layout_, adUp);
+  }
+
+  void draw(Engine& engine) {
+    const double loop = Time::loopTime();
+    const bool shotDue = !shots_.empty() && shots_.front().time <= loop + 1e-9;
+    bool drawn = false;
+    if (scene_ && (shotDue || (!headless_ && !behind()))) {
+      scene_->render(engine, headless_ ? UiLooks{} : ui_.looks(scene_->layout()));
+      drawn = true;
+    }
+    skipped_ = drawn || headless_ ? 0 : skipped_ + 1;
+    while (!shots_.empty() && shots_.front().time <= loop + 1e-9) {
+      std::string why;
+      if (!renderer_ || !renderer_->savePNG(shots_.front().file, &why))
+        std::cerr << "Screenshot " << shots_.front().file << " failed: " << (renderer_ ? why : "no renderer")
+                  << '\n';
+      shots_.erase(shots_.begin());
+    }
+  }
+
+  /// The loop is more than a frame behind real time and may skip drawing this one.
+  bool behind() const {
+    if (skipped_ >= kMaxSkippedFrames || frames_ == 0) return false;
+    const double due = static_cast<double>(frames_ + 1) * dt_;
+    return std::chrono::duration<double>(Clock::now() - start_).count() > due;
+  }
+
+  /// Sleeps until the next frame is due in real time.
+  void pace() {
+    if (frames_ == 0) start_ = Clock::now();
+    ++frames_;
+    const auto due = start_ + std::chrono::duration_cast<Clock::duration>(
+                                  std::chrono::duration<double>(static_cast<double>(frames_) * dt_));
+    const auto now = Clock::now();
+    if (now < due) {
+      std::this_thread::sleep_until(due);
+    } else if (std::chrono::duration<double>(now - due).count() > kMaxLagSeconds) {
+      // Too slow to keep up: run on from now instead of racing to catch up.
+      start_ += now - due;
+    }
+  }
+
+  bool headless_ = true;
+  double dt_ = 1.0 / 60.0;
+  std::vector<ScreenshotRequest> shots_;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<SceneRenderer> scene_;
+  UiLayout layout_;
+  UiInput ui_;
+  AdOverlay ads_;
+  Clock::time_point start_;
+  int64_t frames_ = 0;
+  int skipped_ = 0;
+};
+
+}  // namespace tc
+
+using tc::WindowModule;
+TC_REGISTER_APP_MODULE(WindowModule)

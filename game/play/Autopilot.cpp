@@ -1,0 +1,258 @@
+#include "game/play/Autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "game/play/GamePlayManager.h"
+#include "game/state/GameConstants.h"
+#include "game/world/LevelManager.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/packages/BikeController.h"
+#include "platform/packages/CarController.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace tc {
+
+namespace {
+Autopilot* g_current = nullptr;
+
+/// Kept between the bike and the edge of the road, metres.
+constexpr float kEdgeMargin = 1.2f;
+/// Sideways lane change, m/s.
+constexpr float kLaneRate = 3.0f;
+/// Share of the bike's grip and braking the bot relies on.
+constexpr float kGripShare = 0.92f;
+constexpr float kBrakeShare = 0.7f;
+/// Top speed in rides, where traffic and checkpoints come up often, m/s.
+constexpr float kRideCruise = 22.0f;
+/// Closer than this to its goal the bot aims straight at it, metres.
+constexpr float kDirectAim = 30.0f;
+/// Stuck: throttle open, hardly moving, for this long; then backs off for so long (seconds).
+constexpr float kStuckAfter = 1.5f;
+constexpr float kBackOff = 1.2f;
+
+float halfWidthOf(const GameObject& o) {
+  float w = 0.5f;
+  if (const BoxCollider* box = o.getComponent<BoxCollider>())
+    w = std::max(std::abs(box->size.x * o.transform().lossyScale().x),
+                 std::abs(box->size.z * o.transform().lossyScale().z)) *
+        0.5f;
+  else if (const SphereCollider* sphere = o.getComponent<SphereCollider>())
+    w = sphere->radius * std::max(o.transform().lossyScale().x, o.transform().lossyScale().z);
+  return w;
+}
+
+glm::vec3 flatUnit(glm::vec3 v) {
+  v.y = 0;
+  float l = glm::length(v);
+  return l > 1e-5f ? v / l : glm::vec3(0, 0, 1);
+}
+}  // namespace
+
+Autopilot* Autopilot::current() {
+  return g_current;
+}
+
+void Autopilot::awake() {
+  g_current = this;
+}
+
+void Autopilot::onDestroy() {
+  if (g_current == this) g_current = nullptr;
+  // The next scene starts with the player's own controls.
+  if (Engine* e = Engine::current())
+    if (Input* in = e->service<Input>()) in->clearOverride();
+}
+
+bool Autopilot::loadRoad(int level) {
+  Engine* e = Engine::current();
+  if (!e) return false;
+  char name[32];
+  std::snprintf(name, sizeof name, "/levels/level%02d.json", level);
+  std::ifstream in(e->config().contentDir + name);
+  if (!in) return false;
+  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (j.is_discarded() || !j.contains("centerline") || !j["centerline"].is_array()) return false;
+  std::vector<glm::vec3> pts;
+  for (const auto& p : j["centerline"])
+    if (p.is_array() && p.size() >= 2 && p[0].is_number() && p[1].is_number())
+      pts.emplace_back(p[0].get<float>(), 0.0f, p[1].get<float>());
+  line_.set(pts, j.value("closed", false));
+  if (j.contains("width") && j["width"].is_number()) halfWidth_ = j["width"].get<float>() * 0.5f;
+  race_ = j.value("kind", std::string()) == "race";
+  return !line_.empty();
+}
+
+void Autopilot::collect(GameObject& o) {
+  const std::string& tag = o.tag();
+  if (tag == "cp") checkpoints_.push_back(&o);
+  if (tag == "End") ends_.push_back(&o);
+  if (tag == "obstacle" || (tag == "Enemy" && !o.getComponent<CarController>()))
+    things_.push_back({&o, halfWidthOf(o), o.transform().position()});
+  for (size_t i = 0; i < o.childCount(); ++i) collect(*o.child(i));
+}
+
+bool Autopilot::prepare() {
+  Engine* e = Engine::current();
+  gpm_ = e ? e->findObjectOfType<GamePlayManager>() : nullptr;
+  if (!gpm_ || !gpm_->player || !gpm_->player->activeInHierarchy()) return false;
+  bike_ = gpm_->player;
+  controller_ = bike_->getComponent<BikeController>();
+  if (!controller_) return false;
+  const int n = GameConstants::activeLevel;
+  GameObject* root = nullptr;
+  if (gpm_->lm && n >= 1 && n <= static_cast<int>(gpm_->lm->levels.size()))
+    root = gpm_->lm->levels[static_cast<size_t>(n - 1)];
+  if (!loadRoad(n) && root) {
+    // No level data: ride the racing line of the level, if it has one.
+    for (size_t i = 0; i < root->childCount(); ++i)
+      if (root->child(i)->name() == "racingLine") {
+        line_.setFromChildren(*root->child(i), true);
+        race_ = true;
+      }
+  }
+  if (root) collect(*root);
+  driver_.reset();
+  prepared_ = true;
+  return true;
+}
+
+GameObject* Autopilot::nextGoal() const {
+  for (GameObject* c : checkpoints_)
+    if (c->activeInHierarchy()) return c;
+  for (GameObject* c : ends_)
+    if (c->activeInHierarchy()) return c;
+  return nullptr;
+}
+
+void Autopilot::keepClear(const LineDriver::Frame& frame, float edge, float dt, float& lane, float& maxSpeed) {
+  glm::vec3 pos = bike_->transform().position();
+  float speed = controller_->speed();
+  float braking = controller_->braking * kBrakeShare;
+  for (const CarController* c : CarController::all()) {
+    if (!c->isActiveAndEnabled()) continue;
+    const Transform& t = c->transform();
+    LineDriver::Other o{t.position(), c->speed() * glm::dot(flatUnit(t.forward()), frame.dir), 0.35f};
+    LineDriver::keepClear(frame, pos, speed, edge, braking, o, lane, maxSpeed);
+  }
+  for (Thing& th : things_) {
+    if (!th.object->activeInHierarchy()) continue;
+    glm::vec3 p = th.object->transform().position();
+    float along = dt > 0 ? glm::dot(p - th.lastPosition, frame.dir) / dt : 0.0f;
+    th.lastPosition = p;
+    LineDriver::Other o{p, along, th.halfWidth};
+    LineDriver::keepClear(frame, pos, speed, edge, braking, o, lane, maxSpeed);
+  }
+}
+
+void Autopilot::apply(float throttle, float steer) {
+  cmd_ = {throttle, steer};
+  if (Input* in = Engine::current()->service<Input>()) in->setOverride(throttle, steer);
+}
+
+void Autopilot::fixedUpdate() {
+  if (!prepared_ && !prepare()) return;
+  if (!bike_->activeInHierarchy()) return;
+  float dt = static_cast<float>(Time::fixedDeltaTime());
+  Rigidbody* rb = bike_->getComponent<Rigidbody>();
+  if (controller_->crash || (rb && rb->isKinematic)) {
+    apply(0, 0);
+    return;
+  }
+  if (race_ && !released_) {
+    // Wait for "GO": the rivals are let go then.
+    for (const CarController* c : CarController::all())
+      if (c->canBeControlled) released_ = true;
+    bool anyRival = !CarController::all().empty();
+    if (!released_ && anyRival) {
+      apply(0, 0);
+      return;
+    }
+    released_ = true;
+  }
+
+  BikeSpec spec = controller_->spec();
+  const Transform& t = bike_->transform();
+  glm::vec3 pos = t.position(), fwd = t.forward();
+  float speed = controller_->speed();
+
+  // Backing off after getting stuck.
+  if (backingFor_ > 0) {
+    backingFor_ -= dt;
+    apply(-1, cmd_.steer);
+    return;
+  }
+
+  float edge = std::max(0.5f, halfWidth_ - kEdgeMargin);
+  goal_ = race_ ? nullptr : nextGoal();
+  float s = driver_.progress();
+  bool direct = !goal_ ? line_.empty() : false;
+  float wantLane = 0;
+  if (goal_ && !line_.empty()) {
+    glm::vec3 g = goal_->transform().position();
+    float sg = line_.project(g, s, 600.0f);
+    float lat = glm::dot(g - line_.pointAt(sg), line_.rightAt(sg));
+    float toGoal = glm::distance(glm::vec2(g.x, g.z), glm::vec2(pos.x, pos.z));
+    // Off the road, behind, or close by: straight at it.
+    direct = std::abs(lat) > halfWidth_ + 2.0f || sg < s - 5.0f || toGoal < kDirectAim;
+    wantLane = std::clamp(lat, -edge, edge);
+  } else if (goal_) {
+    direct = true;
+  }
+
+  LineDriver::Goal goal;
+  goal.cruise = race_ ? spec.topSpeed : std::min(spec.topSpeed, kRideCruise);
+  goal.grip = BikeHandling::grip(spec) * kGripShare;
+  goal.braking = spec.braking * kBrakeShare;
+  DriveCommand cmd;
+  if (direct && goal_) {
+    glm::vec3 g = goal_->transform().position();
+    glm::vec3 dir = flatUnit(g - pos);
+    LineDriver::Frame frame{pos, dir, {dir.z, 0, -dir.x}};
+    float lane = 0, maxSpeed = 1e9f;
+    keepClear(frame, edge, dt, lane, maxSpeed);
+    lane_ += std::clamp(lane - lane_, -kLaneRate * dt, kLaneRate * dt);
+    glm::vec3 aim = g + frame.right * lane_;
+    cmd.steer = LineDriver::steerTowards(spec, pos, fwd, speed, aim);
+    // Turn hard at walking pace when the goal is off to the side.
+    float off = 1.0f - glm::dot(flatUnit(fwd), dir);
+    float target = std::min({goal.cruise, maxSpeed, off > 0.3f ? 8.0f : goal.cruise});
+    cmd.throttle = LineDriver::throttleFor(spec, speed, target);
+  } else if (!line_.empty()) {
+    LineDriver::Frame frame{line_.pointAt(s), line_.directionAt(s), line_.rightAt(s)};
+    float maxSpeed = 1e9f;
+    keepClear(frame, edge, dt, wantLane, maxSpeed);
+    lane_ += std::clamp(wantLane - lane_, -kLaneRate * dt, kLaneRate * dt);
+    goal.lane = lane_;
+    goal.maxSpeed = maxSpeed;
+    cmd = driver_.drive(line_, spec, pos, fwd, speed, goal);
+  } else {
+    apply(0, 0);
+    return;
+  }
+
+  // Stuck against something: back off, steering the other way, then go again.
+  if (cmd.throttle > 0.3f && std::abs(speed) < 0.8f)
+    stuckFor_ += dt;
+  else
+    stuckFor_ = 0;
+  if (stuckFor_ > kStuckAfter) {
+    stuckFor_ = 0;
+    backingFor_ = kBackOff;
+    cmd = {-1, -cmd.steer};
+  }
+  apply(cmd.throttle, cmd.steer);
+}
+
+}  // namespace tc
+
+using namespace tc;
+TC_REGISTER_COMPONENT(Autopilot, {})

@@ -1,0 +1,74 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/packages/LineDriver.h"
+#include "platform/packages/RacingLine.h"
+
+namespace tc {
+
+class GameObject;
+class BikeController;
+class GamePlayManager;
+
+/// The bot that rides the player's bike of the level being played, through the game's controls
+/// (the input override), as a player would.
+///
+/// Races: it waits for the rivals to be released, then rides the level's road line, taking the
+/// bends as fast as its bike's grip allows and passing slower rivals on whichever side has
+/// room. Rides: it heads for the active checkpoint (tag "cp"), then the end marker (tag "End"),
+/// along the road where the road leads there; it steers round obstacles (tag "obstacle") and
+/// traffic (tag "Enemy"), or brakes behind them when there is no room. A bike that is stuck
+/// against something backs off and tries again. A crashed or held bike gets no throttle.
+///
+/// The road comes from the level's data (content/levels/levelNN.json: its centre line, width and
+/// whether it is a closed lap), else from the level's "racingLine" path object.
+class Autopilot : public Component {
+ public:
+  /// The bot of the active scene, or null.
+  static Autopilot* current();
+
+  /// Controls chosen in the last step.
+  const DriveCommand& command() const { return cmd_; }
+  bool prepared() const { return prepared_; }
+  bool racing() const { return race_; }
+  /// The checkpoint or end marker the bot heads for in a ride, or null.
+  GameObject* goal() const { return goal_; }
+
+  void awake() override;
+  void onDestroy() override;
+  void fixedUpdate() override;
+
+ private:
+  struct Thing {
+    GameObject* object;
+    float halfWidth;
+    glm::vec3 lastPosition;
+  };
+  bool prepare();
+  void collect(GameObject& o);
+  bool loadRoad(int level);
+  GameObject* nextGoal() const;
+  /// Lane and speed cap that keep clear of rivals, traffic and obstacles.
+  void keepClear(const LineDriver::Frame& frame, float edge, float dt, float& lane, float& maxSpeed);
+  void apply(float throttle, float steer);
+
+  bool prepared_ = false;
+  bool race_ = false;
+  bool released_ = false;
+  GamePlayManager* gpm_ = nullptr;
+  GameObject* bike_ = nullptr;
+  BikeController* controller_ = nullptr;
+  RacingLine line_;
+  LineDriver driver_;
+  float halfWidth_ = 5.5f;  ///< usable half width of the road, metres
+  float lane_ = 0;
+  std::vector<Thing> things_;  ///< traffic and obstacles
+  std::vector<GameObject*> checkpoints_, ends_;
+  GameObject* goal_ = nullptr;
+  DriveCommand cmd_;
+  float stuckFor_ = 0, backingFor_ = 0;
+};
+
+}  // namespace tc

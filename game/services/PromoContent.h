@@ -1,0 +1,21 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/render/Image.h"
+
+namespace tc {
+
+class WebRequest;
+
+/// What the promotion downloads keep of a finished request.
+struct PromoContent {
+  /// The decoded picture of an image request that got one (size-checked and decoded by the
+  /// web client), or null: network failure, error status, broken or oversized image.
+  static std::shared_ptr<const Image> picture(const WebRequest& request);
+  /// The link held in a text body: the body without surrounding white space (a text file's
+  /// final newline would otherwise make every link unopenable).
+  static std::string link(const std::string& body);
+};
+
+}  // namespace tc

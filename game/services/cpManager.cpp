@@ -1,0 +1,95 @@
+#include "game/services/cpManager.h"
+
+#include "game/services/PromoContent.h"
+#include "game/state/GameConfig.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/net/HttpClient.h"
+
+namespace tc {
+
+HttpClient* cpManager::client() {
+  Engine* e = Engine::current();
+  return e ? e->service<HttpClient>() : nullptr;
+}
+
+void cpManager::awake() {
+  if (!keepFirstInstance(*this, instance)) return;
+  if (useConfig) readConfig();
+}
+
+void cpManager::readConfig() {
+  const nlohmann::json& all = GameConfig::get();
+  const nlohmann::json::json_pointer at("/promotion");
+  if (!all.contains(at) || !all.at(at).is_array()) return;
+  _links.clear();
+  for (const auto& entry : all.at(at)) {
+    Links l;
+    l.name = entry.value("name", "");
+    l.TextUrl = entry.value("textUrl", "");
+    l.statusUrl = entry.value("statusUrl", "");
+    l.ImageUrl = entry.value("imageUrl", "");
+    _links.push_back(std::move(l));
+  }
+}
+
+void cpManager::start() {
+  if (instance != this) return;
+  startSequence(GetShowStatus());
+  startSequence(GetTexture());
+  startSequence(GetText());
+}
+
+void cpManager::onDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void cpManager::loadScene(const std::string& sceneToLoad) {
+  if (Engine* e = Engine::current()) e->loadScene(sceneToLoad);
+}
+
+// Each download walks the list one request at a time. A network-level failure leaves the
+// entry's field as it was; an error status from the server is an answer and its body is used.
+
+Sequence cpManager::GetShowStatus() {
+  for (size_t i = 0; i < _links.size(); ++i) {
+    HttpClient* http = client();
+    if (!http) co_return;
+    auto request = http->getText(_links[i].statusUrl);
+    co_await WaitUntil{[r = request.get()] { return r->isDone(); }};
+    if (request->networkError()) continue;
+    _links[i].shouldShow = request->text();
+    Log::plain(request->text());
+  }
+}
+
+Sequence cpManager::GetTexture() {
+  for (size_t i = 0; i < _links.size(); ++i) {
+    HttpClient* http = client();
+    if (!http) co_return;
+    auto request = http->getImage(_links[i].ImageUrl);
+    co_await WaitUntil{[r = request.get()] { return r->isDone(); }};
+    if (auto picture = PromoContent::picture(*request)) _links[i].CpTexture = std::move(picture);
+  }
+}
+
+Sequence cpManager::GetText() {
+  for (size_t i = 0; i < _links.size(); ++i) {
+    HttpClient* http = client();
+    if (!http) co_return;
+    auto request = http->getText(_links[i].TextUrl);
+    co_await WaitUntil{[r = request.get()] { return r->isDone(); }};
+    if (request->networkError()) continue;
+    Log::plain(request->text());
+    _links[i].Link = PromoContent::link(request->text());
+  }
+}
+
+}  // namespace tc
+
+using namespace tc;
+TC_REGISTER_COMPONENT(cpManager, {
+  c.field("_links", &cpManager::_links).field("useConfig", &cpManager::useConfig);
+  c.op("loadScene", &cpManager::loadScene);
+})

@@ -1,0 +1,131 @@
+#include "platform/packages/BikeHandling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Transform.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace tc {
+
+namespace {
+constexpr float kG = 9.81f;
+/// Steering input followed per second: full lock in about an eighth of a second.
+constexpr float kSteerRate = 8.0f;
+/// Lean and pitch follow their targets at this rate, 1/s.
+constexpr float kLeanRate = 7.0f;
+constexpr float kPitchRate = 10.0f;
+/// Rolling resistance with the throttle shut, m/s².
+constexpr float kCoast = 1.5f;
+/// Share of a sideways shove lost per second.
+constexpr float kShoveDecay = 5.0f;
+/// A difference between the speed asked for and the speed the body has that means a contact, m/s.
+constexpr float kContactSlack = 0.5f;
+
+float approach(float from, float to, float maxStep) {
+  return from < to ? std::min(to, from + maxStep) : std::max(to, from - maxStep);
+}
+
+float gravityY() {
+  Engine* e = Engine::current();
+  PhysicsSystem* ps = e ? e->service<PhysicsSystem>() : nullptr;
+  return ps ? ps->world().gravity().y : -kG;
+}
+}  // namespace
+
+float BikeHandling::maxYawRate(const BikeSpec& spec, float speed) {
+  float v = std::abs(speed);
+  if (v < 1e-3f) return 0.0f;
+  return std::min({kMaxYawRate * spec.handling, v / kMinRadius, grip(spec) / v});
+}
+
+void BikeHandling::step(const BikeSpec& spec, float throttle, float steer, float dt, Transform& t, Rigidbody* body,
+                        float halfWidth, float& speed, float& lean) {
+  if (dt <= 0) return;
+  throttle = std::clamp(throttle, -1.0f, 1.0f);
+  steer = std::clamp(steer, -1.0f, 1.0f);
+
+  glm::vec3 pos = t.position();
+  glm::vec3 fwd = t.forward();
+  fwd.y = 0;
+  if (glm::length(fwd) < 1e-4f) fwd = {0, 0, 1};
+  fwd = glm::normalize(fwd);
+  float yaw = std::atan2(fwd.x, fwd.z);
+
+  // What the last step really did: contacts slow the bike or shove it aside.
+  glm::vec3 v = body ? body->velocity() : fwd * speed + shove_;
+  glm::vec3 vh(v.x, 0, v.z);
+  if (body) {
+    float along = glm::dot(vh, fwd);
+    if (speed >= 0 ? along < speed - kContactSlack : along > speed + kContactSlack) speed = along;
+    if (along > speed + kContactSlack) speed = std::min(along, spec.topSpeed);
+    shove_ = vh - fwd * along;
+  }
+  float decay = std::exp(-kShoveDecay * dt);
+  shove_ *= decay;
+  if (float s = glm::length(shove_); s > kMaxShove) shove_ *= kMaxShove / s;
+
+  ground_.probe(pos);
+  bool grounded = ground_.grounded || !body;
+
+  steer_ = approach(steer_, steer, kSteerRate * dt);
+  if (grounded) {
+    // Throttle picks a share of top speed; the pull tapers as the bike nears it.
+    float top = std::max(0.0f, spec.topSpeed);
+    if (throttle > 0) {
+      float target = top * throttle;
+      if (speed < target) {
+        float k = top > 0 ? std::clamp(speed / top, 0.0f, 1.0f) : 1.0f;
+        speed = std::min(target, speed + spec.acceleration * throttle * (1.0f - 0.6f * k * k) * dt);
+      } else {
+        speed = std::max(target, speed - kCoast * dt);
+      }
+    } else if (throttle < 0) {
+      if (speed > 0.05f)
+        speed = std::max(0.0f, speed + spec.braking * throttle * dt);
+      else
+        speed = std::max(-kReverseSpeed * -throttle, speed + 0.5f * spec.acceleration * throttle * dt);
+    } else {
+      speed = approach(speed, 0.0f, kCoast * dt);
+    }
+    float sign = speed >= 0 ? 1.0f : -1.0f;
+    yawRate_ = steer_ * maxYawRate(spec, speed) * sign;
+  } else {
+    yawRate_ = 0;
+  }
+  yaw += yawRate_ * dt;
+  fwd = {std::sin(yaw), 0, std::cos(yaw)};
+
+  // Lean into the turn by the angle it needs; nose along the slope.
+  float wantLean = -glm::degrees(std::atan(speed * yawRate_ / kG));
+  wantLean = std::clamp(wantLean, -spec.maxLean, spec.maxLean);
+  lean += (wantLean - lean) * (1.0f - std::exp(-kLeanRate * dt));
+  float wantPitch = 0;
+  if (ground_.grounded) {
+    const glm::vec3& n = ground_.normal;
+    wantPitch = glm::degrees(std::atan(-glm::dot(fwd, n) / std::max(n.y, 0.3f)));
+  }
+  pitch_ += (wantPitch - pitch_) * (1.0f - std::exp(-kPitchRate * dt));
+
+  glm::quat rot = glm::angleAxis(yaw, glm::vec3(0, 1, 0)) *
+                  glm::angleAxis(glm::radians(-pitch_), glm::vec3(1, 0, 0)) *
+                  glm::angleAxis(glm::radians(lean), glm::vec3(0, 0, 1));
+  // A leaning box stands on its lower corner: lift the bike by that much.
+  float lift = kClearance + std::max(0.0f, halfWidth) * std::sin(glm::radians(std::abs(lean)));
+  glm::vec3 vel = fwd * speed + shove_;
+
+  if (body) {
+    vel.y = ground_.verticalSpeed(pos.y, v.y, lift, dt, gravityY(), kMaxRise);
+    t.setRotation(rot);
+    body->setVelocity(vel);
+    body->setAngularVelocity(glm::vec3(0));
+  } else {
+    t.setRotation(rot);
+    t.setPosition(pos + vel * dt);
+  }
+}
+
+}  // namespace tc

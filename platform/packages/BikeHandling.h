@@ -1,0 +1,71 @@
+#pragma once
+#include <glm/glm.hpp>
+
+#include "platform/packages/GroundProbe.h"
+
+namespace tc {
+
+class Transform;
+class Rigidbody;
+
+/// One bike's tuning, from the bike controller's fields.
+struct BikeSpec {
+  float topSpeed = 32.0f;     ///< m/s at full throttle on the flat
+  float acceleration = 9.0f;  ///< m/s² from standstill at full throttle
+  float braking = 18.0f;      ///< m/s² at full brake
+  float handling = 1.0f;      ///< grip and steering response; 1 is an average bike
+  float maxLean = 38.0f;      ///< degrees of lean at the tightest turn
+};
+
+/// Arcade motorbike handling on a rigid body, one fixed step at a time.
+///
+/// The bike rides on the ground found by a ray below it, held a hair above it (its box never
+/// rests on the road, so leaning cannot dig a corner in and nothing bounces) and pitched along
+/// slopes; with no ground below it falls under gravity but never rises faster than a small cap.
+/// Speed builds with throttle and tapers towards top speed, brakes stop it, and holding the brake
+/// at a standstill backs slowly away. Steering turns it at a rate limited by grip at speed and by
+/// the turning circle when slow, and the bike leans into the turn by the angle the turn needs,
+/// up to maxLean. Rotation comes only from here: contacts never tip it. When a wall or another
+/// vehicle stops or shoves it, the bike takes the speed it really has and keeps a decaying part
+/// of the sideways shove, capped, so collisions push rather than launch.
+class BikeHandling {
+ public:
+  /// Sideways grip at handling 1, m/s².
+  static constexpr float kGrip = 13.0f;
+  /// Fastest turn at any speed, rad/s at handling 1.
+  static constexpr float kMaxYawRate = 2.2f;
+  /// Tightest turning circle radius when slow, metres.
+  static constexpr float kMinRadius = 3.0f;
+  static constexpr float kReverseSpeed = 4.0f;   ///< m/s
+  static constexpr float kMaxShove = 6.0f;       ///< m/s of sideways speed kept from contacts
+  static constexpr float kMaxRise = 3.0f;        ///< m/s upwards while in the air
+  static constexpr float kClearance = 0.01f;     ///< metres between the box and the road
+
+  /// The fastest the bike can turn at `speed` (m/s), rad/s.
+  static float maxYawRate(const BikeSpec& spec, float speed);
+  /// Sideways acceleration the bike holds in a turn, m/s².
+  static float grip(const BikeSpec& spec) { return kGrip * spec.handling; }
+
+  /// One step of `dt` seconds. `throttle` -1..1 (below 0 brakes), `steer` -1..1 (right
+  /// positive). `speed` (m/s along the heading, negative when backing) and `lean` (degrees,
+  /// positive tips the top towards -x, so a right turn leans negative) are the bike's motion,
+  /// updated in place. `halfWidth` is half the width of the bike's box, for the lift that keeps
+  /// a leaning box off the road. Without a body the transform is moved directly.
+  void step(const BikeSpec& spec, float throttle, float steer, float dt, Transform& t, Rigidbody* body,
+            float halfWidth, float& speed, float& lean);
+  /// Forgets smoothed inputs and the heading held between steps (after a warp or a crash).
+  void reset() { *this = BikeHandling{}; }
+
+  const GroundProbe& ground() const { return ground_; }
+  /// Yaw rate of the last step, rad/s (right positive).
+  float yawRate() const { return yawRate_; }
+
+ private:
+  float steer_ = 0;  ///< smoothed steering input
+  float yawRate_ = 0;
+  float pitch_ = 0;  ///< degrees, nose up positive
+  glm::vec3 shove_{0.0f};
+  GroundProbe ground_;
+};
+
+}  // namespace tc

@@ -1,0 +1,75 @@
+#pragma once
+#include <glm/glm.hpp>
+
+#include "platform/packages/BikeHandling.h"
+
+namespace tc {
+
+class RacingLine;
+
+/// Throttle and steering for one step, in the bike handling's terms.
+struct DriveCommand {
+  float throttle = 0;  ///< -1..1, below 0 brakes
+  float steer = 0;     ///< -1..1, right positive
+};
+
+/// A rider that follows a racing line: it keeps track of how far along the line it is, aims at
+/// a point ahead on the line shifted sideways by a lane offset, and picks a speed that slows in
+/// time for the bends ahead. Allocation-free; the same inputs give the same commands.
+class LineDriver {
+ public:
+  /// What the rider wants this step.
+  struct Goal {
+    float lane = 0;  ///< metres to the right of the line
+    float cruise = 0;  ///< m/s wanted on the straight
+    float grip = 10;   ///< m/s² sideways the rider trusts in bends
+    float braking = 10;  ///< m/s² it brakes with before a bend
+    float maxSpeed = 1e9f;  ///< m/s cap from traffic ahead
+  };
+
+  /// Forgets the progress: the next step finds the rider's place on the line anew.
+  void reset() { placed_ = false; }
+  /// Arc length along the line at the last step, metres.
+  float progress() const { return s_; }
+  /// Whole laps and metres travelled since placed, for closed lines (metres).
+  double travelled() const { return travelled_; }
+  /// Target speed of the last step, m/s.
+  float targetSpeed() const { return target_; }
+
+  DriveCommand drive(const RacingLine& line, const BikeSpec& spec, const glm::vec3& position,
+                     const glm::vec3& forward, float speed, const Goal& goal);
+
+  /// Steering that turns a bike of `spec` at `speed` towards `aim` from `position`/`forward`
+  /// along a circle through it (pure pursuit).
+  static float steerTowards(const BikeSpec& spec, const glm::vec3& position, const glm::vec3& forward, float speed,
+                            const glm::vec3& aim);
+  /// Throttle (or brake) that brings `speed` to `target` on a bike of `spec`.
+  static float throttleFor(const BikeSpec& spec, float speed, float target);
+
+  /// Where a rider measures lanes: a point of its line and the line's direction there.
+  struct Frame {
+    glm::vec3 base{0.0f};
+    glm::vec3 dir{0, 0, 1};
+    glm::vec3 right{1, 0, 0};
+  };
+  /// Something on the way: another rider, a car, an obstacle.
+  struct Other {
+    glm::vec3 position{0.0f};
+    float speed = 0;      ///< m/s along the frame's direction
+    float halfWidth = 0.35f;  ///< metres
+  };
+  /// Keeps a rider at `position` going `speed` clear of `other`: when it is ahead in the
+  /// `lane` (metres right of the frame's base) and slower, moves `lane` to pass it on the nearer
+  /// side that stays within `edge` of the line; with no room, lowers `maxSpeed` so the rider can
+  /// brake at `braking` m/s² to follow behind it.
+  static void keepClear(const Frame& frame, const glm::vec3& position, float speed, float edge, float braking,
+                        const Other& other, float& lane, float& maxSpeed);
+
+ private:
+  bool placed_ = false;
+  float s_ = 0;
+  double travelled_ = 0;
+  float target_ = 0;
+};
+
+}  // namespace tc

@@ -1,0 +1,109 @@
+#include "platform/ui/UiInput.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/input/Input.h"
+#include "platform/ui/Widgets.h"
+#include "platform/view/UiLayout.h"
+
+namespace tc {
+
+namespace {
+
+bool laidOut(const UiLayout& layout, const Button* b) {
+  if (!b) return false;
+  for (const UiNode& n : layout.nodes())
+    if (n.button == b) return true;
+  return false;
+}
+
+glm::vec2 centre(const glm::vec4& r) {
+  return {r.x + r.z * 0.5f, r.y + r.w * 0.5f};
+}
+
+}  // namespace
+
+void UiInput::candidates(const UiLayout& layout) {
+  candidates_.clear();
+  const auto& nodes = layout.nodes();
+  int canvas = -1;
+  for (size_t i = nodes.size(); i-- > 0;) {
+    const UiNode& n = nodes[i];
+    if (canvas >= 0 && n.canvas != canvas) break;
+    if (!n.button || !n.button->enabled() || !n.button->interactable || !layout.reachable(*n.button))
+      continue;
+    canvas = n.canvas;
+    candidates_.insert(candidates_.begin(), static_cast<int>(i));
+  }
+}
+
+Button* UiInput::step(const UiLayout& layout, const glm::vec2& d) const {
+  const auto& nodes = layout.nodes();
+  const int from = layout.indexOf(&focused_->gameObject());
+  const glm::vec2 p = centre(nodes[static_cast<size_t>(from)].rect);
+  Button* best = nullptr;
+  float bestScore = std::numeric_limits<float>::max();
+  for (int i : candidates_) {
+    const UiNode& n = nodes[static_cast<size_t>(i)];
+    if (n.button == focused_) continue;
+    const glm::vec2 v = centre(n.rect) - p;
+    const float along = glm::dot(v, d);
+    if (along <= 1.0f) continue;
+    // Prefer buttons straight ahead: sideways distance counts double.
+    const float score = along + 2.0f * std::abs(v.x * d.y - v.y * d.x);
+    if (score < bestScore) {
+      bestScore = score;
+      best = n.button;
+    }
+  }
+  return best;
+}
+
+void UiInput::update(const Input& input, const glm::vec2& pointer, const UiLayout& layout, bool blocked) {
+  if (!laidOut(layout, down_)) down_ = nullptr;
+  if (!laidOut(layout, focused_)) focused_ = nullptr;
+  if (blocked) {
+    hovered_ = nullptr;
+    down_ = nullptr;
+    return;
+  }
+  hovered_ = layout.buttonAt(pointer);
+
+  if (input.mousePressed(0)) down_ = hovered_ && hovered_->interactable ? hovered_ : nullptr;
+  if (input.mouseReleased(0)) {
+    Button* clicked = down_ && hovered_ == down_ ? down_ : nullptr;
+    down_ = nullptr;
+    if (clicked) clicked->press();
+  }
+
+  const glm::vec2 dirs[4] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+  const bool steps[4] = {input.navUp(), input.navDown(), input.navLeft(), input.navRight()};
+  const bool anyStep = steps[0] || steps[1] || steps[2] || steps[3];
+  const bool confirm = input.navConfirm();
+  if (!anyStep && !confirm) return;
+  candidates(layout);
+  if (focused_) {
+    bool ok = false;
+    for (int i : candidates_) ok = ok || layout.nodes()[static_cast<size_t>(i)].button == focused_;
+    if (!ok) focused_ = nullptr;
+  }
+  if (!focused_) {
+    if (!candidates_.empty()) focused_ = layout.nodes()[static_cast<size_t>(candidates_.front())].button;
+    return;
+  }
+  for (int k = 0; k < 4; ++k)
+    if (steps[k])
+      if (Button* next = step(layout, dirs[k])) focused_ = next;
+  if (confirm) focused_->press();
+}
+
+UiLooks UiInput::looks(const UiLayout& layout) const {
+  UiLooks l;
+  if (laidOut(layout, hovered_)) l.hovered = hovered_;
+  if (laidOut(layout, down_) && hovered_ == down_) l.pressed = down_;
+  if (laidOut(layout, focused_)) l.focused = focused_;
+  return l;
+}
+
+}  // namespace tc

@@ -1,0 +1,165 @@
+// Laps, the finish order and the live position in a real race level (7: no story), through the
+// level's own triggers and colliders.
+#include <gtest/gtest.h>
+
+#include "game/play/PlayFixture.h"
+#include "game/play/PositionSystem.h"
+#include "game/state/GameConstants.h"
+#include "platform/packages/CarController.h"
+#include "platform/ui/Widgets.h"
+
+namespace tc::test {
+
+namespace {
+
+class RaceStandingsTest : public PlayFixture {
+ protected:
+  void SetUp() override {
+    start(7);
+    runFor(kGo + 0.1);
+  }
+  std::string text(const std::string& object) { return this->object(object)->getComponent<Text>()->text; }
+};
+
+TEST_F(RaceStandingsTest, ThePlayerFinishingFirstWinsAndRivalsAreListedBelow) {
+  ride(player());
+  EXPECT_EQ(gpm().playerPos, 1);
+  EXPECT_EQ(text("positionText"), "1. Player \n");
+  EXPECT_EQ(text("positionText2"), "1. Player \n");
+  const double finished = now();
+  runFor(0.1);
+  EXPECT_EQ(text("lapText"), "1 / 1");
+  ride(rival(2));
+  const std::string second = rival(2).bikerName;
+  EXPECT_EQ(text("positionText"), "1. Player \n2. " + second + " \n");
+  runFor(3.1);
+  EXPECT_TRUE(shown("levelCompletePanel"));
+  EXPECT_NEAR(activeAt("levelCompletePanel", true) - finished, 3.0, 2 * kFrame);
+  EXPECT_FALSE(shown("levelFailPanel"));
+}
+
+TEST_F(RaceStandingsTest, ThreeRivalsAheadPutThePlayerFourthAndTheLevelFails) {
+  for (int i = 1; i <= 3; ++i) ride(rival(i));
+  ride(player());
+  EXPECT_EQ(gpm().playerPos, 4);
+  EXPECT_EQ(text("positionText"), "1. " + rival(1).bikerName + " \n2. " + rival(2).bikerName + " \n3. " +
+                                      rival(3).bikerName + " \n4. Player \n");
+  runFor(3.2);
+  EXPECT_TRUE(shown("levelFailPanel"));
+  EXPECT_FALSE(shown("levelCompletePanel"));
+}
+
+TEST_F(RaceStandingsTest, AFinishingRivalStopsAndIsLogged) {
+  Enemy& r = rival(1);
+  auto* car = r.gameObject().getComponent<CarController>();
+  ASSERT_TRUE(car->canBeControlled);  // released at "GO!!!"
+  leave(r, "lap");
+  leave(r, "mid");
+  EXPECT_TRUE(car->canBeControlled);
+  leave(r, "lap");
+  EXPECT_FALSE(car->canBeControlled);
+  EXPECT_TRUE(logged("stopped: rival1"));
+  ASSERT_EQ(gpm().posOrder.size(), 1u);
+  EXPECT_EQ(gpm().posOrder[0], &r.gameObject());
+  EXPECT_EQ(gpm().playerPos, 8);  // the player has not finished
+}
+
+TEST_F(RaceStandingsTest, LeavingTheLapLineTwiceWithoutTheMidTriggerCountsOnce) {
+  Player& p = player();
+  leave(p, "lap");
+  leave(p, "lap");
+  EXPECT_EQ(p.lap, 1);
+  EXPECT_EQ(gpm().playerLap, 1);
+  EXPECT_FALSE(GameConstants::isLevelComplete);
+  EXPECT_TRUE(gpm().posOrder.empty());
+  leave(p, "mid");
+  leave(p, "mid");
+  leave(p, "lap");
+  EXPECT_TRUE(GameConstants::isLevelComplete);
+  leave(p, "mid");
+  leave(p, "lap");  // after the finish: no second entry
+  EXPECT_EQ(gpm().posOrder.size(), 1u);
+}
+
+TEST_F(RaceStandingsTest, RivalNamesComeFromTheNameList) {
+  for (int i = 1; i <= 5; ++i) {
+    Enemy& r = rival(i);
+    ASSERT_EQ(r.nameArray.size(), 13u);
+    EXPECT_NE(std::find(r.nameArray.begin(), r.nameArray.end(), r.bikerName), r.nameArray.end());
+  }
+}
+
+TEST_F(RaceStandingsTest, LiveTextFollowsOvertakesWithinOneToEight) {
+  // The player starts fourth: rivals 1..3 ahead (front trigger armed), the others behind.
+  GamePlayManager& g = gpm();
+  ASSERT_EQ(g.PositionInt, 4);
+  Collider& check = *object("check")->getComponent<Collider>();
+  auto overtake = [&](int rivalNo, bool front) {
+    GameObject* r = engine().find("rival" + std::to_string(rivalNo));
+    GameObject* t = r->findChild(front ? "frontTrigger" : "backTrigger");
+    EXPECT_TRUE(t->activeSelf());
+    t->getComponent<PositionSystem>()->onTriggerExit(check);
+    EXPECT_FALSE(t->activeSelf());
+    EXPECT_TRUE(r->findChild(front ? "backTrigger" : "frontTrigger")->activeSelf());
+  };
+  overtake(3, true);
+  EXPECT_EQ(text("Dialog"), "3RD");
+  overtake(2, true);
+  overtake(1, true);
+  EXPECT_EQ(text("Dialog"), "1ST");
+  overtake(1, false);
+  EXPECT_EQ(text("Dialog"), "2ND");
+
+  // Outside 1..8 the last text stays.
+  g.PositionInt = 8;
+  overtake(4, false);  // rival 4 (behind) passes: 9
+  EXPECT_EQ(g.PositionInt, 9);
+  EXPECT_EQ(text("Dialog"), "2ND");
+  g.PositionInt = 1;
+  overtake(4, true);  // and is passed back: 0
+  EXPECT_EQ(g.PositionInt, 0);
+  EXPECT_EQ(text("Dialog"), "2ND");
+}
+
+TEST_F(RaceStandingsTest, OvertakeTriggersIgnoreOtherCollidersAndTheFinishedRace) {
+  GameObject* front = engine().find("rival1")->findChild("frontTrigger");
+  auto* ps = front->getComponent<PositionSystem>();
+  ps->onTriggerExit(trigger("lap"));
+  ps->onTriggerExit(*gpm().player->getComponent<Collider>());  // the bike's body is tagged "Player"
+  EXPECT_EQ(gpm().PositionInt, 4);
+  EXPECT_TRUE(front->activeSelf());
+  GameConstants::isLevelComplete = true;
+  ps->onTriggerExit(*object("check")->getComponent<Collider>());
+  EXPECT_EQ(gpm().PositionInt, 4);
+}
+
+TEST(PositionSystemText, PlacesOneToEight) {
+  const char* want[] = {"1ST", "2ND", "3RD", "4TH", "5TH", "6TH", "7TH", "8TH"};
+  for (int i = 1; i <= 8; ++i) EXPECT_STREQ(PositionSystem::placeText(i), want[i - 1]) << i;
+  EXPECT_EQ(PositionSystem::placeText(0), nullptr);
+  EXPECT_EQ(PositionSystem::placeText(9), nullptr);
+}
+
+class LevelTwentyOneTest : public PlayFixture {};
+
+TEST_F(LevelTwentyOneTest, LapCrossingsAreIgnoredAfterTheLastLevel) {
+  start(21);
+  runFor(0.2);
+  ASSERT_NE(gpm().player, nullptr);  // the bike is still chosen
+  // No level is set up: use any race's lap trigger, as a stray crossing would.
+  GameObject* lapObj = nullptr;
+  engine().activeScene()->forEach([&](GameObject& o) {
+    if (!lapObj && o.compareTag("lap")) lapObj = &o;
+  });
+  ASSERT_NE(lapObj, nullptr);
+  Player& p = player();
+  for (int i = 0; i < 3; ++i) p.onTriggerExit(*lapObj->getComponent<Collider>());
+  EXPECT_EQ(p.lap, 0);
+  EXPECT_EQ(gpm().playerLap, 0);
+  EXPECT_TRUE(gpm().posOrder.empty());
+  EXPECT_FALSE(GameConstants::isLevelComplete);
+  EXPECT_TRUE(lines("text", "object", "lapText").empty());
+}
+
+}  // namespace
+}  // namespace tc::test

@@ -1,0 +1,174 @@
+#include "platform/packages/BikeHandling.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "PackagesTestScene.h"
+
+namespace tc::test {
+namespace {
+
+class BikeHandlingTest : public PackagesScene {
+ protected:
+  glm::vec3 pos() const { return b->transform().position(); }
+  Rigidbody& body() const { return *b->gameObject().getComponent<Rigidbody>(); }
+  void use(const BikeSpec& s) {
+    b->topSpeed = s.topSpeed;
+    b->acceleration = s.acceleration;
+    b->braking = s.braking;
+    b->handling = s.handling;
+    b->maxLean = s.maxLean;
+  }
+  /// Full throttle until `speed` m/s; returns the seconds it took (or 60).
+  double rideUpTo(float speed) {
+    b->setControls(1, 0);
+    for (int i = 0; i < 3600; ++i) {
+      if (b->speed() >= speed) return i / 60.0;
+      frames(1);
+    }
+    return 60;
+  }
+  /// Full brake from the current speed; metres until stopped.
+  float brakeToStop() {
+    glm::vec3 from = pos();
+    b->setControls(-1, 0);
+    for (int i = 0; i < 1200 && b->speed() > 0; ++i) frames(1);
+    b->setControls(0, 0);
+    return glm::distance(from, pos());
+  }
+  void SetUp() override {
+    PackagesScene::SetUp();
+    b = &bike();
+  }
+  BikeController* b = nullptr;
+};
+
+// Slowest and best bikes of the garage, as their scene fields would set them.
+const BikeSpec kSlow{27.0f, 7.4f, 14.4f, 0.87f, 38.0f};
+const BikeSpec kBest{34.2f, 12.0f, 22.7f, 1.29f, 38.0f};
+
+TEST_F(BikeHandlingTest, FullThrottleReachesTopSpeedAndRidesFlatOnTheGround) {
+  use(kSlow);
+  double t20 = rideUpTo(20);
+  EXPECT_GT(t20, 2.0);
+  EXPECT_LT(t20, 6.0);
+  float lowest = 1e9f, highest = -1e9f;
+  for (int i = 0; i < 900; ++i) {
+    frames(1);
+    lowest = std::min(lowest, pos().y);
+    highest = std::max(highest, pos().y);
+  }
+  EXPECT_NEAR(b->speed(), kSlow.topSpeed, 0.3f);
+  EXPECT_LE(b->speed(), kSlow.topSpeed);
+  EXPECT_NEAR(glm::length(body().velocity()), kSlow.topSpeed, 0.5f) << "the body moves as fast as the bike";
+  EXPECT_GE(lowest, -0.01f);
+  EXPECT_LE(highest, 0.05f) << "no bobbing";
+  EXPECT_NEAR(pos().x, 0.0f, 0.01f) << "straight ahead";
+  EXPECT_GT(b->transform().up().y, 0.999f) << "upright on a straight";
+}
+
+TEST_F(BikeHandlingTest, ABetterBikePullsHarderGoesFasterAndStopsShorter) {
+  use(kSlow);
+  double slowTime = rideUpTo(25);
+  float slowStop = brakeToStop();
+  b->resetMotion();
+  body().teleport({0, 0, 0}, glm::quat(1, 0, 0, 0));
+  use(kBest);
+  double bestTime = rideUpTo(25);
+  float bestStop = brakeToStop();
+  EXPECT_LT(bestTime, slowTime * 0.8);
+  EXPECT_LT(bestStop, slowStop * 0.8);
+  // From 25 m/s at full brake: about v² / 2a, never longer than that plus a little rolling.
+  EXPECT_NEAR(slowStop, 25.0f * 25.0f / (2 * kSlow.braking), 2.5f);
+  EXPECT_NEAR(bestStop, 25.0f * 25.0f / (2 * kBest.braking), 2.5f);
+  rideUpTo(40);
+  EXPECT_NEAR(b->speed(), kBest.topSpeed, 0.3f);
+}
+
+TEST_F(BikeHandlingTest, HoldingTheBrakeAtAStandstillBacksAwaySlowly) {
+  b->setControls(-1, 0);
+  seconds(4);
+  EXPECT_LT(b->speed(), -1.0f);
+  EXPECT_GE(b->speed(), -BikeHandling::kReverseSpeed - 1e-4f);
+  EXPECT_LT(pos().z, -1.0f);
+}
+
+TEST_F(BikeHandlingTest, TurningLeansIntoTheBendWithoutTippingAndHoldsTheGrip) {
+  use(kSlow);
+  rideUpTo(18);
+  b->setControls(18.0f / kSlow.topSpeed, 1);  // hold 18 m/s, full right
+  seconds(1);
+  glm::vec3 a = pos();
+  float minUp = 1;
+  glm::vec3 lo(1e9f), hi(-1e9f);
+  for (int i = 0; i < 600; ++i) {
+    frames(1);
+    minUp = std::min(minUp, b->transform().up().y);
+    lo = glm::min(lo, pos());
+    hi = glm::max(hi, pos());
+  }
+  EXPECT_LT(b->lean(), -20.0f) << "a right turn leans right";
+  EXPECT_GE(b->lean(), -kSlow.maxLean - 1e-3f);
+  EXPECT_GT(b->transform().up().x, 0.3f) << "the top leans to the right (+x)";
+  EXPECT_GT(minUp, std::cos(glm::radians(kSlow.maxLean)) - 0.01f) << "never further over than maxLean";
+  // Circles of radius v² / grip; the rider goes round several times in 10 s.
+  float radius = 18.0f * 18.0f / BikeHandling::grip(kSlow);
+  EXPECT_NEAR((hi.x - lo.x) * 0.5f, radius, radius * 0.15f);
+  EXPECT_NEAR((hi.z - lo.z) * 0.5f, radius, radius * 0.15f);
+  EXPECT_GT(a.x, 0.0f) << "turned towards +x, the bike's right";
+  // A leaning box stands on its corner: it is lifted, never sunk.
+  EXPECT_GE(lo.y, -0.01f);
+  EXPECT_LT(hi.y, 0.35f * std::sin(glm::radians(kSlow.maxLean)) + 0.05f);
+}
+
+TEST_F(BikeHandlingTest, RidingIntoAWallStopsTheBikeWithoutLaunchingIt) {
+  wall({0, 1.5f, 40}, {20, 3, 1});
+  b->setControls(1, 0);
+  float maxY = -1e9f, maxVy = -1e9f;
+  for (int i = 0; i < 600; ++i) {
+    frames(1);
+    maxY = std::max(maxY, pos().y);
+    maxVy = std::max(maxVy, body().velocity().y);
+  }
+  EXPECT_LT(pos().z, 40.0f - 0.5f - 0.9f) << "did not pass through";
+  EXPECT_GT(pos().z, 35.0f) << "reached the wall";
+  EXPECT_LT(std::abs(b->speed()), 1.0f) << "the wall stopped it";
+  EXPECT_LT(maxY, 0.1f);
+  EXPECT_LE(maxVy, BikeHandling::kMaxRise + 0.1f);
+  EXPECT_GT(b->transform().up().y, 0.999f);
+}
+
+TEST_F(BikeHandlingTest, AGlancingHitSlidesAlongTheWallAndKeepsGoing) {
+  // A wall along the bike's path, angled 15 degrees into it.
+  wall({4, 1.5f, 60}, {1, 3, 80}, {0, -15, 0});
+  b->setControls(0.7f, 0);
+  seconds(8);
+  EXPECT_GT(b->speed(), 5.0f) << "shoved aside, not stopped dead";
+  EXPECT_LT(pos().y, 0.1f);
+  EXPECT_LT(glm::length(body().velocity()), b->topSpeed + 1.0f);
+}
+
+TEST_F(BikeHandlingTest, RidesUpASlopeNoseUpAndStaysOnIt) {
+  // A 10 degree ramp rising towards +z from z = 20.
+  const float slope = glm::radians(10.0f);
+  wall({0, std::sin(slope) * 25.0f - std::cos(slope) * 0.5f, 20 + std::cos(slope) * 25.0f}, {10, 1, 50},
+       {-10, 0, 0});
+  b->setControls(0.5f, 0);
+  for (int i = 0; i < 600 && pos().z < 35; ++i) frames(1);
+  ASSERT_GE(pos().z, 35.0f);
+  float surface = (pos().z - 20) * std::tan(slope);
+  EXPECT_NEAR(pos().y, surface, 0.15f);
+  EXPECT_GT(b->transform().forward().y, 0.1f) << "nose up along the slope";
+}
+
+TEST_F(BikeHandlingTest, AKinematicBodyHoldsTheBikeStill) {
+  body().setKinematic(true);
+  b->setControls(1, 1);
+  seconds(2);
+  EXPECT_EQ(b->speed(), 0.0f);
+  EXPECT_LT(glm::length(pos()), 1e-4f);
+}
+
+}  // namespace
+}  // namespace tc::test

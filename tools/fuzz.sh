@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz/, with clang) and runs each for SECONDS, all at once.
+#   tools/fuzz.sh SECONDS [TARGET...]
+# Corpora grow in build/fuzz/corpus/<target> (seeded from the shipped content and from files the
+# game's own code writes); a crash leaves its input in build/fuzz/crashes/ and fails the run.
+# Prints one line per target: executions per second, coverage (edges) and corpus size.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/setup.sh
+tc_install_packages clang libclang-rt-14-dev
+seconds="${1:?usage: tools/fuzz.sh SECONDS [TARGET...]}"
+shift
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(scene_fuzz config_fuzz settings_fuzz image_fuzz promo_fuzz journal_fuzz)
+
+out=build/fuzz
+cmake -S fuzz -B "$out" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$out" -j"$(nproc)" --target make_seeds "${targets[@]}"
+
+rm -rf "$out/seeds"
+"$out/make_seeds" content "$out/seeds" 16384
+TC_FUZZ_WRITE_DICT="$out/scene.dict" "$out/scene_fuzz" >/dev/null 2>&1 || true
+mkdir -p "$out/crashes" "$out/logs"
+
+# Largest input per target, in bytes.
+max_len() {
+  case "$1" in
+    scene_fuzz) echo 16384 ;;
+    image_fuzz) echo 16384 ;;
+    config_fuzz) echo 8192 ;;
+    *) echo 4096 ;;
+  esac
+}
+
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+pids=()
+for t in "${targets[@]}"; do
+  seeds="$out/seeds/${t%_fuzz}"
+  corpus="$out/corpus/$t"
+  mkdir -p "$corpus"
+  extra=()
+  [ "$t" = scene_fuzz ] && [ -s "$out/scene.dict" ] && extra+=(-dict="$out/scene.dict")
+  "$out/$t" -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=20 -rss_limit_mb=2560 \
+    -print_final_stats=1 -artifact_prefix="$out/crashes/$t-" "${extra[@]}" "$corpus" "$seeds" \
+    >"$out/logs/$t.log" 2>&1 &
+  pids+=($!)
+done
+
+status=0
+printf '%-16s %-8s %12s %10s %8s\n' target result "exec/s" "edges" corpus
+for i in "${!targets[@]}"; do
+  t="${targets[$i]}"
+  result=ok
+  wait "${pids[$i]}" || { result=CRASH; status=1; }
+  log="$out/logs/$t.log"
+  execs=$(grep -E '^stat::average_exec_per_sec:' "$log" | awk '{print $2}' | tail -1)
+  edges=$(grep -Eo 'cov: [0-9]+' "$log" | tail -1 | awk '{print $2}')
+  files=$(find "$out/corpus/$t" -type f | wc -l)
+  printf '%-16s %-8s %12s %10s %8s\n' "$t" "$result" "${execs:-?}" "${edges:-?}" "$files"
+  [ "$result" = ok ] || { echo "--- $log"; grep -E -A30 'ERROR|==ABORTING|deadly signal|Test unit written' "$log" | head -60; }
+done
+exit $status
