@@ -1,0 +1,167 @@
+// `--autoplay`: a bot that plays the whole campaign from the splash screen, as a player would:
+// accepts the consent panel, opens the level selection, picks the highest open level, taps
+// through the story, lets the autopilot ride, and moves on to the next level until level 20
+// is complete; then it quits. It prints one line per level (time used, lead over the best
+// rival, time left) and ends the run with status 1 when a level is not won.
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "app/AppModule.h"
+#include "game/play/GamePlayManager.h"
+#include "game/state/GameConstants.h"
+#include "game/state/Prefs.h"
+#include "game/world/Timer.h"
+#include "platform/app/Application.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Time.h"
+#include "platform/ui/Widgets.h"
+
+namespace tc {
+
+class AutoplayModule : public AppModule {
+ public:
+  int order() const override { return 200; }
+  bool install(AppContext& ctx, std::string&) override {
+    if (!ctx.options.autoplay) return true;
+    if (!ctx.scenarioHooks.autopilot) return true;  // the app reports --autoplay as unavailable
+    ctx_ = &ctx;
+    ctx.afterFrame.push_back([this] { tick(); });
+    return true;
+  }
+
+ private:
+  struct LevelRun {
+    int level = 0;
+    double enteredAt = 0;     ///< loop time the scene became active
+    double limit = -1;        ///< the timer's limit, seconds
+    double finishedAt = -1;   ///< game time the player finished / the level completed
+    float timeLeft = -1;      ///< timer when the level was decided
+    double rivalGap = -1;     ///< first rival behind the player, seconds
+    size_t finishersAtPlayer = 0;
+    bool reported = false;
+    double decidedAt = -1;    ///< loop time the complete panel appeared
+    double lastTap = -1;
+  };
+
+  Engine& engine() { return ctx_->engine; }
+
+  static bool active(GameObject* o) { return o && o->activeInHierarchy(); }
+
+  Component* comp(const char* cls) { return engine().findComponentByClass(cls); }
+
+  void call(const char* cls, const char* op, const Value& arg = {}) {
+    if (Component* c = comp(cls)) c->callOperation(op, arg);
+  }
+
+  void tick() {
+    Scene* s = engine().activeScene();
+    if (!s) return;
+    double now = Time::loopTime();
+    if (s != scene_) {
+      scene_ = s;
+      sceneSince_ = now;
+      acted_ = false;
+      if (s->name() == "GamePlay") {
+        run_ = LevelRun{};
+        run_.level = GameConstants::activeLevel;
+        run_.enteredAt = now;
+        ctx_->scenarioHooks.autopilot(true);
+      }
+    }
+    const std::string& name = s->name();
+    if (name == "MainMenu") return mainMenu(now);
+    if (name == "LevelSelection") return levelSelection(now);
+    if (name == "GamePlay") return gamePlay(now);
+    // Any other screen (rider selection, intro...): back to the main menu after a moment.
+    if (name != "Splash" && !acted_ && now - sceneSince_ > 1.0) {
+      acted_ = true;
+      engine().loadScene("MainMenu");
+    }
+  }
+
+  void mainMenu(double now) {
+    if (now - sceneSince_ < 0.5 || acted_) return;
+    if (GameObject* p = engine().find("privacyPanel"); active(p)) call("PrivacyPolicy", "acceptPolicy");
+    acted_ = true;
+    call("MainMenu", "toLevelSelection");
+  }
+
+  void levelSelection(double now) {
+    if (now - sceneSince_ < 0.5 || acted_) return;
+    acted_ = true;
+    int open = std::clamp(Prefs::getInt(GameConstants::unlockedLevels, 1), 1, 20);
+    call("LevelSelection", "selectLevel", Value{open});
+  }
+
+  void gamePlay(double now) {
+    auto* gpm = engine().findObjectOfType<GamePlayManager>();
+    if (!gpm || run_.reported) return;
+    auto* timer = engine().findObjectOfType<Timer>();
+    if (timer && timer->started() && !timer->stop) run_.limit = std::max<double>(run_.limit, timer->timeLeft);
+    // Tap through the story: each line gets a short read.
+    if (GameObject* box = engine().find("dialogBox"); active(box) && now - run_.lastTap > 0.4) {
+      if (Button* b = box->getComponent<Button>(); b && b->interactable) {
+        run_.lastTap = now;
+        b->press();
+      }
+    }
+    if (GameConstants::isLevelComplete && run_.finishedAt < 0) {
+      run_.finishedAt = Time::time();
+      run_.finishersAtPlayer = gpm->posOrder.size();
+      if (timer) run_.timeLeft = timer->timeLeft;
+    }
+    if (run_.finishedAt >= 0 && run_.rivalGap < 0 && gpm->posOrder.size() > run_.finishersAtPlayer)
+      run_.rivalGap = Time::time() - run_.finishedAt;
+    if (active(gpm->levelFailPanel)) return report(false, now);
+    if (active(gpm->levelCompletePanel)) {
+      if (run_.decidedAt < 0) run_.decidedAt = now;
+      // Give the rivals a while to cross the line, for the gap figure.
+      bool race = !gpm->posOrder.empty();
+      if (race && run_.rivalGap < 0 && now - run_.decidedAt < 20.0) return;
+      report(true, now);
+    }
+  }
+
+  void report(bool won, double now) {
+    run_.reported = true;
+    std::ostringstream line;
+    line.setf(std::ios::fixed);
+    line.precision(1);
+    bool race = !engine().findObjectOfType<GamePlayManager>()->posOrder.empty();
+    double used = run_.limit >= 0 && run_.timeLeft >= 0 ? run_.limit - run_.timeLeft : -1;
+    line << "autoplay: level " << run_.level << (race ? " race " : " ride ") << (won ? "won" : "LOST");
+    if (used >= 0) line << " time " << used << " s";
+    if (race) {
+      if (run_.rivalGap >= 0)
+        line << " lead " << run_.rivalGap << " s";
+      else
+        line << " lead >20 s";
+    }
+    if (run_.timeLeft >= 0) line << " left " << run_.timeLeft << " s of " << run_.limit;
+    line << " (loop " << now << " s)";
+    std::printf("%s\n", line.str().c_str());
+    std::fflush(stdout);
+    if (!won) {
+      ctx_->finish(1, "autoplay: level " + std::to_string(run_.level) + " was not won");
+      return;
+    }
+    if (run_.level >= 20) {
+      std::printf("autoplay: campaign complete, game time %.1f s in %.1f s of loop time\n", Time::time(), now);
+      Application::quit();
+      return;
+    }
+    call("GamePlayManager", "gotoLevelSelection");
+  }
+
+  AppContext* ctx_ = nullptr;
+  Scene* scene_ = nullptr;
+  double sceneSince_ = 0;
+  bool acted_ = false;
+  LevelRun run_;
+};
+
+}  // namespace tc
+
+using tc::AutoplayModule;
+TC_REGISTER_APP_MODULE(AutoplayModule)
