@@ -110,6 +110,12 @@ int GameApp::init() {
     Trace::emit("url", {{"url", url}, {"opened", opened}});
   });
   scenario_.hooks.backKey = [this] { input_->injectBackKey(); };
+  // Scenario actions run at the start of their frame, once the frame's clocks have moved on,
+  // so a delay they start counts from this frame, like one started by a button.
+  engine_->preFrameHooks().push_back([this] {
+    if (done_) return;
+    if (!scenario_.runDue(*engine_, Time::loopTime())) stop(3, scenario_.error());
+  });
   if (!options_.script.empty()) {
     std::string err;
     if (!scenario_.load(options_.script, err)) {
@@ -164,12 +170,6 @@ bool GameApp::step() {
   }
   input_->beginFrame();
   for (auto& f : beforeFrame_) f();
-  // Scenario actions run at the start of their frame, on the frame's clock.
-  Time::setFrameClock(e.frame(), loopTime);
-  if (!scenario_.runDue(e, loopTime)) {
-    stop(3, scenario_.error());
-    return false;
-  }
   if (!e.quitRequested()) {
     try {
       e.runFrame(options_.dt);

@@ -46,9 +46,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   }
   for (const std::string& s : shots) {
     auto colon = s.find(':');
+    const std::string time = colon == std::string::npos ? std::string() : s.substr(0, colon);
     char* end = nullptr;
-    double t = colon == std::string::npos ? -1 : std::strtod(s.substr(0, colon).c_str(), &end);
-    if (colon == std::string::npos || colon == 0 || *end != '\0' || t < 0 || colon + 1 >= s.size()) {
+    const double t = time.empty() ? -1 : std::strtod(time.c_str(), &end);
+    if (time.empty() || *end != '\0' || !(t >= 0) || colon + 1 >= s.size()) {
       std::cerr << "--screenshot: expected T:FILE with T in seconds, got '" << s << "'\n";
       return 2;
     }

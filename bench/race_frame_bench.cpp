@@ -76,8 +76,6 @@ void BM_RaceFrame(benchmark::State& state) {
       break;
     }
   }
-  state.counters["frame_ms"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e3,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMicrosecond);
 
@@ -116,8 +114,6 @@ void BM_BarePhysicsFrame(benchmark::State& state) {
         w.setPose(bodies[i], {{(i % 2) * 7.0f - 3.5f, 0.0f, -10.0f - 5.0f * i}, {1, 0, 0, 0}});
     benchmark::DoNotOptimize(w.triggerEvents().size());
   }
-  state.counters["frame_ms"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e3,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BarePhysicsFrame)->Unit(benchmark::kMicrosecond);
 

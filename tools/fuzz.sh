@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
-tc_install_packages clang libclang-rt-14-dev
+tc_install_packages "${TC_FUZZ_PACKAGES[@]}"
 seconds="${1:?usage: tools/fuzz.sh SECONDS [TARGET...]}"
 shift
 targets=("$@")

@@ -304,17 +304,30 @@ void Engine::startSequence(Component& owner, Sequence seq) {
   sequences_.push_back({&owner, h});
   // Runs at once up to its first wait. The vector may grow during the resume.
   size_t index = sequences_.size() - 1;
-  h.resume();
+  if (!resumeHandle(h)) return;
   if (h.done()) {
     h.destroy();
-    sequences_[index].handle = {};
+    if (index < sequences_.size() && sequences_[index].handle == h) sequences_[index].handle = {};
   }
+}
+
+bool Engine::resumeHandle(Sequence::Handle h) {
+  resuming_.emplace_back(h, false);
+  h.resume();
+  bool stopped = resuming_.back().second;
+  resuming_.pop_back();
+  if (stopped) h.destroy();
+  return !stopped;
 }
 
 void Engine::stopSequences(Component& owner) {
   for (auto& s : sequences_) {
     if (s.owner == &owner && s.handle) {
-      s.handle.destroy();
+      auto running = std::find_if(resuming_.begin(), resuming_.end(), [&](auto& r) { return r.first == s.handle; });
+      if (running != resuming_.end())
+        running->second = true;  // it is on the stack: destroyed once it yields
+      else
+        s.handle.destroy();
       s.handle = {};
     }
   }
@@ -339,8 +352,7 @@ bool Engine::resumeSequence(RunningSequence& s) {
   }
   if (!ready) return false;
   w = SequenceWait{};
-  s.handle.resume();
-  return true;
+  return resumeHandle(s.handle);
 }
 
 void Engine::runSequences() {
@@ -349,7 +361,7 @@ void Engine::runSequences() {
     if (!sequences_[i].handle) continue;
     if (sequences_[i].owner->isDestroyed()) continue;
     Sequence::Handle h = sequences_[i].handle;
-    if (resumeSequence(sequences_[i]) && h.done()) {
+    if (resumeSequence(sequences_[i]) && sequences_[i].handle == h && h.done()) {
       // The handle may have been stopped from inside; only destroy it if still ours.
       if (sequences_[i].handle == h) {
         h.destroy();

@@ -157,6 +157,8 @@ class Engine {
   void teardownScene(std::unique_ptr<Scene>& scene);
   void activate(std::unique_ptr<Scene> scene);
   bool resumeSequence(RunningSequence& s);
+  /// Resumes `h`; returns false when it was stopped (and destroyed) while it ran.
+  bool resumeHandle(Sequence::Handle h);
 
   static Engine* current_;
   EngineConfig config_;
@@ -177,6 +179,9 @@ class Engine {
   std::multimap<std::pair<double, uint64_t>, Delayed> delayed_;
   uint64_t delayedSeq_ = 0;
   std::vector<RunningSequence> sequences_;
+  /// Sequences being resumed right now (nested when one starts another); stopping one of them
+  /// from inside is deferred until it yields.
+  std::vector<std::pair<Sequence::Handle, bool>> resuming_;
   std::vector<std::function<void()>> quittingHooks_, preFrame_, fixedStep_, lateFrame_, endFrame_;
   std::unordered_map<std::type_index, void*> services_;
   std::vector<std::shared_ptr<void>> owned_;

@@ -38,10 +38,7 @@ void BikeController::ride(float dt) {
       th = in->throttle() - in->brake();
       st = in->steer();
     }
-  const BoxCollider* box = gameObject().getComponent<BoxCollider>();
-  float halfWidth = box ? std::abs(box->size.x * transform().lossyScale().x) * 0.5f : 0.0f;
-  handling_.step(spec(), th, st, dt, transform(), gameObject().getComponent<Rigidbody>(), halfWidth, speed_,
-                 lean_);
+  handling_.step(spec(), th, st, dt, transform(), gameObject().getComponent<Rigidbody>(), speed_, lean_);
 }
 
 }  // namespace tc

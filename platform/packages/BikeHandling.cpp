@@ -5,7 +5,9 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -43,8 +45,17 @@ float BikeHandling::maxYawRate(const BikeSpec& spec, float speed) {
 }
 
 void BikeHandling::step(const BikeSpec& spec, float throttle, float steer, float dt, Transform& t, Rigidbody* body,
-                        float halfWidth, float& speed, float& lean) {
+                        float& speed, float& lean) {
   if (dt <= 0) return;
+  float halfWidth = 0, halfLength = 0, below = 0;
+  if (const BoxCollider* box = t.gameObject().getComponent<BoxCollider>()) {
+    glm::vec3 scale = t.lossyScale();
+    glm::vec3 size = glm::abs(box->size * scale);
+    halfWidth = size.x * 0.5f;
+    halfLength = size.z * 0.5f;
+    // A box reaching below the bike's origin holds the origin that much higher.
+    below = std::max(0.0f, size.y * 0.5f - box->center.y * scale.y);
+  }
   throttle = std::clamp(throttle, -1.0f, 1.0f);
   steer = std::clamp(steer, -1.0f, 1.0f);
 
@@ -68,7 +79,7 @@ void BikeHandling::step(const BikeSpec& spec, float throttle, float steer, float
   shove_ *= decay;
   if (float s = glm::length(shove_); s > kMaxShove) shove_ *= kMaxShove / s;
 
-  ground_.probe(pos);
+  ground_.probe(pos, fwd, halfLength, body);
   bool grounded = ground_.grounded || !body;
 
   steer_ = approach(steer_, steer, kSteerRate * dt);
@@ -103,18 +114,14 @@ void BikeHandling::step(const BikeSpec& spec, float throttle, float steer, float
   float wantLean = -glm::degrees(std::atan(speed * yawRate_ / kG));
   wantLean = std::clamp(wantLean, -spec.maxLean, spec.maxLean);
   lean += (wantLean - lean) * (1.0f - std::exp(-kLeanRate * dt));
-  float wantPitch = 0;
-  if (ground_.grounded) {
-    const glm::vec3& n = ground_.normal;
-    wantPitch = glm::degrees(std::atan(-glm::dot(fwd, n) / std::max(n.y, 0.3f)));
-  }
+  float wantPitch = ground_.grounded ? ground_.pitch : pitch_;
   pitch_ += (wantPitch - pitch_) * (1.0f - std::exp(-kPitchRate * dt));
 
   glm::quat rot = glm::angleAxis(yaw, glm::vec3(0, 1, 0)) *
                   glm::angleAxis(glm::radians(-pitch_), glm::vec3(1, 0, 0)) *
                   glm::angleAxis(glm::radians(lean), glm::vec3(0, 0, 1));
   // A leaning box stands on its lower corner: lift the bike by that much.
-  float lift = kClearance + std::max(0.0f, halfWidth) * std::sin(glm::radians(std::abs(lean)));
+  float lift = kClearance + below + halfWidth * std::sin(glm::radians(std::abs(lean)));
   glm::vec3 vel = fwd * speed + shove_;
 
   if (body) {

@@ -49,10 +49,11 @@ class BikeHandling {
   /// One step of `dt` seconds. `throttle` -1..1 (below 0 brakes), `steer` -1..1 (right
   /// positive). `speed` (m/s along the heading, negative when backing) and `lean` (degrees,
   /// positive tips the top towards -x, so a right turn leans negative) are the bike's motion,
-  /// updated in place. `halfWidth` is half the width of the bike's box, for the lift that keeps
-  /// a leaning box off the road. Without a body the transform is moved directly.
-  void step(const BikeSpec& spec, float throttle, float steer, float dt, Transform& t, Rigidbody* body,
-            float halfWidth, float& speed, float& lean);
+  /// updated in place. The bike's box collider (on the transform's object) sets where the
+  /// ground is probed and how far a leaning bike is lifted. Without a body the transform is moved
+  /// directly.
+  void step(const BikeSpec& spec, float throttle, float steer, float dt, Transform& t, Rigidbody* body, float& speed,
+            float& lean);
   /// Forgets smoothed inputs and the heading held between steps (after a warp or a crash).
   void reset() { *this = BikeHandling{}; }
 

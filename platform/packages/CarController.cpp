@@ -99,11 +99,10 @@ void CarController::fixedUpdate() {
     speed_ = 0;
     return;
   }
-  float halfWidth = halfWidthOf(gameObject());
   if (!canBeControlled || !path || path->childCount() < 2) {
     // Let go: roll to a stop in a straight line.
     if (speed_ > 0.05f || std::abs(lean_) > 0.5f)
-      handling_.step(spec(), speed_ > 0.05f ? -kStopBrake : 0.0f, 0, dt, transform(), rb, halfWidth, speed_, lean_);
+      handling_.step(spec(), speed_ > 0.05f ? -kStopBrake : 0.0f, 0, dt, transform(), rb, speed_, lean_);
     return;
   }
   if (!prepared_) prepare();
@@ -126,7 +125,7 @@ void CarController::fixedUpdate() {
   BikeSpec s = spec();
   DriveCommand cmd = driver_.drive(line_, s, transform().position(), transform().forward(), speed_, goal);
   nextPoint = line_.nextPointAt(driver_.progress());
-  handling_.step(s, cmd.throttle, cmd.steer, dt, transform(), rb, halfWidth, speed_, lean_);
+  handling_.step(s, cmd.throttle, cmd.steer, dt, transform(), rb, speed_, lean_);
 }
 
 }  // namespace tc

@@ -17,11 +17,16 @@ struct GroundProbe {
   static constexpr float kSnap = 0.6f;
 
   bool grounded = false;
-  float height = 0;           ///< ground height under the vehicle, metres
-  glm::vec3 normal{0, 1, 0};  ///< unit, facing up
+  /// Height the vehicle's origin rests at, metres: where its ends touch the ground, or higher
+  /// where the ground under its middle is (on a crest).
+  float height = 0;
+  /// Slope along the vehicle, degrees, nose up positive.
+  float pitch = 0;
 
-  /// Probes under `origin`; false (and not grounded) without a physics world or ground.
-  bool probe(const glm::vec3& origin);
+  /// Probes under `origin` and under the vehicle's ends, `halfLength` metres along `forward`,
+  /// past the colliders of `self`; false (and not grounded) without a physics world or static
+  /// ground there.
+  bool probe(const glm::vec3& origin, const glm::vec3& forward, float halfLength, const Rigidbody* self = nullptr);
 
   /// Vertical speed, m/s, that puts a dynamic body's origin `lift` metres above the ground
   /// after one step of `dt` seconds under gravity `g` (negative); in the air, `vy` limited to

@@ -25,16 +25,20 @@ stands `distance` behind it along its heading, so it looks the speaker in the fa
 Materials used here are declared in content/materials.json (keys starting with "story").
 """
 
+import json
 import math
+import os
 
 STORY_LEVELS = (1, 2, 3, 4, 5, 9, 13, 17)
 
-# Where the story set stands under the level root: beside the start, clear of the track.
-SET_POSITION = [-30.0, 0.0, -30.0]
+LEVELS_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content", "levels")
+
+# Where the story set stands when the level's track cannot be read: beside the start.
+FALLBACK_SET_POSITION = [-40.0, 0.0, -40.0]
 
 # Speaker camera framing: close behind the side's empty, a little above the head.
-SPEAKER_DISTANCE = 3.2
-SPEAKER_HEIGHT = 0.5
+SPEAKER_DISTANCE = 4.0
+SPEAKER_HEIGHT = 0.4
 
 BOSS_OF_LEVEL = {4: 1, 5: 2, 9: 3, 13: 4, 17: 5}
 
@@ -109,10 +113,25 @@ def _bike(name, material, position, yaw):
     ]}
 
 
+def _set_position(level):
+    """Middle of the track's bounding box: inside the closed circuits, far from the road and
+    from the scenery along it."""
+    try:
+        with open(os.path.join(LEVELS_DIR, "level%02d.json" % level)) as f:
+            track = json.load(f)
+    except (OSError, ValueError):
+        return FALLBACK_SET_POSITION
+    pts = track.get("centerline") or []
+    if not track.get("closed") or len(pts) < 3:
+        return FALLBACK_SET_POSITION
+    xs, zs = [p[0] for p in pts], [p[1] for p in pts]
+    return [round((min(xs) + max(xs)) / 2, 3), 0.0, round((min(zs) + max(zs)) / 2, 3)]
+
+
 def _holder(level, scenes, children, race_start_id):
     holder_id = "story%d" % level
     refs = ["#" + (race_start_id if s == "RACE" else s) for s in scenes]
-    return {"objects": [{"name": "cutScene%d" % level, "id": holder_id, "position": SET_POSITION,
+    return {"objects": [{"name": "cutScene%d" % level, "id": holder_id, "position": _set_position(level),
                          "components": [{"type": "CutScenes", "scenes": refs},
                                         {"type": "Animator"}],
                          "children": children}],
@@ -215,8 +234,6 @@ def build(level, race_start_id):
 
 def ensure_materials(path):
     """Adds this module's materials to the shared materials file, keeping every other entry."""
-    import json
-    import os
     data = {}
     if os.path.exists(path):
         with open(path) as f:
@@ -231,5 +248,4 @@ def ensure_materials(path):
 
 
 if __name__ == "__main__":
-    import os
     ensure_materials(os.path.join(os.path.dirname(__file__), "..", "..", "content", "materials.json"))

@@ -155,9 +155,8 @@ TEST_F(CharacterSelectionTest, MainMenuButtonAndQuitEvent) {
   start("CharacterSelection");
   frame();
   actNow("quit");
-  size_t exits = designEvents("GameExitted:CharacterSelection:1");
-  EXPECT_GE(exits, 1u);
-  EXPECT_LE(exits, 2u);
+  // Once from this scene's quit handler, once from the ad facade's quit hook.
+  EXPECT_EQ(designEvents("GameExitted:CharacterSelection:1"), 2u);
 }
 
 TEST_F(CharacterSelectionTest, CrossPromotionShowsOncePerLevelRun) {

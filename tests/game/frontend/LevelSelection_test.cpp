@@ -120,9 +120,8 @@ TEST_F(LevelSelectionTest, WaysOutAndTheQuitEvent) {
   start("LevelSelection");
   frame();
   actNow("quit");
-  size_t exits = designEvents("GameExitted:LevelSelection:1");
-  EXPECT_GE(exits, 1u);
-  EXPECT_LE(exits, 2u);
+  // Once from this scene's quit handler, once from the ad facade's quit hook.
+  EXPECT_EQ(designEvents("GameExitted:LevelSelection:1"), 2u);
   EXPECT_TRUE(lines("analytics", "id", "screenName:LevelSelection").empty());
 }
 

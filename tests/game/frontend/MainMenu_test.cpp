@@ -116,10 +116,8 @@ TEST_F(MainMenuTest, BackKeyWithStoredConsentOpensTheExitPanelAndOnlyYesQuits) {
   EXPECT_TRUE(shown("exitPanel"));
   actNow("press yesButton");
   EXPECT_EQ(lines("quit").size(), 1u);
-  // Once from this menu's quit handler, and once more from the ad facade's quit hook.
-  size_t exits = designEvents("GameExitted:MainMenu:1");
-  EXPECT_GE(exits, 1u);
-  EXPECT_LE(exits, 2u);
+  // Once from this scene's quit handler, once from the ad facade's quit hook.
+  EXPECT_EQ(designEvents("GameExitted:MainMenu:1"), 2u);
 }
 
 TEST_F(MainMenuTest, CrossPromotionShowsOncePerLevelRun) {

@@ -23,7 +23,9 @@ TEST_F(NavigationTest, EveryPressableControlIsBound) {
           }
         },
         true);
-    if (std::string(scene) != "Splash") EXPECT_GT(buttons, 0);
+    if (std::string(scene) != "Splash") {
+      EXPECT_GT(buttons, 0);
+    }
     TearDown();
   }
 }

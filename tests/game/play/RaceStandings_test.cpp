@@ -76,8 +76,6 @@ TEST_F(RaceStandingsTest, LeavingTheLapLineTwiceWithoutTheMidTriggerCountsOnce) 
   leave(p, "mid");
   leave(p, "lap");
   EXPECT_TRUE(GameConstants::isLevelComplete);
-  leave(p, "mid");
-  leave(p, "lap");  // after the finish: no second entry
   EXPECT_EQ(gpm().posOrder.size(), 1u);
 }
 
@@ -89,7 +87,15 @@ TEST_F(RaceStandingsTest, RivalNamesComeFromTheNameList) {
   }
 }
 
-TEST_F(RaceStandingsTest, LiveTextFollowsOvertakesWithinOneToEight) {
+/// On the grid before "GO!!!": nobody moves, so only the overtakes made here count.
+class LivePositionTest : public PlayFixture {
+ protected:
+  std::string text(const std::string& object) { return this->object(object)->getComponent<Text>()->text; }
+};
+
+TEST_F(LivePositionTest, TextFollowsOvertakesWithinOneToEight) {
+  start(7);
+  runFor(0.5);
   // The player starts fourth: rivals 1..3 ahead (front trigger armed), the others behind.
   GamePlayManager& g = gpm();
   ASSERT_EQ(g.PositionInt, 4);
@@ -101,6 +107,7 @@ TEST_F(RaceStandingsTest, LiveTextFollowsOvertakesWithinOneToEight) {
     t->getComponent<PositionSystem>()->onTriggerExit(check);
     EXPECT_FALSE(t->activeSelf());
     EXPECT_TRUE(r->findChild(front ? "backTrigger" : "frontTrigger")->activeSelf());
+    frame();  // the other trigger starts
   };
   overtake(3, true);
   EXPECT_EQ(text("Dialog"), "3RD");

@@ -52,7 +52,7 @@ TEST_F(CountdownTest, CountsThreeTwoOneGoInItsColoursThenStartsTheRace) {
   Text* count = nullptr;
   std::vector<glm::vec4> colours;
   std::vector<std::string> seen;
-  for (int i = 0; i < 6 * 60; ++i) {
+  for (int i = 0; i < 7 * 60; ++i) {
     frame();
     if (!count) count = object("countDownTxt")->getComponent<Text>();
     if (seen.empty() || seen.back() != count->text) {

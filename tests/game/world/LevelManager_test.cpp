@@ -48,7 +48,9 @@ class LevelManagerTest : public ::testing::Test {
     scene = s.get();
     GameObject& managers = scene->createObject("managers");
     gpm = &managers.addComponent<GamePlayManager>();
+    // Woken once its fields are set, as the scene loader does.
     GameObject& lmObj = scene->createObject("LevelManager");
+    lmObj.setActive(false);
     lm = &lmObj.addComponent<LevelManager>();
     lm->gpm = gpm;
     lm->testMode = testMode;
@@ -88,6 +90,7 @@ class LevelManagerTest : public ::testing::Test {
       lm->CutSceneScripts.push_back(
           &scene->createObject("cut" + std::to_string(n)).addComponent<CutScenes>());
     }
+    lmObj.setActive(true);
     engine->activateScene(std::move(s));
     engine->runFrame(1.0 / 60);
   }
@@ -204,7 +207,9 @@ TEST_F(LevelManagerTest, StartFirstLevelPutsThePlayerOnTheFirstMarkerWithCameraA
   ASSERT_FALSE(gpm->mainCam->activeSelf());
   lm->startFirstLevel();
   EXPECT_TRUE(gpm->mainCam->activeSelf());
-  EXPECT_TRUE(gpm->mainCanvas->activeSelf());
+  // The display came back, and the objective box that follows hides it again.
+  EXPECT_FALSE(gpm->mainCanvas->activeSelf());
+  EXPECT_TRUE(engine->activeScene()->find("objBox") != nullptr);
   EXPECT_LT(glm::distance(bike(1).transform().position(), lm->startingPoints[0]->transform().position()),
             1e-4f);
   EXPECT_EQ(objText->text, "Kill Three Enemy Soldiers and then Goto the Next Destination!");

@@ -1,5 +1,6 @@
 #include "game/world/Obstacles.h"
 
+#include "game/world/AnimatorSlide.h"
 #include "platform/anim/Animator.h"
 #include "platform/view/MeshRenderer.h"
 #include "tests/game/world/LevelWorldFixture.h"
@@ -103,14 +104,21 @@ TEST_F(ObstaclesTest, AnimatedObstacleFreezesItsAnimationOnTheParent) {
   ob.gpm = gpm;
   ob.materialToRender = warning;
   ob.isAnimator = true;
+  auto& slide = o.addComponent<AnimatorSlide>();
+  slide.offset = {2, 0, 0};
+  slide.period = 2;
   frames(2);
+  seconds(0.5);
+  EXPECT_GT(std::abs(o.transform().localPosition.x), 0.5f) << "the animator moves it";
   rideIn();
+  glm::vec3 stoppedAt = o.transform().localPosition;
   EXPECT_TRUE(logged("player triggered True"));
   EXPECT_TRUE(logged("stop"));
   EXPECT_EQ(anim.speed, 0.0f);
   double t = anim.playTime();
   seconds(1.0);
   EXPECT_EQ(anim.playTime(), t);
+  EXPECT_EQ(o.transform().localPosition, stoppedAt) << "frozen where it was";
 }
 
 TEST_F(ObstaclesTest, OtherCollidersPassThrough) {

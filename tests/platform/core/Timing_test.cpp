@@ -99,3 +99,26 @@ TEST_F(Timing, RandomRangeIsHalfOpenAndSeeded) {
 }
 
 }  // namespace tc::test
+
+namespace tc::test {
+
+TEST_F(Timing, SequenceThatDeactivatesItsOwnObjectEndsSafely) {
+  GameObject& o = make("o");
+  Probe& p = probe(o, "a");
+  struct Seq {
+    static Sequence run(GameObject& self, int& after) {
+      co_await WaitSeconds{0.1};
+      self.setActive(false);  // stops this very sequence while it runs
+      ++after;                // still on its own frame: must be safe
+      co_await WaitSeconds{0.1};
+      ++after;  // never reached
+    }
+  };
+  int after = 0;
+  p.startSequence(Seq::run(o, after));
+  seconds(0.5);
+  EXPECT_EQ(after, 1);
+  EXPECT_FALSE(o.activeSelf());
+}
+
+}  // namespace tc::test

@@ -1,0 +1,193 @@
+// "GamePlay" load time for every level, beside its floor (reading and parsing the scene and
+// level files it is built from), and heap allocations per steady-state frame in the heaviest
+// race (19) and the heaviest ride (20), after warm-up: the target is 0.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "app/GameApp.h"
+#include "game/state/GameConstants.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneLoader.h"
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+// Only the frame loop's own allocations count: the service stand-ins' threads have theirs.
+thread_local bool t_counting = false;
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kCountingAllocations = false;
+#else
+constexpr bool kCountingAllocations = true;
+// malloc-based on purpose; GCC sees the inlined malloc/free pairs and warns about a mismatch that
+// is not there.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+  return operator new(size);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+#endif
+
+namespace {
+
+constexpr int kLevels = 20;
+const std::string kContent = std::string(TC_SOURCE_DIR) + "/content";
+
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+/// The game in this process, headless, with a fresh data folder, started in one level.
+class GameRun {
+ public:
+  explicit GameRun(int level)
+      : dir_(std::filesystem::temp_directory_path() /
+             ("tc-load-bench-" + std::to_string(::getpid()) + "-" + std::to_string(level))) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    tc::Options o;
+    o.headless = true;
+    o.level = level;
+    o.rider = 1;
+    o.seed = 1;
+    o.dataDir = dir_.string();
+    o.contentDir = kContent;
+    app_ = std::make_unique<tc::GameApp>(o);
+    ok_ = app_->init() == 0;
+    tc::Log::setEchoErrors(false);
+  }
+  ~GameRun() {
+    if (app_) app_->shutdown();
+    app_.reset();
+    tc::GameConstants::reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  bool ok() const { return ok_; }
+  tc::GameApp& app() { return *app_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::unique_ptr<tc::GameApp> app_;
+  bool ok_ = false;
+};
+
+std::string levelFile(int level) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/levels/level%02d.json", level);
+  return kContent + name;
+}
+
+/// Builds and activates "GamePlay" for each level in turn and runs its first frame; the
+/// iteration's time is that of the slowest level.
+void BM_GamePlayLoad(benchmark::State& state) {
+  GameRun run(1);
+  if (!run.ok()) {
+    state.SkipWithError("the game did not start");
+    return;
+  }
+  double worst = 0, sum = 0;
+  int worstLevel = 0, loads = 0;
+  for (auto _ : state) {
+    double iterationWorst = 0;
+    for (int level = 1; level <= kLevels; ++level) {
+      tc::GameConstants::activeLevel = level;
+      tc::GameConstants::activeCharacter = 1;
+      const auto t0 = Clock::now();
+      run.app().engine().loadSceneNow("GamePlay");
+      run.app().step();
+      const double ms = msSince(t0);
+      sum += ms;
+      ++loads;
+      iterationWorst = std::max(iterationWorst, ms);
+      if (ms > worst) {
+        worst = ms;
+        worstLevel = level;
+      }
+    }
+    state.SetIterationTime(iterationWorst / 1e3);
+  }
+  state.counters["worst_ms"] = worst;
+  state.counters["worst_level"] = worstLevel;
+  state.counters["mean_ms"] = loads ? sum / loads : 0;
+}
+BENCHMARK(BM_GamePlayLoad)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+/// The floor: reading and parsing the files "GamePlay" is built from (its scene, the shared
+/// materials, a level).
+void BM_GamePlayFiles(benchmark::State& state) {
+  tc::SceneLoader loader(kContent);
+  int level = 0;
+  for (auto _ : state) {
+    level = level % kLevels + 1;
+    benchmark::DoNotOptimize(loader.readJson(kContent + "/scenes/GamePlay.json"));
+    benchmark::DoNotOptimize(loader.readJson(kContent + "/materials.json"));
+    benchmark::DoNotOptimize(loader.readJson(levelFile(level)));
+  }
+}
+BENCHMARK(BM_GamePlayFiles)->Unit(benchmark::kMillisecond);
+
+/// Heap allocations on the frame loop's thread per frame, over 600 frames after 600 of
+/// warm-up, with the bot riding when it is available (otherwise the bike waits at the start).
+void BM_SteadyFrameAllocations(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  GameRun run(level);
+  if (!run.ok()) {
+    state.SkipWithError("the game did not start");
+    return;
+  }
+  std::string err;
+  if (run.app().scenario().hooks.autopilot) run.app().scenario().parse("at 0 autopilot on\n", "bench", err);
+  for (int i = 0; i < 600; ++i) run.app().step();
+  long frames = 0, allocations = 0;
+  for (auto _ : state) {
+    const long before = g_allocations.load();
+    t_counting = true;
+    const bool running = run.app().step();
+    t_counting = false;
+    allocations += g_allocations.load() - before;
+    ++frames;
+    if (!running) {
+      state.SkipWithError("the run ended");
+      break;
+    }
+  }
+  state.counters["allocs_per_frame"] =
+      kCountingAllocations && frames ? static_cast<double>(allocations) / static_cast<double>(frames) : -1;
+  state.counters["autopilot"] = run.app().scenario().hooks.autopilot ? 1 : 0;
+}
+BENCHMARK(BM_SteadyFrameAllocations)->Arg(19)->Arg(20)->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

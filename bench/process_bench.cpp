@@ -1,0 +1,180 @@
+// Whole-process figures of the release executable (found beside this benchmark's build folder,
+// or at $TC_THROTTLE): cold start to the first frame beside starting /bin/true; peak resident
+// memory in each level beside the engine alone in the splash scene; and the speed of the
+// headless campaign (game time / wall time), when --autoplay exists.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string throttle() {
+  if (const char* env = std::getenv("TC_THROTTLE")) return env;
+  return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "throttle").string();
+}
+
+struct Outcome {
+  int status = -1;       ///< exit status, or -1 when it did not exit normally
+  double seconds = 0;    ///< wall time
+  double peakRssMb = 0;  ///< the child's peak resident memory
+};
+
+/// Runs a program with its output sent to /dev/null and waits for it.
+Outcome runProcess(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  Outcome out;
+  const auto t0 = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return out;
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  out.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  posix_spawn_file_actions_destroy(&actions);
+  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  out.peakRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB
+  return out;
+}
+
+class DataDir {
+ public:
+  DataDir() : path_(fs::temp_directory_path() / ("tc-process-bench-" + std::to_string(::getpid()))) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~DataDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string str() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+std::vector<std::string> headless(const DataDir& data, std::vector<std::string> extra) {
+  std::vector<std::string> args = {throttle(), "--headless", "--data-dir", data.str()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+void runTimed(benchmark::State& state, const std::vector<std::string>& args) {
+  for (auto _ : state) {
+    const Outcome o = runProcess(args);
+    if (o.status != 0) {
+      state.SkipWithError(("exit status " + std::to_string(o.status) + " from " + args[0]).c_str());
+      break;
+    }
+    state.SetIterationTime(o.seconds);
+  }
+}
+
+/// Process start, content and settings read, the splash scene built and its first frame run.
+void BM_ColdStart(benchmark::State& state) {
+  DataDir data;
+  runTimed(state, headless(data, {"--seconds", "0.01"}));
+}
+BENCHMARK(BM_ColdStart)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+/// The floor: starting a process that does nothing.
+void BM_ProcessFloor(benchmark::State& state) {
+  runTimed(state, {"/bin/true"});
+}
+BENCHMARK(BM_ProcessFloor)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+/// Peak resident memory of one second in each level; the iteration's time is the run's.
+void BM_LevelResidentMemory(benchmark::State& state) {
+  DataDir data;
+  double worst = 0;
+  int worstLevel = 0;
+  for (auto _ : state) {
+    for (int level = 1; level <= 20; ++level) {
+      const Outcome o = runProcess(headless(data, {"--level", std::to_string(level), "--seconds", "1"}));
+      if (o.status != 0) {
+        state.SkipWithError(
+            ("level " + std::to_string(level) + ": exit status " + std::to_string(o.status)).c_str());
+        return;
+      }
+      if (o.peakRssMb > worst) {
+        worst = o.peakRssMb;
+        worstLevel = level;
+      }
+    }
+    state.SetIterationTime(1);
+  }
+  state.counters["peak_rss_mb"] = worst;
+  state.counters["worst_level"] = worstLevel;
+}
+BENCHMARK(BM_LevelResidentMemory)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+/// The floor: the engine and its services alone, one second in the splash scene.
+void BM_SplashResidentMemory(benchmark::State& state) {
+  DataDir data;
+  double peak = 0;
+  for (auto _ : state) {
+    const Outcome o = runProcess(headless(data, {"--seconds", "1"}));
+    if (o.status != 0) {
+      state.SkipWithError("the splash run failed");
+      return;
+    }
+    peak = o.peakRssMb;
+    state.SetIterationTime(1);
+  }
+  state.counters["peak_rss_mb"] = peak;
+}
+BENCHMARK(BM_SplashResidentMemory)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+/// The whole campaign played by the bot: loop time reached (the last trace line's "t") over
+/// wall time. Skipped while the executable has no --autoplay.
+void BM_AutoplayCampaign(benchmark::State& state) {
+  DataDir data;
+  const std::string trace = data.str() + "/trace.jsonl";
+  double speed = 0, gameSeconds = 0;
+  for (auto _ : state) {
+    const Outcome o = runProcess(headless(data, {"--autoplay", "--seconds", "7200", "--trace", trace}));
+    if (o.status == 2) {
+      state.SkipWithError("--autoplay is not available");
+      return;
+    }
+    if (o.status != 0) {
+      state.SkipWithError(("exit status " + std::to_string(o.status)).c_str());
+      return;
+    }
+    std::ifstream in(trace);
+    std::string line, last;
+    while (std::getline(in, line))
+      if (!line.empty()) last = line;
+    gameSeconds = last.empty() ? 0 : nlohmann::json::parse(last).value("t", 0.0);
+    speed = o.seconds > 0 ? gameSeconds / o.seconds : 0;
+    state.SetIterationTime(o.seconds);
+  }
+  state.counters["game_s"] = gameSeconds;
+  state.counters["speed_x"] = speed;
+}
+BENCHMARK(BM_AutoplayCampaign)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

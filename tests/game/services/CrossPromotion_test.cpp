@@ -1,0 +1,247 @@
+// Cross-promotion in the running game against a web server on 127.0.0.1: the shipped promotion
+// panels, the manager's downloads, the boxes' own downloads, link opening and every fault.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "game/services/LoadCp.h"
+#include "game/services/cpManager.h"
+#include "platform/app/UrlOpener.h"
+#include "platform/core/GameObject.h"
+#include "platform/net/HttpClient.h"
+#include "platform/render/Image.h"
+#include "platform/ui/Widgets.h"
+#include "tests/game/services/ServicesFixture.h"
+#include "tests/platform/net/LoopbackServer.h"
+
+namespace tc::test {
+namespace {
+
+using nlohmann::json;
+
+/// A small PNG, `w` x `h`, as served.
+std::string pngBytes(int w, int h, const std::string& scratch) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(w * h * 3), 200);
+  const std::string path = scratch + "/promo.png";
+  EXPECT_TRUE(writePngRGB(path, w, h, rgb.data()));
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+/// The PNG with its header claiming `side` x `side` pixels.
+std::string claimSize(std::string png, uint32_t side) {
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = static_cast<char>((side >> (24 - 8 * i)) & 0xff);
+    png[20 + i] = static_cast<char>((side >> (24 - 8 * i)) & 0xff);
+  }
+  return png;
+}
+
+/// What a promotion box shows.
+struct BoxView {
+  UIImage* image = nullptr;
+  Button* button = nullptr;
+  GameObject* decoration = nullptr;
+  LoadCp* box = nullptr;
+  bool shown() const { return image->enabled() && image->picture && button->interactable && decoration->activeSelf(); }
+  bool hidden() const { return !image->enabled() && !button->interactable && !decoration->activeSelf(); }
+};
+
+class CrossPromotionTest : public ServicesFixture {
+ protected:
+  void SetUp() override { UrlOpener::setLauncher("true"); }
+  void TearDown() override {
+    ServicesFixture::TearDown();
+    UrlOpener::setLauncher("");
+  }
+
+  json entry(const std::string& text, const std::string& image, const std::string& status = "/status") {
+    return {{"name", "Promo"}, {"textUrl", server.url(text)}, {"statusUrl", server.url(status)},
+            {"imageUrl", server.url(image)}};
+  }
+  /// Starts with the big panel shown and the small one (same entry) hidden.
+  void start(const json& promotion, const json& extra = json::object()) {
+    json config = extra;
+    config["promotion"] = promotion;
+    launchServices(json::array({{{"prefab", "promo_big"}, {"id", "bigLocalAd"}, {"name", "bigLocalAd"}, {"active", true}},
+                                {{"prefab", "promo_small"}, {"id", "smallLocalAd"}, {"name", "smallLocalAd"}}}),
+                   config);
+  }
+  BoxView view(const std::string& panel) {
+    GameObject* box = object(panel)->child(0);
+    GameObject* image = box->child(0);
+    return {image->getComponent<UIImage>(), image->getComponent<Button>(), image->child(0), box->getComponent<LoadCp>()};
+  }
+  HttpClient& http() { return *engine().service<HttpClient>(); }
+  /// Runs frames until `done` holds, counting them; the wall-clock deadline only guards a hang.
+  int framesUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int frames = 0;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      frame();
+      ++frames;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(done()) << "timed out";
+    return frames;
+  }
+  void settle() {
+    runFor(0.05);
+    framesUntil([&] { return http().inFlight() == 0; });
+    runFor(0.05);
+  }
+
+  LoopbackServer server;
+  TempDir scratch;
+};
+
+TEST_F(CrossPromotionTest, BoxShowsTheFetchedImageAndOpensTheFetchedLink) {
+  server.serve("/img", 200, pngBytes(8, 4, scratch.path()), "image/png");
+  server.serve("/link", 200, "https://promo.example.org/app?id=7\n");
+  server.serve("/status", 200, "show");
+  start(json::array({entry("/link", "/img")}));
+  settle();
+  BoxView big = view("bigLocalAd");
+  ASSERT_TRUE(big.shown());
+  EXPECT_EQ(big.image->picture->width, 8);
+  EXPECT_EQ(big.image->picture->height, 4);
+  EXPECT_EQ(cpManager::instance->_links[0].shouldShow, "show");
+  EXPECT_TRUE(logged("show"));
+  big.button->press();
+  EXPECT_TRUE(logged("link is https://promo.example.org/app?id=7"));
+  auto urls = lines("url");
+  ASSERT_EQ(urls.size(), 1u);
+  EXPECT_EQ(urls[0]["url"], "https://promo.example.org/app?id=7");
+  EXPECT_EQ(urls[0]["opened"], true);
+}
+
+TEST_F(CrossPromotionTest, UnsafeOrMalformedLinksAreRefused) {
+  for (const char* body : {"file:///etc/passwd", "javascript:alert(1)", "http//no-scheme", "https://exa mple.org/",
+                           "https://promo.example.org/\x01x"}) {
+    SCOPED_TRACE(body);
+    server.serve("/img", 200, pngBytes(2, 2, scratch.path()), "image/png");
+    server.serve("/link", 200, body);
+    start(json::array({entry("/link", "/img")}));
+    settle();
+    view("bigLocalAd").button->press();
+    auto urls = lines("url");
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(urls[0]["url"], body);
+    EXPECT_EQ(urls[0]["opened"], false);
+    TearDown();
+    clearTrace();
+  }
+}
+
+TEST_F(CrossPromotionTest, NetworkFaultsLeaveTheBoxHiddenWithoutStallingFrames) {
+  const std::string png = pngBytes(4, 4, scratch.path());
+  server.serve("/ok", 200, png, "image/png");
+  server.serve("/missing", 404, "not here", "text/html");
+  server.serve("/broken", 200, "\x89PNG\r\n\x1a\nthis is no picture", "image/png");
+  server.serve("/gigantic", 200, claimSize(png, 40000), "image/png");
+  server.route("/slow", [](LoopbackServer::Connection& c) { c.waitForClose(std::chrono::seconds(20)); });
+  server.route("/endless", [](LoopbackServer::Connection& c) {
+    c.send("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 100000000\r\n\r\n");
+    const std::string chunk(64 * 1024, '\0');
+    for (int i = 0; i < 2000 && c.send(chunk); ++i) {
+    }
+  });
+  LoopbackServer down;
+  const std::string downUrl = down.url("/img");
+  down.stop();
+  for (const std::string image : {"down", "/missing", "/broken", "/gigantic", "/slow", "/endless"}) {
+    SCOPED_TRACE(image);
+    json e = entry("/link", image == "down" ? "/ok" : image);
+    if (image == "down") e["imageUrl"] = downUrl;
+    start(json::array({e}), {{"web", {{"totalTimeoutMs", 1500}}}});
+    BoxView big = view("bigLocalAd");
+    frame();  // the downloads start with the scene
+    const int64_t before = engine().frame();
+    const int frames = framesUntil([&] { return http().inFlight() == 0; });
+    EXPECT_EQ(engine().frame() - before, frames);  // every frame came back with the request in flight
+    if (image == "/slow") {
+      EXPECT_GT(frames, 5);
+    }
+    runFor(0.1);
+    EXPECT_TRUE(big.hidden());
+    EXPECT_EQ(cpManager::instance->_links[0].CpTexture, nullptr);
+    TearDown();
+    clearTrace();
+  }
+}
+
+TEST_F(CrossPromotionTest, BoxesWithOneIdShareTheEntry) {
+  server.serve("/img", 200, pngBytes(3, 3, scratch.path()), "image/png");
+  server.serve("/link", 200, "https://promo.example.org/shared");
+  start(json::array({entry("/link", "/img")}));
+  settle();
+  ASSERT_TRUE(view("bigLocalAd").shown());
+  const int connections = server.connections();
+  object("smallLocalAd")->setActive(true);
+  frame();
+  BoxView small = view("smallLocalAd");
+  EXPECT_TRUE(small.shown());  // the entry's image, at its first frame
+  EXPECT_EQ(small.image->picture, cpManager::instance->_links[0].CpTexture);
+  runFor(0.5);
+  EXPECT_EQ(server.connections(), connections);  // nothing fetched again
+  small.button->press();
+  EXPECT_EQ(lines("url", "url", "https://promo.example.org/shared").size(), 1u);
+}
+
+TEST_F(CrossPromotionTest, EmptyListHidesEveryBoxAndFetchesNothing) {
+  start(json::array());
+  object("smallLocalAd")->setActive(true);
+  runFor(1.0);
+  EXPECT_TRUE(view("bigLocalAd").hidden());
+  EXPECT_TRUE(view("smallLocalAd").hidden());
+  EXPECT_EQ(server.connections(), 0);
+  view("bigLocalAd").box->OpenLink();
+  EXPECT_TRUE(logged("link is "));
+  EXPECT_TRUE(lines("url").empty());
+}
+
+TEST_F(CrossPromotionTest, OpenLinkBeforeTheLinkArrivedOpensNothing) {
+  server.route("/slowlink", [](LoopbackServer::Connection& c) { c.waitForClose(std::chrono::seconds(20)); });
+  start(json::array({entry("/slowlink", "/img")}), {{"web", {{"totalTimeoutMs", 60000}}}});
+  runFor(0.5);
+  view("bigLocalAd").box->OpenLink();
+  EXPECT_TRUE(logged("link is "));
+  EXPECT_TRUE(lines("url").empty());
+}
+
+TEST_F(CrossPromotionTest, ErrorStatusBodyIsUsedAsTheAnswer) {
+  server.serve("/img", 200, pngBytes(2, 2, scratch.path()), "image/png");
+  server.serve("/status", 503, "later");
+  start(json::array({entry("/nolink", "/img")}));
+  settle();
+  EXPECT_EQ(cpManager::instance->_links[0].shouldShow, "later");
+  EXPECT_TRUE(view("bigLocalAd").shown());  // the status is not interpreted
+}
+
+TEST_F(CrossPromotionTest, PanelsCloseAndTheirHintHidesAfterItsTimeUnlessPaused) {
+  start(json::array());
+  GameObject* hint = object("bigLocalAd")->child(0)->child(1);
+  ASSERT_TRUE(hint->activeSelf());
+  runFor(1.0);
+  EXPECT_FALSE(hint->activeSelf());
+  Time::setTimeScale(0);
+  hint->setActive(true);
+  runFor(2.0);
+  EXPECT_TRUE(hint->activeSelf());  // paused time does not count
+  Time::setTimeScale(1);
+  runFor(0.9);
+  EXPECT_TRUE(hint->activeSelf());
+  runFor(0.1);
+  EXPECT_FALSE(hint->activeSelf());
+  object("bigLocalAd")->child(1)->getComponent<Button>()->press();
+  EXPECT_FALSE(object("bigLocalAd")->activeSelf());
+}
+
+}  // namespace
+}  // namespace tc::test
