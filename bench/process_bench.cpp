@@ -54,6 +54,7 @@ Outcome runProcess(const std::vector<std::string>& args) {
   out.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   posix_spawn_file_actions_destroy(&actions);
   out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  out.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   out.peakRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB
   return out;
 }
@@ -74,6 +75,10 @@ class DataDir {
   fs::path path_;
 };
 
+std::string describe(const Outcome& o) {
+  return o.signal ? "killed by signal " + std::to_string(o.signal) : "exit status " + std::to_string(o.status);
+}
+
 std::vector<std::string> headless(const DataDir& data, std::vector<std::string> extra) {
   std::vector<std::string> args = {throttle(), "--headless", "--data-dir", data.str()};
   args.insert(args.end(), extra.begin(), extra.end());
@@ -84,7 +89,7 @@ void runTimed(benchmark::State& state, const std::vector<std::string>& args) {
   for (auto _ : state) {
     const Outcome o = runProcess(args);
     if (o.status != 0) {
-      state.SkipWithError(("exit status " + std::to_string(o.status) + " from " + args[0]).c_str());
+      state.SkipWithError((describe(o) + " from " + args[0]).c_str());
       break;
     }
     state.SetIterationTime(o.seconds);
@@ -159,7 +164,7 @@ void BM_AutoplayCampaign(benchmark::State& state) {
       return;
     }
     if (o.status != 0) {
-      state.SkipWithError(("exit status " + std::to_string(o.status)).c_str());
+      state.SkipWithError(describe(o).c_str());
       return;
     }
     std::ifstream in(trace);

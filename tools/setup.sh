@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game, its tests and benchmarks need, when any is missing.
-# Sourced by ./run, ./test and ./bench; nothing is fetched from anywhere but Debian's archive.
+# Sourced by ./run, ./test and bench/run; nothing is fetched from anywhere but Debian's archive.
 TC_PACKAGES=(cmake g++ pkg-config libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libglm-dev libbullet-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core libcurl4-openssl-dev
   libssl-dev libcli11-dev libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev xvfb xauth)

@@ -16,6 +16,7 @@
 #include "platform/input/Input.h"
 #include "platform/packages/BikeController.h"
 #include "platform/packages/CarController.h"
+#include "platform/packages/RouteFollower.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -92,11 +93,12 @@ bool Autopilot::loadRoad(int level) {
 }
 
 void Autopilot::collect(GameObject& o) {
+  if (!o.activeSelf()) return;
   const std::string& tag = o.tag();
   if (tag == "cp") checkpoints_.push_back(&o);
   if (tag == "End") ends_.push_back(&o);
   if (tag == "obstacle" || (tag == "Enemy" && !o.getComponent<CarController>()))
-    things_.push_back({&o, halfWidthOf(o), o.transform().position()});
+    things_.push_back({&o, halfWidthOf(o)});
   for (size_t i = 0; i < o.childCount(); ++i) collect(*o.child(i));
 }
 
@@ -119,21 +121,21 @@ bool Autopilot::prepare() {
         race_ = true;
       }
   }
-  if (root) collect(*root);
+  root_ = root;
+  checkpoints_.reserve(64);
+  ends_.reserve(8);
+  things_.reserve(256);
   driver_.reset();
   prepared_ = true;
   return true;
 }
 
 GameObject* Autopilot::nextGoal() const {
-  for (GameObject* c : checkpoints_)
-    if (c->activeInHierarchy()) return c;
-  for (GameObject* c : ends_)
-    if (c->activeInHierarchy()) return c;
-  return nullptr;
+  if (!checkpoints_.empty()) return checkpoints_.front();
+  return ends_.empty() ? nullptr : ends_.front();
 }
 
-void Autopilot::keepClear(const LineDriver::Frame& frame, float edge, float dt, float& lane, float& maxSpeed) {
+void Autopilot::keepClear(const LineDriver::Frame& frame, float edge, float& lane, float& maxSpeed) {
   glm::vec3 pos = bike_->transform().position();
   float speed = controller_->speed();
   float braking = controller_->braking * kBrakeShare;
@@ -143,12 +145,13 @@ void Autopilot::keepClear(const LineDriver::Frame& frame, float edge, float dt, 
     LineDriver::Other o{t.position(), c->speed() * glm::dot(flatUnit(t.forward()), frame.dir), 0.35f};
     LineDriver::keepClear(frame, pos, speed, edge, braking, o, lane, maxSpeed);
   }
-  for (Thing& th : things_) {
-    if (!th.object->activeInHierarchy()) continue;
-    glm::vec3 p = th.object->transform().position();
-    float along = dt > 0 ? glm::dot(p - th.lastPosition, frame.dir) / dt : 0.0f;
-    th.lastPosition = p;
-    LineDriver::Other o{p, along, th.halfWidth};
+  for (const Thing& th : things_) {
+    const Transform& t = th.object->transform();
+    // Traffic moves along its route; obstacles stand (or slide across, which is not along).
+    float along = 0;
+    if (const auto* route = th.object->getComponent<RouteFollower>())
+      along = route->currentSpeed() * glm::dot(flatUnit(t.forward()), frame.dir);
+    LineDriver::Other o{t.position(), along, th.halfWidth};
     LineDriver::keepClear(frame, pos, speed, edge, braking, o, lane, maxSpeed);
   }
 }
@@ -192,6 +195,10 @@ void Autopilot::fixedUpdate() {
   }
 
   float edge = std::max(0.5f, halfWidth_ - kEdgeMargin);
+  checkpoints_.clear();
+  ends_.clear();
+  things_.clear();
+  if (root_) collect(*root_);
   goal_ = race_ ? nullptr : nextGoal();
   float s = driver_.progress();
   bool direct = !goal_ ? line_.empty() : false;
@@ -218,7 +225,7 @@ void Autopilot::fixedUpdate() {
     glm::vec3 dir = flatUnit(g - pos);
     LineDriver::Frame frame{pos, dir, {dir.z, 0, -dir.x}};
     float lane = 0, maxSpeed = 1e9f;
-    keepClear(frame, edge, dt, lane, maxSpeed);
+    keepClear(frame, edge, lane, maxSpeed);
     lane_ += std::clamp(lane - lane_, -kLaneRate * dt, kLaneRate * dt);
     glm::vec3 aim = g + frame.right * lane_;
     cmd.steer = LineDriver::steerTowards(spec, pos, fwd, speed, aim);
@@ -229,7 +236,7 @@ void Autopilot::fixedUpdate() {
   } else if (!line_.empty()) {
     LineDriver::Frame frame{line_.pointAt(s), line_.directionAt(s), line_.rightAt(s)};
     float maxSpeed = 1e9f;
-    keepClear(frame, edge, dt, wantLane, maxSpeed);
+    keepClear(frame, edge, wantLane, maxSpeed);
     lane_ += std::clamp(wantLane - lane_, -kLaneRate * dt, kLaneRate * dt);
     goal.lane = lane_;
     goal.maxSpeed = maxSpeed;

@@ -44,14 +44,13 @@ class Autopilot : public Component {
   struct Thing {
     GameObject* object;
     float halfWidth;
-    glm::vec3 lastPosition;
   };
   bool prepare();
   void collect(GameObject& o);
   bool loadRoad(int level);
   GameObject* nextGoal() const;
   /// Lane and speed cap that keep clear of rivals, traffic and obstacles.
-  void keepClear(const LineDriver::Frame& frame, float edge, float dt, float& lane, float& maxSpeed);
+  void keepClear(const LineDriver::Frame& frame, float edge, float& lane, float& maxSpeed);
   void apply(float throttle, float steer);
 
   bool prepared_ = false;
@@ -59,12 +58,15 @@ class Autopilot : public Component {
   bool released_ = false;
   GamePlayManager* gpm_ = nullptr;
   GameObject* bike_ = nullptr;
+  GameObject* root_ = nullptr;  ///< the level's root object
   BikeController* controller_ = nullptr;
   RacingLine line_;
   LineDriver driver_;
   float halfWidth_ = 5.5f;  ///< usable half width of the road, metres
   float lane_ = 0;
-  std::vector<Thing> things_;  ///< traffic and obstacles
+  /// Active traffic, obstacles, checkpoints and end markers of the level, gathered afresh each
+  /// step: checkpoints remove themselves once reached.
+  std::vector<Thing> things_;
   std::vector<GameObject*> checkpoints_, ends_;
   GameObject* goal_ = nullptr;
   DriveCommand cmd_;

@@ -1,12 +1,20 @@
 #include "game/services/BgSoundController.h"
 
+#include "platform/audio/AudioSource.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 
 namespace tc {
 
 void BgSoundController::awake() {
-  keepFirstInstance(*this, instance_);
+  if (keepFirstInstance(*this, instance_)) return;
+  // A copy lives until the end of this frame: its music, woken after this component, must not
+  // start in the meantime.
+  if (auto* music = gameObject().getComponent<AudioSource>()) {
+    music->playOnAwake = false;
+    music->stop();
+  }
 }
 
 void BgSoundController::onDestroy() {

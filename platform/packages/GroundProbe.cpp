@@ -51,21 +51,36 @@ bool exactBoxHit(const BoxCollider& box, const glm::vec3& from, const glm::vec3&
   return true;
 }
 
-/// Height of static ground under `at`, or false.
+/// Height of static ground under `at`, or false. A box hit that the physics ray placed above
+/// the box's true surface says nothing about what lies between: the ray goes on from there, so a
+/// small ramp on a huge ground box is still found.
 bool groundUnder(const PhysicsSystem& ps, const glm::vec3& at, const Rigidbody* self, float& height) {
-  glm::vec3 from = at + glm::vec3(0, GroundProbe::kAbove, 0);
   const glm::vec3 down(0, -1, 0);
-  auto hit = ps.raycast(from, down, GroundProbe::kAbove + GroundProbe::kSnap, self);
-  // Only static scenery carries a rider; other vehicles are not ground.
-  if (!hit || !hit->collider || hit->collider->attachedRigidbody()) return false;
-  glm::vec3 point = hit->point, normal = hit->normal;
-  if (const auto* box = dynamic_cast<const BoxCollider*>(hit->collider)) {
+  glm::vec3 from = at + glm::vec3(0, GroundProbe::kAbove, 0);
+  float bottom = at.y - GroundProbe::kSnap;
+  bool found = false;
+  for (int i = 0; i < 8 && from.y > bottom; ++i) {
+    auto hit = ps.raycast(from, down, from.y - bottom, self);
+    if (!hit || !hit->collider) break;
+    // Only static scenery carries a rider; other vehicles are not ground.
+    if (hit->collider->attachedRigidbody()) break;
+    glm::vec3 point = hit->point, normal = hit->normal;
+    const auto* box = dynamic_cast<const BoxCollider*>(hit->collider);
     float t = 0;
-    if (exactBoxHit(*box, from, down, t, normal)) point = from + down * t;
+    bool early = false;
+    if (box && exactBoxHit(*box, from, down, t, normal)) {
+      early = from.y - t < point.y - 1e-3f;
+      point = from + down * t;
+    }
+    if (normal.y >= 0.3f && (!found || point.y > height)) {
+      height = point.y;
+      found = true;
+    }
+    if (!early) break;
+    from = hit->point + down * 1e-3f;
+    bottom = std::max(bottom, height);
   }
-  if (normal.y < 0.3f) return false;
-  height = point.y;
-  return true;
+  return found;
 }
 }  // namespace
 

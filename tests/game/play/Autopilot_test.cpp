@@ -1,0 +1,112 @@
+#include "game/play/Autopilot.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/play/GamePlayManager.h"
+#include "platform/input/Input.h"
+#include "platform/packages/BikeController.h"
+#include "platform/packages/CarController.h"
+#include "support/GameFixture.h"
+
+namespace tc::test {
+namespace {
+
+class AutopilotTest : public GameFixture {
+ protected:
+  void launchBot(int level) {
+    Options o;
+    o.level = level;
+    o.rider = 1;
+    o.autopilot = true;
+    launch(o);
+  }
+  GamePlayManager& gpm() { return *engine().findObjectOfType<GamePlayManager>(); }
+  BikeController& bike() { return *gpm().player->getComponent<BikeController>(); }
+  /// Runs until the level is complete or failed, or `seconds` have passed.
+  void playOut(double seconds) {
+    for (double t = 0; t < seconds; t += 1.0) {
+      runFor(1.0);
+      if (!lines("analytics", "status", "complete").empty() || !lines("analytics", "status", "fail").empty())
+        return;
+    }
+  }
+  bool completed(int level) {
+    for (auto& l : lines("analytics", "status", "complete"))
+      if (l["score"] == level) return true;
+    return false;
+  }
+  /// Loop times of "stopped: NAME" lines, in order.
+  std::vector<double> finishTimes() {
+    std::vector<double> out;
+    for (auto& l : lines("log"))
+      if (l["text"].get<std::string>().rfind("stopped: ", 0) == 0) out.push_back(l["t"].get<double>());
+    return out;
+  }
+};
+
+TEST_F(AutopilotTest, WinsTheRaceOfLevel7OnTheSceneBikeAndOnTheSlowestOne) {
+  struct Case {
+    const char* bike;
+    bool slowest;
+  };
+  for (const Case& c : {Case{"as the scene sets it", false}, Case{"slowest bike of the garage", true}}) {
+    SCOPED_TRACE(c.bike);
+    launchBot(7);
+    if (c.slowest) {
+      BikeController& b = bike();
+      b.topSpeed = 27.0f, b.acceleration = 7.4f, b.braking = 14.4f, b.handling = 0.87f;
+    }
+    playOut(150);
+    EXPECT_TRUE(completed(7)) << "won within the time limit";
+    EXPECT_EQ(gpm().playerPos, 1);
+    EXPECT_TRUE(lines("analytics", "status", "fail").empty());
+    TearDown();
+  }
+}
+
+TEST_F(AutopilotTest, RivalsFinishInAPlausibleOrderAndTimeWhenNobodyInterferes) {
+  launchLevel(7);  // the player stays parked on the grid
+  runFor(120);
+  std::vector<double> t = finishTimes();
+  ASSERT_EQ(t.size(), 5u) << "every rival crossed the line";
+  const double go = 5.1, lap = 1500, fastest = 24.2;
+  EXPECT_GT(t.front() - go, lap / fastest) << "no faster than their top speed allows";
+  EXPECT_LT(t.back() - go, 150 - 20) << "well within the time limit";
+  EXPECT_GT(t.back() - t.front(), 1.5) << "spread out, not a procession";
+  EXPECT_LT(t.back() - t.front(), 15.0) << "but a race";
+  EXPECT_EQ(gpm().posOrder.size(), 5u);
+  EXPECT_EQ(gpm().playerPos, 8) << "the parked player never finished";
+}
+
+TEST_F(AutopilotTest, CompletesTheRideOfLevel8) {
+  launchBot(8);
+  frame();
+  if (!engine().findWithTag("cp")) GTEST_SKIP() << "level 8 has no checkpoints yet";
+  playOut(180);
+  EXPECT_TRUE(completed(8));
+  EXPECT_TRUE(lines("analytics", "status", "fail").empty());
+}
+
+TEST_F(AutopilotTest, ScenarioActionsHoldTheControlsAndSwitchTheBotOnAndOff) {
+  launchLevel(8);
+  script("at 0.5 drive 1 0\nat 4 drive 0 0\nat 6 autopilot on\nat 9 autopilot off\n");
+  runFor(0.4);
+  glm::vec3 start = gpm().player->transform().position();
+  runFor(3.6);
+  EXPECT_GT(glm::distance(gpm().player->transform().position(), start), 20.0f) << "rode on the held throttle";
+  EXPECT_GT(bike().speed(), 15.0f);
+  runFor(2.5);
+  EXPECT_EQ(Autopilot::current(), nullptr);
+  runFor(1.0);
+  ASSERT_NE(Autopilot::current(), nullptr);
+  EXPECT_GT(Autopilot::current()->command().throttle, 0.0f) << "the bot rides";
+  runFor(3.0);
+  EXPECT_EQ(Autopilot::current(), nullptr);
+  EXPECT_FALSE(app().input().overrideActive()) << "the player has the controls back";
+}
+
+}  // namespace
+}  // namespace tc::test

@@ -1,0 +1,131 @@
+#include "platform/packages/CarController.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "PackagesTestScene.h"
+
+namespace tc::test {
+namespace {
+
+class CarControllerTest : public PackagesScene {
+ protected:
+  void SetUp() override {
+    PackagesScene::SetUp();
+    line = &path(oval());
+    ref.set(oval(), true);
+  }
+  /// A rival on the grid `back` metres behind the line's first point, `lateral` to its right.
+  CarController& rival(float back, float lateral, float skill, float topSpeed = 24) {
+    GameObject& o = vehicle("rival" + std::to_string(count++), {lateral, 0, -150 - back});
+    o.setTag("Enemy");
+    auto& c = o.addComponent<CarController>();
+    c.path = line;
+    c.skill = skill;
+    c.topSpeed = topSpeed;
+    c.trackHalfWidth = 6;
+    c.canBeControlled = true;
+    return c;
+  }
+  float offLine(const CarController& c) const {
+    glm::vec3 p = c.transform().position();
+    return glm::distance(glm::vec2(p.x, p.z), glm::vec2(ref.pointAt(ref.project(p)).x, ref.pointAt(ref.project(p)).z));
+  }
+  /// Seconds until `c` has ridden one lap (or 120).
+  double lapTime(CarController& c) {
+    for (int i = 0; i < 7200; ++i) {
+      frames(1);
+      if (c.driver().travelled() >= ref.length()) return i / 60.0;
+    }
+    return 120;
+  }
+
+  GameObject* line = nullptr;
+  RacingLine ref;
+  int count = 0;
+};
+
+TEST_F(CarControllerTest, OffOrKinematicItDoesNotDrive) {
+  CarController& off = rival(0, -3, 0.8f);
+  off.canBeControlled = false;
+  CarController& held = rival(10, 3, 0.8f);
+  held.gameObject().getComponent<Rigidbody>()->setKinematic(true);
+  glm::vec3 a = off.transform().position(), b = held.transform().position();
+  seconds(3);
+  EXPECT_LT(glm::distance(off.transform().position(), a), 0.05f);
+  EXPECT_LT(glm::distance(held.transform().position(), b), 1e-4f);
+  EXPECT_EQ(held.speed(), 0.0f);
+}
+
+TEST_F(CarControllerTest, RacesItsLaneRoundTheLapUprightAndOnTheGround) {
+  CarController& c = rival(0, 3, 0.8f);
+  float worst = 0, maxY = -1e9f, minY = 1e9f, maxLean = 0;
+  for (int i = 0; i < 60 * 60; ++i) {
+    frames(1);
+    worst = std::max(worst, offLine(c));
+    maxY = std::max(maxY, c.transform().position().y);
+    minY = std::min(minY, c.transform().position().y);
+    maxLean = std::max(maxLean, std::abs(c.lean()));
+  }
+  // 60 s at up to 24 m/s round a 914 m lap: more than one lap, fewer than two.
+  EXPECT_GT(c.driver().travelled(), ref.length() * 1.2);
+  EXPECT_LT(c.driver().travelled(), ref.length() * 1.7);
+  EXPECT_LT(worst, c.trackHalfWidth + 0.5f) << "stays on the track";
+  EXPECT_GT(maxLean, 15.0f) << "leans in the bends";
+  EXPECT_LE(maxLean, 32.0f + 1e-3f);
+  EXPECT_GE(minY, -0.01f);
+  EXPECT_LT(maxY, 0.3f);
+  EXPECT_GT(c.transform().up().y, 0.8f);
+  EXPECT_GE(c.nextPoint, 0);
+  EXPECT_LT(c.nextPoint, static_cast<int>(oval().size()));
+}
+
+TEST_F(CarControllerTest, MoreSkillRidesALapFasterAndTheSameRaceRepeatsExactly) {
+  struct Run {
+    float skill;
+    double time;
+    glm::vec3 end;
+  };
+  std::vector<Run> runs = {{0.3f, 0, {}}, {0.9f, 0, {}}, {0.9f, 0, {}}};
+  for (Run& r : runs) {
+    TearDown();
+    SetUp();
+    CarController& c = rival(0, 0, r.skill);
+    r.time = lapTime(c);
+    r.end = c.transform().position();
+  }
+  EXPECT_LT(runs[1].time, runs[0].time - 1.0);
+  EXPECT_GT(runs[1].time, ref.length() / 24.0) << "never faster than top speed allows";
+  EXPECT_EQ(runs[1].time, runs[2].time);
+  EXPECT_EQ(runs[1].end, runs[2].end) << "deterministic";
+}
+
+TEST_F(CarControllerTest, AFasterRiderPassesASlowerOneWithoutHittingIt) {
+  CarController& slow = rival(0, 0, 0.5f, 16);
+  CarController& fast = rival(12, 0, 0.9f, 26);
+  float closest = 1e9f;
+  for (int i = 0; i < 60 * 25; ++i) {
+    frames(1);
+    closest = std::min(closest, glm::distance(slow.transform().position(), fast.transform().position()));
+  }
+  EXPECT_GT(fast.driver().travelled(), slow.driver().travelled() + 20.0) << "got past";
+  EXPECT_GT(closest, 1.0f) << "kept clear (boxes are 0.7 m wide)";
+}
+
+TEST_F(CarControllerTest, SwitchedOffItBrakesToAStopInAStraightLine) {
+  CarController& c = rival(0, 0, 0.8f);
+  seconds(6);  // on the first straight
+  float v = c.speed();
+  ASSERT_GT(v, 15.0f);
+  glm::vec3 at = c.transform().position(), heading = c.transform().forward();
+  c.setCanBeControlled(false);
+  seconds(6);
+  EXPECT_LT(c.speed(), 0.01f);
+  glm::vec3 moved = c.transform().position() - at;
+  EXPECT_LT(glm::length(moved), v * v / (2 * 0.5f * c.braking) + 2.0f);
+  EXPECT_GT(glm::dot(glm::normalize(moved), heading), 0.99f);
+}
+
+}  // namespace
+}  // namespace tc::test
