@@ -72,7 +72,6 @@ class ServicesModule : public AppModule {
   bool install(AppContext& ctx, std::string& error) override {
     MainThreadQueue::clear();
     if (!checkAdSettings(error)) return false;
-    engine_ = &ctx.engine;
     std::unique_ptr<sdk::AdNetworkOne> firstNetwork;
     std::unique_ptr<sdk::AdNetworkTwo> secondNetwork;
     try {
@@ -110,12 +109,12 @@ class ServicesModule : public AppModule {
       return false;
     }
     analytics.setMaxQueue(static_cast<std::size_t>(maxQueue));
-    analytics.setBackoff(std::chrono::milliseconds(GameConfig::value<int>("/analytics/backoffInitialMs", 1000)),
-                         std::chrono::milliseconds(GameConfig::value<int>("/analytics/backoffCapMs", 60000)));
+    analytics.setBackoff(
+        std::chrono::milliseconds(GameConfig::value<int>("/analytics/backoffInitialMs", 1000)),
+        std::chrono::milliseconds(GameConfig::value<int>("/analytics/backoffCapMs", 60000)));
     // The service writes from its own thread; its lines join the log on the main thread.
-    analytics.setLogSink([](const std::string& line) {
-      MainThreadQueue::post([line] { Log::plain(line); });
-    });
+    analytics.setLogSink(
+        [](const std::string& line) { MainThreadQueue::post([line] { Log::plain(line); }); });
 
     HttpLimits limits;
     limits.connectTimeout = std::chrono::milliseconds(GameConfig::value<int>("/web/connectTimeoutMs", 5000));
@@ -154,11 +153,7 @@ class ServicesModule : public AppModule {
   void shutdown() override {
     // The services themselves go with the engine, after its scenes.
     MainThreadQueue::clear();
-    engine_ = nullptr;
   }
-
- private:
-  Engine* engine_ = nullptr;
 };
 
 }  // namespace

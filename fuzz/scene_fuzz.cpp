@@ -1,7 +1,7 @@
-// Scene data as the loader gets it: the bytes parsed as JSON (what does not parse is rejected
-// before the loader), then built into a scene against the shipped prefabs and materials, with an
-// engine current as in the game. Bad data must end in a ContentError (exit status 4), never in
-// another exception or a crash.
+// Scene data as the loader gets it: the bytes as a scene file, read and parsed by the loader,
+// then built into a scene against the shipped prefabs and materials, with an engine current as
+// in the game. Bad data must end in a ContentError (exit status 4), never in another exception
+// or a crash.
 //
 // With TC_FUZZ_WRITE_DICT=FILE set, writes a libFuzzer dictionary of every component class and
 // field name, then exits.
@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "fuzz/support/FuzzDir.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
@@ -56,10 +57,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto doc = nlohmann::json::parse(data, data + size, nullptr, false);
-  if (doc.is_discarded()) return 0;
+  static const std::string file = (tc::fuzz::scratchDir() / "Fuzz.json").string();
+  tc::fuzz::writeFile(file, std::string_view(reinterpret_cast<const char*>(data), size));
   try {
-    auto scene = g_engine->loader().buildFromJson(doc, "Fuzz", 0, "Fuzz.json");
+    const auto doc = g_engine->loader().readJson(file);
+    auto scene = g_engine->loader().buildFromJson(doc, "Fuzz", 0, file);
   } catch (const tc::ContentError& e) {
     if (e.file().empty()) std::abort();
   }

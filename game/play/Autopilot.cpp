@@ -135,24 +135,39 @@ GameObject* Autopilot::nextGoal() const {
   return ends_.empty() ? nullptr : ends_.front();
 }
 
-void Autopilot::keepClear(const LineDriver::Frame& frame, float edge, float& lane, float& maxSpeed) {
+void Autopilot::keepClear(bool alongLine, float s, const glm::vec3& towards, float edge, float& lane,
+                          float& maxSpeed) {
   glm::vec3 pos = bike_->transform().position();
   float speed = controller_->speed();
   float braking = controller_->braking * kBrakeShare;
+  bool onLine = alongLine && !line_.empty();
+  glm::vec3 dir = onLine ? line_.directionAt(s) : flatUnit(towards - pos);
+  glm::vec3 right(dir.z, 0, -dir.x);
+  auto consider = [&](const glm::vec3& p, float along, float halfWidth) {
+    if (glm::distance(p, pos) > 80.0f) return;
+    LineDriver::Other o;
+    o.speed = along;
+    o.halfWidth = halfWidth;
+    if (onLine) {
+      LineDriver::locate(line_, s, p, o.ahead, o.lateral);
+    } else {
+      o.ahead = glm::dot(p - pos, dir);
+      o.lateral = glm::dot(p - pos, right);
+    }
+    LineDriver::keepClear(speed, edge, braking, o, lane, maxSpeed);
+  };
   for (const CarController* c : CarController::all()) {
     if (!c->isActiveAndEnabled()) continue;
     const Transform& t = c->transform();
-    LineDriver::Other o{t.position(), c->speed() * glm::dot(flatUnit(t.forward()), frame.dir), 0.35f};
-    LineDriver::keepClear(frame, pos, speed, edge, braking, o, lane, maxSpeed);
+    consider(t.position(), c->speed() * glm::dot(flatUnit(t.forward()), dir), 0.35f);
   }
   for (const Thing& th : things_) {
     const Transform& t = th.object->transform();
     // Traffic moves along its route; obstacles stand (or slide across, which is not along).
     float along = 0;
     if (const auto* route = th.object->getComponent<RouteFollower>())
-      along = route->currentSpeed() * glm::dot(flatUnit(t.forward()), frame.dir);
-    LineDriver::Other o{t.position(), along, th.halfWidth};
-    LineDriver::keepClear(frame, pos, speed, edge, braking, o, lane, maxSpeed);
+      along = route->currentSpeed() * glm::dot(flatUnit(t.forward()), dir);
+    consider(t.position(), along, th.halfWidth);
   }
 }
 
@@ -223,20 +238,18 @@ void Autopilot::fixedUpdate() {
   if (direct && goal_) {
     glm::vec3 g = goal_->transform().position();
     glm::vec3 dir = flatUnit(g - pos);
-    LineDriver::Frame frame{pos, dir, {dir.z, 0, -dir.x}};
     float lane = 0, maxSpeed = 1e9f;
-    keepClear(frame, edge, lane, maxSpeed);
+    keepClear(false, s, g, edge, lane, maxSpeed);
     lane_ += std::clamp(lane - lane_, -kLaneRate * dt, kLaneRate * dt);
-    glm::vec3 aim = g + frame.right * lane_;
+    glm::vec3 aim = g + glm::vec3(dir.z, 0, -dir.x) * lane_;
     cmd.steer = LineDriver::steerTowards(spec, pos, fwd, speed, aim);
     // Turn hard at walking pace when the goal is off to the side.
     float off = 1.0f - glm::dot(flatUnit(fwd), dir);
     float target = std::min({goal.cruise, maxSpeed, off > 0.3f ? 8.0f : goal.cruise});
     cmd.throttle = LineDriver::throttleFor(spec, speed, target);
   } else if (!line_.empty()) {
-    LineDriver::Frame frame{line_.pointAt(s), line_.directionAt(s), line_.rightAt(s)};
     float maxSpeed = 1e9f;
-    keepClear(frame, edge, wantLane, maxSpeed);
+    keepClear(true, s, pos, edge, wantLane, maxSpeed);
     lane_ += std::clamp(wantLane - lane_, -kLaneRate * dt, kLaneRate * dt);
     goal.lane = lane_;
     goal.maxSpeed = maxSpeed;

@@ -49,8 +49,10 @@ class Autopilot : public Component {
   void collect(GameObject& o);
   bool loadRoad(int level);
   GameObject* nextGoal() const;
-  /// Lane and speed cap that keep clear of rivals, traffic and obstacles.
-  void keepClear(const LineDriver::Frame& frame, float edge, float& lane, float& maxSpeed);
+  /// Lane and speed cap that keep clear of rivals, traffic and obstacles: lanes along the road
+  /// line at arc length `s`, or (`alongLine` false) across the straight way from the bike to
+  /// `towards`.
+  void keepClear(bool alongLine, float s, const glm::vec3& towards, float edge, float& lane, float& maxSpeed);
   void apply(float throttle, float steer);
 
   bool prepared_ = false;

@@ -142,7 +142,9 @@ std::shared_ptr<sdk::InterstitialAd>& AdCalls::slot(int n) {
 }
 
 const std::string& AdCalls::slotUnit(int n) const {
-  return n == 1 ? Kestro_Interstitial_Android : n == 2 ? Kestro_Interstitial2_Android : Kestro_Interstitial3_Android;
+  return n == 1   ? Kestro_Interstitial_Android
+         : n == 2 ? Kestro_Interstitial2_Android
+                  : Kestro_Interstitial3_Android;
 }
 
 void AdCalls::requestInterstitial(int n) {
@@ -155,12 +157,13 @@ void AdCalls::requestInterstitial(int n) {
   Log::plain("Loading the interstitial ad" + N + ".");
   const std::uint64_t serial = serial_;
   try {
-    sdk::InterstitialAd::load(unit, sdk::AdRequest(),
-                              [serial, n](std::shared_ptr<sdk::InterstitialAd> ad, std::optional<sdk::LoadError> e) {
-                                MainThreadQueue::post([serial, n, ad, e] {
-                                  if (AdCalls* a = live(serial)) a->interstitialLoaded(n, ad, e);
-                                });
-                              });
+    sdk::InterstitialAd::load(
+        unit, sdk::AdRequest(),
+        [serial, n](std::shared_ptr<sdk::InterstitialAd> ad, std::optional<sdk::LoadError> e) {
+          MainThreadQueue::post([serial, n, ad, e] {
+            if (AdCalls* a = live(serial)) a->interstitialLoaded(n, ad, e);
+          });
+        });
   } catch (const std::exception& e) {
     Log::plain(e.what());
   }
@@ -362,7 +365,8 @@ void AdCalls::OnQuentaAdsShowComplete(const std::string& placementId) {
 
 void AdCalls::requestBanner(int n) {
   Log::plain("Banner Ad " + std::to_string(n) + " Req");
-  const sdk::AdSize size = _bannerType == AdSizes::SmartBanner ? sdk::AdSize::SmartBanner : sdk::AdSize::Banner;
+  const sdk::AdSize size =
+      _bannerType == AdSizes::SmartBanner ? sdk::AdSize::SmartBanner : sdk::AdSize::Banner;
   auto& view = n == 1 ? bannerView1 : bannerView2;
   const std::string& unit = n == 1 ? Kestro_Banner_Android1 : Kestro_Banner_Android2;
   try {

@@ -116,7 +116,8 @@ class AdCalls : public Component {
  private:
   void readConfig();
   void requestInterstitial(int slot);
-  void interstitialLoaded(int slot, std::shared_ptr<sdk::InterstitialAd> ad, std::optional<sdk::LoadError> error);
+  void interstitialLoaded(int slot, std::shared_ptr<sdk::InterstitialAd> ad,
+                          std::optional<sdk::LoadError> error);
   void rewardedLoaded(std::shared_ptr<sdk::RewardedAd> ad, std::optional<sdk::LoadError> error);
   void rewardEarned();
   void requestBanner(int banner);

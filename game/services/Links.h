@@ -11,12 +11,12 @@ namespace tc {
 /// service settings); Link, shouldShow and CpTexture fill in as downloads finish and are shared
 /// by the manager's downloads and every box showing this entry (the last finished write wins).
 struct Links {
-  std::string name;       ///< label only
-  std::string TextUrl;    ///< text resource whose body is the link to open
-  std::string statusUrl;  ///< text resource whose body is the show status
-  std::string ImageUrl;   ///< the promotion image
-  std::string Link;       ///< fetched from TextUrl; empty until then
-  std::string shouldShow;  ///< fetched from statusUrl; not interpreted
+  std::string name;                        ///< label only
+  std::string TextUrl;                     ///< text resource whose body is the link to open
+  std::string statusUrl;                   ///< text resource whose body is the show status
+  std::string ImageUrl;                    ///< the promotion image
+  std::string Link;                        ///< fetched from TextUrl; empty until then
+  std::string shouldShow;                  ///< fetched from statusUrl; not interpreted
   std::shared_ptr<const Image> CpTexture;  ///< fetched from ImageUrl; empty until then
 };
 

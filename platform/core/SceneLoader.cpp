@@ -331,7 +331,7 @@ json SceneLoader::readJson(const std::string& path) const {
   ss << in.rdbuf();
   try {
     return json::parse(ss.str());
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // parse_error, and out_of_range for numbers too large
     throw ContentError(path, "", std::string("not valid JSON: ") + e.what());
   }
 }

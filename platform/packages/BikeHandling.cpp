@@ -44,8 +44,8 @@ float BikeHandling::maxYawRate(const BikeSpec& spec, float speed) {
   return std::min({kMaxYawRate * spec.handling, v / kMinRadius, grip(spec) / v});
 }
 
-void BikeHandling::step(const BikeSpec& spec, float throttle, float steer, float dt, Transform& t, Rigidbody* body,
-                        float& speed, float& lean) {
+void BikeHandling::step(const BikeSpec& spec, float throttle, float steer, float dt, Transform& t,
+                        Rigidbody* body, float& speed, float& lean) {
   if (dt <= 0) return;
   float halfWidth = 0, halfLength = 0, below = 0;
   if (const BoxCollider* box = t.gameObject().getComponent<BoxCollider>()) {

@@ -36,10 +36,10 @@ class BikeHandling {
   static constexpr float kMaxYawRate = 2.2f;
   /// Tightest turning circle radius when slow, metres.
   static constexpr float kMinRadius = 3.0f;
-  static constexpr float kReverseSpeed = 4.0f;   ///< m/s
-  static constexpr float kMaxShove = 6.0f;       ///< m/s of sideways speed kept from contacts
-  static constexpr float kMaxRise = 3.0f;        ///< m/s upwards while in the air
-  static constexpr float kClearance = 0.01f;     ///< metres between the box and the road
+  static constexpr float kReverseSpeed = 4.0f;  ///< m/s
+  static constexpr float kMaxShove = 6.0f;      ///< m/s of sideways speed kept from contacts
+  static constexpr float kMaxRise = 3.0f;       ///< m/s upwards while in the air
+  static constexpr float kClearance = 0.01f;    ///< metres between the box and the road
 
   /// The fastest the bike can turn at `speed` (m/s), rad/s.
   static float maxYawRate(const BikeSpec& spec, float speed);
@@ -52,8 +52,8 @@ class BikeHandling {
   /// updated in place. The bike's box collider (on the transform's object) sets where the
   /// ground is probed and how far a leaning bike is lifted. Without a body the transform is moved
   /// directly.
-  void step(const BikeSpec& spec, float throttle, float steer, float dt, Transform& t, Rigidbody* body, float& speed,
-            float& lean);
+  void step(const BikeSpec& spec, float throttle, float steer, float dt, Transform& t, Rigidbody* body,
+            float& speed, float& lean);
   /// Forgets smoothed inputs and the heading held between steps (after a warp or a crash).
   void reset() { *this = BikeHandling{}; }
 

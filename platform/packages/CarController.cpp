@@ -78,14 +78,19 @@ void CarController::prepare() {
 }
 
 void CarController::avoid(float s, float& wantLane, float& maxSpeed) const {
-  glm::vec3 pos = transform().position();
-  LineDriver::Frame frame{line_.pointAt(s), line_.directionAt(s), line_.rightAt(s)};
   float edge = std::max(0.0f, trackHalfWidth - kEdgeMargin);
   float planBraking = 6.0f + 4.0f * std::clamp(skill, 0.0f, 1.0f);
+  glm::vec3 dir = line_.directionAt(s);
+  glm::vec3 pos = transform().position();
   auto consider = [&](const GameObject& o, float speed) {
-    LineDriver::Other other{o.transform().position(), speed * glm::dot(o.transform().forward(), frame.dir),
-                            halfWidthOf(o)};
-    LineDriver::keepClear(frame, pos, speed_, edge, planBraking, other, wantLane, maxSpeed);
+    glm::vec3 p = o.transform().position();
+    // Only riders close by are placed on the line (the search is the costly part).
+    if (glm::distance(p, pos) > 60.0f) return;
+    LineDriver::Other other;
+    other.speed = speed * glm::dot(o.transform().forward(), dir);
+    other.halfWidth = halfWidthOf(o);
+    LineDriver::locate(line_, s, p, other.ahead, other.lateral);
+    LineDriver::keepClear(speed_, edge, planBraking, other, wantLane, maxSpeed);
   };
   for (const CarController* c : registry())
     if (c != this && c->isActiveAndEnabled()) consider(c->gameObject(), c->speed());

@@ -22,8 +22,8 @@ class CarController : public Component {
  public:
   bool canBeControlled = false;
   GameObject* path = nullptr;
-  float topSpeed = 26.0f;  ///< m/s
-  float skill = 0.8f;      ///< 0..1, how close to the ideal line and speed it rides
+  float topSpeed = 26.0f;     ///< m/s
+  float skill = 0.8f;         ///< 0..1, how close to the ideal line and speed it rides
   float acceleration = 7.0f;  ///< m/s²
   float braking = 14.0f;      ///< m/s² at full brake
   /// Half the usable width of the track around the line, metres: lanes and passing stay inside.

@@ -18,7 +18,8 @@ constexpr float kMaxCorrection = 5.0f;
 
 // The physics ray is approximate against very large boxes (a level's ground is one box hundreds
 // of metres across), off by tenths of a metre. A box hit is measured again exactly.
-bool exactBoxHit(const BoxCollider& box, const glm::vec3& from, const glm::vec3& dir, float& t, glm::vec3& normal) {
+bool exactBoxHit(const BoxCollider& box, const glm::vec3& from, const glm::vec3& dir, float& t,
+                 glm::vec3& normal) {
   const Transform& tr = box.transform();
   glm::vec3 scale = tr.lossyScale();
   glm::quat rot = tr.rotation();
@@ -84,7 +85,8 @@ bool groundUnder(const PhysicsSystem& ps, const glm::vec3& at, const Rigidbody* 
 }
 }  // namespace
 
-bool GroundProbe::probe(const glm::vec3& origin, const glm::vec3& forward, float halfLength, const Rigidbody* self) {
+bool GroundProbe::probe(const glm::vec3& origin, const glm::vec3& forward, float halfLength,
+                        const Rigidbody* self) {
   grounded = false;
   pitch = 0;
   PhysicsSystem* ps = Engine::current() ? Engine::current()->service<PhysicsSystem>() : nullptr;

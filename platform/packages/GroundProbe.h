@@ -26,7 +26,8 @@ struct GroundProbe {
   /// Probes under `origin` and under the vehicle's ends, `halfLength` metres along `forward`,
   /// past the colliders of `self`; false (and not grounded) without a physics world or static
   /// ground there.
-  bool probe(const glm::vec3& origin, const glm::vec3& forward, float halfLength, const Rigidbody* self = nullptr);
+  bool probe(const glm::vec3& origin, const glm::vec3& forward, float halfLength,
+             const Rigidbody* self = nullptr);
 
   /// Vertical speed, m/s, that puts a dynamic body's origin `lift` metres above the ground
   /// after one step of `dt` seconds under gravity `g` (negative); in the air, `vy` limited to

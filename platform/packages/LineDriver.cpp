@@ -55,15 +55,26 @@ float LineDriver::throttleFor(const BikeSpec& spec, float speed, float target) {
   return std::clamp(target / spec.topSpeed, 0.0f, 1.0f);
 }
 
-void LineDriver::keepClear(const Frame& frame, const glm::vec3& position, float speed, float edge, float braking,
-                           const Other& other, float& lane, float& maxSpeed) {
-  glm::vec3 rel = other.position - position;
-  float ahead = glm::dot(rel, frame.dir);
+void LineDriver::locate(const RacingLine& line, float s, const glm::vec3& p, float& ahead, float& lateral) {
+  float sp = line.project(p, s - kSearchWindow * 0.5f, kSearchWindow * 2.0f);
+  ahead = sp - s;
+  if (line.closed()) {
+    if (ahead < -line.length() * 0.5f) ahead += line.length();
+    if (ahead > line.length() * 0.5f) ahead -= line.length();
+  }
+  glm::vec3 d = p - line.pointAt(sp);
+  d.y = 0;
+  lateral = glm::dot(d, line.rightAt(sp));
+}
+
+void LineDriver::keepClear(float speed, float edge, float braking, const Other& other, float& lane,
+                           float& maxSpeed) {
+  float ahead = other.ahead;
   float watch = std::max(kWatchAhead, speed * speed / (2.0f * std::max(braking, 1.0f)) + kFollowGap + 6.0f);
   if (ahead < 0.5f || ahead > watch) return;
   if (other.speed >= speed - 0.3f && ahead > kFollowGap) return;  // not closing in
   float gap = kRiderHalfWidth + other.halfWidth + kSideMargin;
-  float lat = glm::dot(other.position - frame.base, frame.right);
+  float lat = other.lateral;
   if (std::abs(lat - lane) >= gap) return;
   // Pass on the nearer side that fits on the track; else fall in behind.
   float left = lat - gap, right = lat + gap;
@@ -76,7 +87,8 @@ void LineDriver::keepClear(const Frame& frame, const glm::vec3& position, float 
     return;
   }
   float room = std::max(0.0f, ahead - kFollowGap);
-  maxSpeed = std::min(maxSpeed, std::max(0.0f, other.speed) + std::sqrt(2.0f * std::max(braking, 1.0f) * room));
+  maxSpeed =
+      std::min(maxSpeed, std::max(0.0f, other.speed) + std::sqrt(2.0f * std::max(braking, 1.0f) * room));
 }
 
 DriveCommand LineDriver::drive(const RacingLine& line, const BikeSpec& spec, const glm::vec3& position,

@@ -20,10 +20,10 @@ class LineDriver {
  public:
   /// What the rider wants this step.
   struct Goal {
-    float lane = 0;  ///< metres to the right of the line
-    float cruise = 0;  ///< m/s wanted on the straight
-    float grip = 10;   ///< m/s² sideways the rider trusts in bends
-    float braking = 10;  ///< m/s² it brakes with before a bend
+    float lane = 0;         ///< metres to the right of the line
+    float cruise = 0;       ///< m/s wanted on the straight
+    float grip = 10;        ///< m/s² sideways the rider trusts in bends
+    float braking = 10;     ///< m/s² it brakes with before a bend
     float maxSpeed = 1e9f;  ///< m/s cap from traffic ahead
   };
 
@@ -41,29 +41,27 @@ class LineDriver {
 
   /// Steering that turns a bike of `spec` at `speed` towards `aim` from `position`/`forward`
   /// along a circle through it (pure pursuit).
-  static float steerTowards(const BikeSpec& spec, const glm::vec3& position, const glm::vec3& forward, float speed,
-                            const glm::vec3& aim);
+  static float steerTowards(const BikeSpec& spec, const glm::vec3& position, const glm::vec3& forward,
+                            float speed, const glm::vec3& aim);
   /// Throttle (or brake) that brings `speed` to `target` on a bike of `spec`.
   static float throttleFor(const BikeSpec& spec, float speed, float target);
 
-  /// Where a rider measures lanes: a point of its line and the line's direction there.
-  struct Frame {
-    glm::vec3 base{0.0f};
-    glm::vec3 dir{0, 0, 1};
-    glm::vec3 right{1, 0, 0};
-  };
-  /// Something on the way: another rider, a car, an obstacle.
+  /// Something on the way (another rider, a car, an obstacle), placed relative to a rider.
   struct Other {
-    glm::vec3 position{0.0f};
-    float speed = 0;      ///< m/s along the frame's direction
-    float halfWidth = 0.35f;  ///< metres
+    float ahead = 0;          ///< metres ahead of the rider, along its line
+    float lateral = 0;        ///< metres right of the line where it is
+    float speed = 0;          ///< m/s along the line
+    float halfWidth = 0.35f;  ///< metres across the line
   };
-  /// Keeps a rider at `position` going `speed` clear of `other`: when it is ahead in the
-  /// `lane` (metres right of the frame's base) and slower, moves `lane` to pass it on the nearer
-  /// side that stays within `edge` of the line; with no room, lowers `maxSpeed` so the rider can
-  /// brake at `braking` m/s² to follow behind it.
-  static void keepClear(const Frame& frame, const glm::vec3& position, float speed, float edge, float braking,
-                        const Other& other, float& lane, float& maxSpeed);
+  /// Places `p` on `line` relative to a rider at arc length `s`: how far ahead along the line
+  /// (negative behind) and how far right of it. Only the stretch near `s` is searched.
+  static void locate(const RacingLine& line, float s, const glm::vec3& p, float& ahead, float& lateral);
+  /// Keeps a rider going `speed` clear of `other`: when it is ahead in the `lane` (metres right
+  /// of the line) and slower, moves `lane` to pass it on the nearer side that stays within
+  /// `edge` of the line; with no room, lowers `maxSpeed` so the rider can brake at `braking`
+  /// m/s² to follow behind it.
+  static void keepClear(float speed, float edge, float braking, const Other& other, float& lane,
+                        float& maxSpeed);
 
  private:
   bool placed_ = false;

@@ -25,7 +25,8 @@ void RacingLine::set(const std::vector<glm::vec3>& points, bool closed) {
     // Repeated points make pieces without a direction: drop them.
     if (points_.empty() || glm::distance(points_.back(), q) > 1e-3f) points_.push_back(q);
   }
-  if (closed && points_.size() > 2 && glm::distance(points_.front(), points_.back()) <= 1e-3f) points_.pop_back();
+  if (closed && points_.size() > 2 && glm::distance(points_.front(), points_.back()) <= 1e-3f)
+    points_.pop_back();
   closed_ = closed;
   start_.assign(points_.size(), 0.0f);
   total_ = 0;

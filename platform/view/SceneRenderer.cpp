@@ -92,6 +92,8 @@ void SceneRenderer::collect(GameObject& o, const glm::mat4& parent) {
           const MaterialPtr& p = mr->materials[std::min(i, mr->materials.size() - 1)];
           if (p) mat = p.get();
         }
+        // Library pictures and content files become textures the first time a material names them.
+        if (!mat->texture.empty()) textures_.named(mat->texture);
         items_.push_back({m->parts[i], mat, world});
       }
     } else if (auto* cam = dynamic_cast<CameraView*>(c.get())) {

@@ -36,7 +36,8 @@ class GameProcess {
   /// Reads trace lines until `deadline`; false once the game closed its output.
   bool readUntil(std::chrono::steady_clock::time_point deadline);
   /// Reads until a line of `kind` whose `field` contains `text` arrives, or the deadline passes.
-  std::optional<nlohmann::json> waitFor(const std::string& kind, const std::string& field, const std::string& text,
+  std::optional<nlohmann::json> waitFor(const std::string& kind, const std::string& field,
+                                        const std::string& text,
                                         std::chrono::steady_clock::time_point deadline);
   /// Sends SIGKILL.
   void kill();

@@ -1,5 +1,3 @@
-#include "GameProcess.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+
+#include "GameProcess.h"
 
 extern char** environ;
 
@@ -45,7 +45,8 @@ GameProcess::GameProcess(const std::vector<std::string>& args) {
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   // An ignored signal stays ignored across exec.
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGXFSZ, &ignore, &previous);
   if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
@@ -80,8 +81,8 @@ bool GameProcess::readSome(int timeoutMs) {
   partial_.append(buf, static_cast<std::size_t>(n));
   std::size_t start = 0;
   for (std::size_t nl; (nl = partial_.find('\n', start)) != std::string::npos; start = nl + 1) {
-    auto j = nlohmann::json::parse(partial_.begin() + static_cast<long>(start), partial_.begin() + static_cast<long>(nl),
-                                   nullptr, false);
+    auto j = nlohmann::json::parse(partial_.begin() + static_cast<long>(start),
+                                   partial_.begin() + static_cast<long>(nl), nullptr, false);
     if (!j.is_discarded()) lines_.push_back(std::move(j));
   }
   partial_.erase(0, start);
@@ -90,7 +91,8 @@ bool GameProcess::readSome(int timeoutMs) {
 
 bool GameProcess::readUntil(std::chrono::steady_clock::time_point deadline) {
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return fd_ >= 0;
     if (!readSome(static_cast<int>(left.count()))) return false;
   }
@@ -107,7 +109,8 @@ std::optional<nlohmann::json> GameProcess::waitFor(const std::string& kind, cons
       if (l.value("kind", "") == kind && l.contains(field) && l[field].dump().find(text) != std::string::npos)
         return l;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (!open || left.count() <= 0) return std::nullopt;
     open = readSome(static_cast<int>(std::min<long>(left.count(), 100)));
   }

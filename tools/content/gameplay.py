@@ -8,6 +8,11 @@ rivals with their overtake-trigger pairs, weather object, countdown and timer; e
 its ground, start marker and timer. Story content comes from story.py, ride content from
 rides.py; whatever they return is placed under the level root.
 
+Level data, content/levels/levelNN.json: "level"; "theme" (downtown, docks, highway, snow hills,
+desert, night); "width" of the road (m); "kind" "race" or "ride"; "closed" (races loop);
+"centerline" [[x, z], ...] in metres, the first point on the start line and the road running
+towards the second; "rivals" [{"skill": 0..1, "topSpeed": m/s}, ...] (races: 3 to 7).
+
 Usage: python3 tools/content/gameplay.py [--check]   (--check: fail if the file is stale)
 """
 

@@ -9,6 +9,7 @@
 #include "platform/input/Input.h"
 #include "platform/packages/BikeController.h"
 #include "platform/packages/CarController.h"
+#include "platform/ui/Widgets.h"
 #include "support/GameFixture.h"
 
 namespace tc::test {
@@ -22,6 +23,7 @@ class AutopilotTest : public GameFixture {
     o.rider = 1;
     o.autopilot = true;
     launch(o);
+    frame();  // the level loader picks the player's bike
   }
   GamePlayManager& gpm() { return *engine().findObjectOfType<GamePlayManager>(); }
   BikeController& bike() { return *gpm().player->getComponent<BikeController>(); }
@@ -61,9 +63,11 @@ TEST_F(AutopilotTest, WinsTheRaceOfLevel7OnTheSceneBikeAndOnTheSlowestOne) {
     }
     playOut(150);
     EXPECT_TRUE(completed(7)) << "won within the time limit";
-    EXPECT_EQ(gpm().playerPos, 1);
+    EXPECT_EQ(object("positionText")->getComponent<Text>()->text.rfind("1. Player \n", 0), 0u)
+        << "first over the line";
     EXPECT_TRUE(lines("analytics", "status", "fail").empty());
     TearDown();
+    clearTrace();
   }
 }
 
@@ -72,8 +76,9 @@ TEST_F(AutopilotTest, RivalsFinishInAPlausibleOrderAndTimeWhenNobodyInterferes) 
   runFor(120);
   std::vector<double> t = finishTimes();
   ASSERT_EQ(t.size(), 5u) << "every rival crossed the line";
-  const double go = 5.1, lap = 1500, fastest = 24.2;
-  EXPECT_GT(t.front() - go, lap / fastest) << "no faster than their top speed allows";
+  // From 10 m behind the line, once round the 1386 m lap.
+  const double go = 5.1, race = 1396, fastest = 24.2;
+  EXPECT_GT(t.front() - go, race / fastest) << "no faster than their top speed allows";
   EXPECT_LT(t.back() - go, 150 - 20) << "well within the time limit";
   EXPECT_GT(t.back() - t.front(), 1.5) << "spread out, not a procession";
   EXPECT_LT(t.back() - t.front(), 15.0) << "but a race";
@@ -83,8 +88,6 @@ TEST_F(AutopilotTest, RivalsFinishInAPlausibleOrderAndTimeWhenNobodyInterferes) 
 
 TEST_F(AutopilotTest, CompletesTheRideOfLevel8) {
   launchBot(8);
-  frame();
-  if (!engine().findWithTag("cp")) GTEST_SKIP() << "level 8 has no checkpoints yet";
   playOut(180);
   EXPECT_TRUE(completed(8));
   EXPECT_TRUE(lines("analytics", "status", "fail").empty());
@@ -98,7 +101,7 @@ TEST_F(AutopilotTest, ScenarioActionsHoldTheControlsAndSwitchTheBotOnAndOff) {
   runFor(3.6);
   EXPECT_GT(glm::distance(gpm().player->transform().position(), start), 20.0f) << "rode on the held throttle";
   EXPECT_GT(bike().speed(), 15.0f);
-  runFor(2.5);
+  runFor(1.5);
   EXPECT_EQ(Autopilot::current(), nullptr);
   runFor(1.0);
   ASSERT_NE(Autopilot::current(), nullptr);

@@ -2,6 +2,8 @@
 // level's own triggers and colliders.
 #include <gtest/gtest.h>
 
+#include <glm/glm.hpp>
+
 #include "game/play/PlayFixture.h"
 #include "game/play/PositionSystem.h"
 #include "game/state/GameConstants.h"
@@ -138,6 +140,38 @@ TEST_F(RaceStandingsTest, OvertakeTriggersIgnoreOtherCollidersAndTheFinishedRace
   GameConstants::isLevelComplete = true;
   ps->onTriggerExit(*object("check")->getComponent<Collider>());
   EXPECT_EQ(gpm().PositionInt, 4);
+}
+
+class WarpRaceTest : public PlayFixture {};
+
+TEST_F(WarpRaceTest, CrossingLapMidLapByWarpFinishesThePlayerFirst) {
+  launchLevel(7);
+  script(
+      "at 6.0 warp tag:lap\n"
+      "at 6.5 warp tag:mid\n"
+      "at 7.0 warp tag:lap\n"
+      "at 7.5 warp start\n");
+  runFor(7.7);
+  EXPECT_EQ(object("lapText")->getComponent<Text>()->text, "1 / 1");
+  EXPECT_EQ(object("positionText")->getComponent<Text>()->text, "1. Player \n");
+  EXPECT_EQ(gpm().playerPos, 1);
+  const double finished = timeOf("text", "object", "positionText");
+  EXPECT_GE(finished, 7.5);
+  runFor(3.2);
+  EXPECT_NEAR(activeAt("levelCompletePanel", true) - finished, 3.0, 2 * kFrame);
+  // At rest on the marker after the last warp.
+  GameObject* bike = gpm().player;
+  EXPECT_LT(
+      glm::distance(bike->transform().position(), engine().find("startingPoint")->transform().position()),
+      0.5f);
+}
+
+TEST_F(WarpRaceTest, AWarpToNothingStopsTheRun) {
+  launchLevel(7);
+  script("at 0.5 warp tag:nosuch\n");
+  runFor(1.0);
+  EXPECT_EQ(app().exitStatus(), 3);
+  EXPECT_NE(app().scenario().error().find("no active object tagged 'nosuch'"), std::string::npos);
 }
 
 TEST(PositionSystemText, PlacesOneToEight) {

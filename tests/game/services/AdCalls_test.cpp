@@ -47,17 +47,20 @@ class AdCallsTest : public ServicesFixture {
 
 TEST_F(AdCallsTest, StartUpLoadsEveryAdInOrderWithThePublishedTestIds) {
   startAds(json::object());  // shipped settings: test ads on, one standard banner
-  EXPECT_TRUE(increasing(order({"Loading the rewarded ad.", "Loading the interstitial ad1.",
-                                "Loading the interstitial ad2.", "Loading the interstitial ad3.", "Banner Ad 1 Req",
-                                "Big Banner Ad Req"})));
+  EXPECT_TRUE(increasing(
+      order({"Loading the rewarded ad.", "Loading the interstitial ad1.", "Loading the interstitial ad2.",
+             "Loading the interstitial ad3.", "Banner Ad 1 Req", "Big Banner Ad Req"})));
   EXPECT_EQ(countLog("Banner Ad 2 Req"), 0);
   EXPECT_EQ(countLog("QuentaAds OnInitializationComplete"), 1);
   std::vector<std::string> units;
-  for (const auto& l : adnet(1, "load")) units.push_back(l["format"].get<std::string>() + " " + l["unit"].get<std::string>());
-  const std::vector<std::string> expected = {
-      "rewarded ca-app-pub-3940256099942544/5224354917", "interstitial ca-app-pub-3940256099942544/1033173712",
-      "interstitial ca-app-pub-3940256099942544/1033173712", "interstitial ca-app-pub-3940256099942544/1033173712",
-      "banner ca-app-pub-3940256099942544/6300978111", "mrec ca-app-pub-3940256099942544/6300978111"};
+  for (const auto& l : adnet(1, "load"))
+    units.push_back(l["format"].get<std::string>() + " " + l["unit"].get<std::string>());
+  const std::vector<std::string> expected = {"rewarded ca-app-pub-3940256099942544/5224354917",
+                                             "interstitial ca-app-pub-3940256099942544/1033173712",
+                                             "interstitial ca-app-pub-3940256099942544/1033173712",
+                                             "interstitial ca-app-pub-3940256099942544/1033173712",
+                                             "banner ca-app-pub-3940256099942544/6300978111",
+                                             "mrec ca-app-pub-3940256099942544/6300978111"};
   EXPECT_EQ(units, expected);
   EXPECT_TRUE(two().testMode());
   // The second network loads both placements at once.
@@ -82,8 +85,9 @@ TEST_F(AdCallsTest, SlotOneNotShowableAndSlotTwoReadyShowsSlotTwoWithoutReload) 
 
 TEST_F(AdCallsTest, NoSlotReadyShowsTheSecondNetworkAndReloadsAllThreeSlots) {
   startAds(settings({{"fill", 0.0}}));
-  EXPECT_EQ(lines("log", "text", "interstitial ad1 failed to load an ad with error : code 3: no fill")[0]["level"],
-            "error");
+  EXPECT_EQ(
+      lines("log", "text", "interstitial ad1 failed to load an ad with error : code 3: no fill")[0]["level"],
+      "error");
   EXPECT_EQ(ads().interstitial1, nullptr);
   mark();
   ads().showInterstitial();
@@ -108,8 +112,9 @@ TEST_F(AdCallsTest, NoSlotReadyAndSecondNetworkDownLogsLoadsAndShowsNothing) {
   EXPECT_TRUE(adnet(2, "load").empty());  // a failed start-up loads nothing
   mark();
   ads().showInterstitial();
-  EXPECT_TRUE(increasing(order({"No Interstital was Loaded", "Loading the interstitial ad1.",
-                                "Loading the interstitial ad2.", "Loading the interstitial ad3.", "Kestro not Loaded"})));
+  EXPECT_TRUE(increasing(
+      order({"No Interstital was Loaded", "Loading the interstitial ad1.", "Loading the interstitial ad2.",
+             "Loading the interstitial ad3.", "Kestro not Loaded"})));
   runFor(0.1);
   auto loads = adnet(2, "load");
   ASSERT_EQ(loads.size(), 1u);
@@ -123,7 +128,8 @@ TEST_F(AdCallsTest, ClosingAFirstNetworkInterstitialReloadsThatSlotOnly) {
   mark();
   ads().showInterstitial();
   runFor(2.5);  // up for show_s, then closed by itself
-  EXPECT_TRUE(increasing(order({"Interstitial ad1 full screen content closed.", "Loading the interstitial ad1."})));
+  EXPECT_TRUE(
+      increasing(order({"Interstitial ad1 full screen content closed.", "Loading the interstitial ad1."})));
   EXPECT_EQ(countLog("Loading the interstitial ad2."), 0);
   EXPECT_EQ(countLog("Loading the interstitial ad3."), 0);
   auto loads = adnet(1, "load");
@@ -186,8 +192,8 @@ TEST_F(AdCallsTest, FirstNetworkRewardRunsSuccessOnlyWhenWatchedToTheEnd) {
   EXPECT_EQ(countLog("Kestro Can Show Rewarded true"), 1);
   runFor(2.5);
   EXPECT_EQ(success, 1);
-  EXPECT_TRUE(increasing(order({"Rewarded Ad Reward Given", "Loading the rewarded ad.",
-                                "Rewarded ad full screen content closed."})));
+  EXPECT_TRUE(increasing(order(
+      {"Rewarded Ad Reward Given", "Loading the rewarded ad.", "Rewarded ad full screen content closed."})));
   runFor(1.5);  // reloaded
   mark();
   ads().ShowRewardedAd([&] { ++success; }, {});

@@ -1,11 +1,12 @@
 // Analytics events as the game hands them over (trace), and their delivery through the game's
 // wiring of the analytics service to a collector on 127.0.0.1.
+#include "game/services/Analytics.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "game/services/Analytics.h"
 #include "platform/sdk/AnalyticsService.h"
 #include "tests/game/services/ServicesFixture.h"
 #include "tests/platform/sdk/TestCollector.h"
@@ -119,7 +120,8 @@ TEST_F(AnalyticsTest, EveryEventArrivesOnceAfterDownTimeAndErrorAnswers) {
     if (request == 1) return TestCollector::Answer{429, "1"};
     return TestCollector::Answer{};
   });
-  ASSERT_TRUE(waitFor([&] { return service().pendingCount() == 0 && collector.events().size() >= kSentEvents; }));
+  ASSERT_TRUE(
+      waitFor([&] { return service().pendingCount() == 0 && collector.events().size() >= kSentEvents; }));
   const std::vector<std::string> expected = {"screenName:CharacterSelection", "progression", "progression",
                                              "LevelFail:levelNumber:3", "ad"};
   EXPECT_EQ(eventIds(collector.events()), expected);
@@ -158,7 +160,8 @@ TEST_F(AnalyticsTest, EventsQueuedWhenTheGameEndsAreSentByTheNextRun) {
   TestCollector collector("tc-game-key", kSecret, port);
   launchServices(json::array(), settings);  // same data folder
   Analytics::initialize(true);
-  ASSERT_TRUE(waitFor([&] { return collector.events().size() > kSentEvents && service().pendingCount() == 0; }));
+  ASSERT_TRUE(
+      waitFor([&] { return collector.events().size() > kSentEvents && service().pendingCount() == 0; }));
   auto ids = eventIds(collector.events());
   ASSERT_EQ(ids.size(), kSentEvents + 1);
   EXPECT_EQ(ids.front(), "screenName:CharacterSelection");

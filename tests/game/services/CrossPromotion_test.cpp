@@ -49,7 +49,9 @@ struct BoxView {
   Button* button = nullptr;
   GameObject* decoration = nullptr;
   LoadCp* box = nullptr;
-  bool shown() const { return image->enabled() && image->picture && button->interactable && decoration->activeSelf(); }
+  bool shown() const {
+    return image->enabled() && image->picture && button->interactable && decoration->activeSelf();
+  }
   bool hidden() const { return !image->enabled() && !button->interactable && !decoration->activeSelf(); }
 };
 
@@ -62,21 +64,26 @@ class CrossPromotionTest : public ServicesFixture {
   }
 
   json entry(const std::string& text, const std::string& image, const std::string& status = "/status") {
-    return {{"name", "Promo"}, {"textUrl", server.url(text)}, {"statusUrl", server.url(status)},
+    return {{"name", "Promo"},
+            {"textUrl", server.url(text)},
+            {"statusUrl", server.url(status)},
             {"imageUrl", server.url(image)}};
   }
   /// Starts with the big panel shown and the small one (same entry) hidden.
   void start(const json& promotion, const json& extra = json::object()) {
     json config = extra;
     config["promotion"] = promotion;
-    launchServices(json::array({{{"prefab", "promo_big"}, {"id", "bigLocalAd"}, {"name", "bigLocalAd"}, {"active", true}},
-                                {{"prefab", "promo_small"}, {"id", "smallLocalAd"}, {"name", "smallLocalAd"}}}),
-                   config);
+    launchServices(
+        json::array(
+            {{{"prefab", "promo_big"}, {"id", "bigLocalAd"}, {"name", "bigLocalAd"}, {"active", true}},
+             {{"prefab", "promo_small"}, {"id", "smallLocalAd"}, {"name", "smallLocalAd"}}}),
+        config);
   }
   BoxView view(const std::string& panel) {
     GameObject* box = object(panel)->child(0);
     GameObject* image = box->child(0);
-    return {image->getComponent<UIImage>(), image->getComponent<Button>(), image->child(0), box->getComponent<LoadCp>()};
+    return {image->getComponent<UIImage>(), image->getComponent<Button>(), image->child(0),
+            box->getComponent<LoadCp>()};
   }
   HttpClient& http() { return *engine().service<HttpClient>(); }
   /// Runs frames until `done` holds, counting them; the wall-clock deadline only guards a hang.
@@ -122,8 +129,8 @@ TEST_F(CrossPromotionTest, BoxShowsTheFetchedImageAndOpensTheFetchedLink) {
 }
 
 TEST_F(CrossPromotionTest, UnsafeOrMalformedLinksAreRefused) {
-  for (const char* body : {"file:///etc/passwd", "javascript:alert(1)", "http//no-scheme", "https://exa mple.org/",
-                           "https://promo.example.org/\x01x"}) {
+  for (const char* body : {"file:///etc/passwd", "javascript:alert(1)", "http//no-scheme",
+                           "https://exa mple.org/", "https://promo.example.org/\x01x"}) {
     SCOPED_TRACE(body);
     server.serve("/img", 200, pngBytes(2, 2, scratch.path()), "image/png");
     server.serve("/link", 200, body);

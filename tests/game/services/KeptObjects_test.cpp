@@ -30,7 +30,8 @@ TEST_F(KeptObjectsTest, OneOfEachKeptObjectSurvivesLoadingTheirSceneAgain) {
   EXPECT_EQ(cpManager::instance, promo);
   EXPECT_EQ(AdCalls::instance, ads);
   int kept = 0;
-  engine().persistentScene().forEach([&](GameObject& o) { kept += o.getComponent<BgSoundController>() != nullptr; });
+  engine().persistentScene().forEach(
+      [&](GameObject& o) { kept += o.getComponent<BgSoundController>() != nullptr; });
   EXPECT_EQ(kept, 1);
   EXPECT_EQ(lines("sound", "object", "BgSoundController").size(), 1u);  // the music never restarted
   EXPECT_EQ(engine().findWithTag("Music"), &music->gameObject());
@@ -38,7 +39,8 @@ TEST_F(KeptObjectsTest, OneOfEachKeptObjectSurvivesLoadingTheirSceneAgain) {
 
 TEST_F(KeptObjectsTest, CallCrossPromoAdRevealsTheFirstPreparedObject) {
   launchServices(json::array({
-      {{"name", "promo"}, {"components", {{{"type", "CrossPromotion"}, {"AdsArray", {"#first", "#second"}}}}}},
+      {{"name", "promo"},
+       {"components", {{{"type", "CrossPromotion"}, {"AdsArray", {"#first", "#second"}}}}}},
       {{"name", "first"}, {"id", "first"}, {"active", false}},
       {{"name", "second"}, {"id", "second"}, {"active", false}},
   }));

@@ -75,7 +75,8 @@ TEST_P(LevelSkipCaseTest, SkipAdvancesStoresReportsAndLoadsTheNextLevelThreeSeco
     ASSERT_FALSE(bike.is_null());
     EXPECT_EQ(bike["value"], 1);
   } else {
-    for (const char* key : {"car1", "car2", "car3", "car4", "car5"}) EXPECT_TRUE(lines("store", "key", key).empty());
+    for (const char* key : {"car1", "car2", "car3", "car4", "car5"})
+      EXPECT_TRUE(lines("store", "key", key).empty());
   }
   auto scenes = lines("scene");
   ASSERT_EQ(scenes.size(), 1u);
@@ -85,7 +86,8 @@ TEST_P(LevelSkipCaseTest, SkipAdvancesStoresReportsAndLoadsTheNextLevelThreeSeco
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelSkipCaseTest,
-                         ::testing::Values(SkipCase{5, "1", ""}, SkipCase{5, "2", ""}, SkipCase{4, "1", "car1"}));
+                         ::testing::Values(SkipCase{5, "1", ""}, SkipCase{5, "2", ""},
+                                           SkipCase{4, "1", "car1"}));
 
 }  // namespace
 }  // namespace tc::test

@@ -48,7 +48,8 @@ class ServicesFixture : public GameFixture {
   /// How often a plain or error log line with exactly this text was written.
   int countLog(const std::string& text) const { return static_cast<int>(lines("log", "text", text).size()); }
   /// `adnet` lines of one network and event, optionally of one format.
-  std::vector<nlohmann::json> adnet(int network, const std::string& event, const std::string& format = "") const {
+  std::vector<nlohmann::json> adnet(int network, const std::string& event,
+                                    const std::string& format = "") const {
     std::vector<nlohmann::json> out;
     for (const auto& l : lines("adnet", "network", network))
       if (l["event"] == event && (format.empty() || l["format"] == format)) out.push_back(l);

@@ -30,7 +30,8 @@ class CarControllerTest : public PackagesScene {
   }
   float offLine(const CarController& c) const {
     glm::vec3 p = c.transform().position();
-    return glm::distance(glm::vec2(p.x, p.z), glm::vec2(ref.pointAt(ref.project(p)).x, ref.pointAt(ref.project(p)).z));
+    return glm::distance(glm::vec2(p.x, p.z),
+                         glm::vec2(ref.pointAt(ref.project(p)).x, ref.pointAt(ref.project(p)).z));
   }
   /// Seconds until `c` has ridden one lap (or 120).
   double lapTime(CarController& c) {

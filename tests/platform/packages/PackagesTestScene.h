@@ -34,7 +34,8 @@ class PackagesScene : public ::testing::Test {
   void seconds(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
 
   /// A vehicle body like the game's: a 0.7 x 1.1 x 2 box standing on its origin.
-  GameObject& vehicle(const std::string& name, const glm::vec3& at, float yawDeg = 0, bool kinematic = false) {
+  GameObject& vehicle(const std::string& name, const glm::vec3& at, float yawDeg = 0,
+                      bool kinematic = false) {
     GameObject& b = scene->createObject(name);
     b.transform().setPosition(at);
     b.transform().setEulerAngles({0, yawDeg, 0});

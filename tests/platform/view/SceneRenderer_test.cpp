@@ -197,5 +197,23 @@ TEST_F(SceneRendererTest, ButtonsAndSlidersHaveTheirDefaultLooks) {
   EXPECT_LT(at(px, 320, 340).b, normal.b) << "disabled buttons fade";
 }
 
+TEST_F(SceneRendererTest, PicturesUploadOncePerPictureAndGoWithIt) {
+  GameObject& c = canvas();
+  GameObject& o = element(c, "promo", {0.5f, 0.5f}, {400, 200});
+  auto& img = o.addComponent<UIImage>();
+  auto picture = std::make_shared<Image>();
+  picture->width = picture->height = 2;
+  picture->rgba.assign(16, 0);
+  for (int i = 0; i < 4; ++i) picture->rgba[static_cast<size_t>(i) * 4 + 1] = picture->rgba[i * 4 + 3] = 255;
+  img.picture = picture;
+  EXPECT_TRUE(near(draw().centre(), {0, 1, 0}, 0.02f));
+  draw();
+  EXPECT_EQ(view_->textures().pictureCount(), 1u);
+  img.picture.reset();
+  picture.reset();
+  view_->textures().collect();
+  EXPECT_EQ(view_->textures().pictureCount(), 0u);
+}
+
 }  // namespace
 }  // namespace tc::test

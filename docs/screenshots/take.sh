@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots with the headless game (the same pixels a window shows):
+#   docs/screenshots/take.sh [path/to/throttle]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+bin="${1:-$here/../../build/release/app/throttle}"
+tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+
+# shot NAME TIME SCRIPT ARGS...: a fresh run whose scenario is SCRIPT (one action a line).
+shot() {
+  local name="$1" time="$2" script="$3"; shift 3
+  printf '%b' "$script" > "$tmp/$name.txt"
+  "$bin" --headless --seed 1 --seconds "$(awk -v t="$time" 'BEGIN { print t + 0.1 }')" --data-dir "$tmp/$name" \
+    --script "$tmp/$name.txt" --screenshot "$time:$here/$name.png" "$@" >/dev/null
+  echo "$name.png"
+}
+
+shot main_menu 1.5 'at 0.3 press acceptButton\nat 0.5 press closeButton\nat 0.7 press closeButton\n' \
+  --scene MainMenu
+shot rider_selection 1.5 'at 0.5 press closeButton\nat 0.7 press closeButton\nat 0.9 call CharacterSelection.nextCar\n' \
+  --scene CharacterSelection
+shot level_selection 1.0 '' --scene LevelSelection
+shot story 4.6 '' --level 2 --rider 3
+shot race 14 'at 0.3 press tutorialOkButton\nat 0.3 drive 1 0\n' --level 7 --rider 8
+shot ride_traffic 9 'at 0.3 press tutorialOkButton\nat 0.3 drive 1 0\n' --level 8 --rider 6

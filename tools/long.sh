@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The long runs (tests/long/), on a release build of the game: the game killed with SIGKILL at
+# random moments over 1,000 runs while it saves progress, and a full disk when it saves.
+#   tools/long.sh [GTEST_FILTER]      (also ./test --long)
+# TC_KILL_RUNS=N changes the number of kill runs, TC_LONG_WORKERS how many run side by side,
+# TC_LONG_SEED the random seed (printed by each run), TC_FULLDISK_LIMIT=1 uses a file size limit
+# in place of a full tmpfs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/setup.sh
+tc_install_packages
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$(nproc)" --target throttle test_long
+export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen TC_LONG=1
+exec build/release/tests/test_long --gtest_filter="${1:-*}"
