@@ -96,7 +96,8 @@ class AutoplayModule : public AppModule {
 
   void gamePlay(double now) {
     auto* gpm = engine().findObjectOfType<GamePlayManager>();
-    if (!gpm || run_.reported) return;
+    // Until the manager has started, isLevelComplete may still hold the previous run's value.
+    if (!gpm || !gpm->started() || run_.reported) return;
     auto* timer = engine().findObjectOfType<Timer>();
     if (timer && timer->started() && !timer->stop) run_.limit = std::max<double>(run_.limit, timer->timeLeft);
     // Tap through the story: each line gets a short read.
