@@ -11,5 +11,9 @@ source tools/setup.sh
 tc_install_packages
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$(nproc)" --target throttle test_long
-export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen TC_LONG=1
-exec build/release/tests/test_long --gtest_filter="${1:-*}"
+# Private copies: a rebuild in the shared build folder during the run must not swap them.
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cp build/release/app/throttle build/release/tests/test_long "$tmp/"
+export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen TC_LONG=1 TC_THROTTLE="$tmp/throttle"
+"$tmp/test_long" --gtest_filter="${1:-*}"

@@ -8,7 +8,9 @@
 
 #include "game/play/GamePlayManager.h"
 #include "game/state/GameConstants.h"
+#include "game/world/AnimatorSlide.h"
 #include "game/world/LevelManager.h"
+#include "platform/anim/Animator.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -39,6 +41,8 @@ constexpr float kDirectAim = 30.0f;
 /// Stuck: throttle open, hardly moving, for this long; then backs off for so long (seconds).
 constexpr float kStuckAfter = 1.5f;
 constexpr float kBackOff = 1.2f;
+/// Stretch of the road searched around the bike's last place each step, metres.
+constexpr float kSearchWindow = 60.0f;
 
 float halfWidthOf(const GameObject& o) {
   float w = 0.5f;
@@ -49,6 +53,20 @@ float halfWidthOf(const GameObject& o) {
   else if (const SphereCollider* sphere = o.getComponent<SphereCollider>())
     w = sphere->radius * std::max(o.transform().lossyScale().x, o.transform().lossyScale().z);
   return w;
+}
+
+/// A sliding obstacle covers the whole of its swing: its middle and the swing either side,
+/// in world space, from the same timing as the slide itself.
+void sweep(const GameObject& o, glm::vec3& centre, glm::vec3& swing) {
+  const auto* slide = o.getComponent<AnimatorSlide>();
+  const auto* anim = o.getComponentInParent<Animator>();
+  if (!slide || !anim || slide->period <= 0) return;
+  constexpr double kTwoPi = 6.283185307179586;
+  float sine = static_cast<float>(std::sin(kTwoPi * (anim->playTime() / slide->period + slide->phase)));
+  const Transform* parent = o.transform().parent();
+  glm::mat3 toWorld = parent ? glm::mat3(parent->worldMatrix()) : glm::mat3(1.0f);
+  swing = toWorld * slide->offset;
+  centre = o.transform().position() - swing * sine;
 }
 
 glm::vec3 flatUnit(glm::vec3 v) {
@@ -97,8 +115,11 @@ void Autopilot::collect(GameObject& o) {
   const std::string& tag = o.tag();
   if (tag == "cp") checkpoints_.push_back(&o);
   if (tag == "End") ends_.push_back(&o);
-  if (tag == "obstacle" || (tag == "Enemy" && !o.getComponent<CarController>()))
-    things_.push_back({&o, halfWidthOf(o)});
+  if (tag == "obstacle" || (tag == "Enemy" && !o.getComponent<CarController>())) {
+    Thing th{&o, halfWidthOf(o), o.transform().position(), glm::vec3(0.0f)};
+    sweep(o, th.centre, th.swing);
+    things_.push_back(th);
+  }
   for (size_t i = 0; i < o.childCount(); ++i) collect(*o.child(i));
 }
 
@@ -143,23 +164,24 @@ void Autopilot::keepClear(bool alongLine, float s, const glm::vec3& towards, flo
   bool onLine = alongLine && !line_.empty();
   glm::vec3 dir = onLine ? line_.directionAt(s) : flatUnit(towards - pos);
   glm::vec3 right(dir.z, 0, -dir.x);
-  auto consider = [&](const glm::vec3& p, float along, float halfWidth) {
+  auto consider = [&](const glm::vec3& p, float along, float halfWidth, const glm::vec3& swing) {
     if (glm::distance(p, pos) > 80.0f) return;
     LineDriver::Other o;
     o.speed = along;
-    o.halfWidth = halfWidth;
     if (onLine) {
       LineDriver::locate(line_, s, p, o.ahead, o.lateral);
+      o.halfWidth = halfWidth + std::abs(glm::dot(swing, line_.rightAt(s + o.ahead)));
     } else {
       o.ahead = glm::dot(p - pos, dir);
       o.lateral = glm::dot(p - pos, right);
+      o.halfWidth = halfWidth + std::abs(glm::dot(swing, right));
     }
     LineDriver::keepClear(speed, edge, braking, o, lane, maxSpeed);
   };
   for (const CarController* c : CarController::all()) {
     if (!c->isActiveAndEnabled()) continue;
     const Transform& t = c->transform();
-    consider(t.position(), c->speed() * glm::dot(flatUnit(t.forward()), dir), 0.35f);
+    consider(t.position(), c->speed() * glm::dot(flatUnit(t.forward()), dir), 0.35f, glm::vec3(0.0f));
   }
   for (const Thing& th : things_) {
     const Transform& t = th.object->transform();
@@ -167,7 +189,7 @@ void Autopilot::keepClear(bool alongLine, float s, const glm::vec3& towards, flo
     float along = 0;
     if (const auto* route = th.object->getComponent<RouteFollower>())
       along = route->currentSpeed() * glm::dot(flatUnit(t.forward()), dir);
-    consider(t.position(), along, th.halfWidth);
+    consider(th.centre, along, th.halfWidth, th.swing);
   }
 }
 
@@ -215,12 +237,15 @@ void Autopilot::fixedUpdate() {
   things_.clear();
   if (root_) collect(*root_);
   goal_ = race_ ? nullptr : nextGoal();
-  float s = driver_.progress();
+  // Where the bike is along the road, also while it aims straight at a goal.
+  if (!line_.empty()) s_ = placed_ ? line_.project(pos, s_, kSearchWindow) : line_.project(pos);
+  placed_ = true;
+  float s = s_;
   bool direct = !goal_ ? line_.empty() : false;
   float wantLane = 0;
   if (goal_ && !line_.empty()) {
     glm::vec3 g = goal_->transform().position();
-    float sg = line_.project(g, s, 600.0f);
+    float sg = line_.project(g, s, line_.length());
     float lat = glm::dot(g - line_.pointAt(sg), line_.rightAt(sg));
     float toGoal = glm::distance(glm::vec2(g.x, g.z), glm::vec2(pos.x, pos.z));
     // Off the road, behind, or close by: straight at it.

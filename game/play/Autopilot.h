@@ -44,6 +44,10 @@ class Autopilot : public Component {
   struct Thing {
     GameObject* object;
     float halfWidth;
+    /// A sliding obstacle: the middle of its swing and the swing to either side (world); else
+    /// its position and no swing.
+    glm::vec3 centre;
+    glm::vec3 swing;
   };
   bool prepare();
   void collect(GameObject& o);
@@ -66,6 +70,8 @@ class Autopilot : public Component {
   LineDriver driver_;
   float halfWidth_ = 5.5f;  ///< usable half width of the road, metres
   float lane_ = 0;
+  bool placed_ = false;
+  float s_ = 0;  ///< metres along the road line
   /// Active traffic, obstacles, checkpoints and end markers of the level, gathered afresh each
   /// step: checkpoints remove themselves once reached.
   std::vector<Thing> things_;

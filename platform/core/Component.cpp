@@ -3,6 +3,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 
 namespace tc {
 
@@ -23,7 +24,8 @@ bool Component::isActiveAndEnabled() const {
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
-  if (!owner_ || !owner_->scene() || !owner_->activeInHierarchy()) return;
+  Engine::structureChanged();
+  if (!owner_ || !owner_->scene() || !owner_->scene()->live() || !owner_->activeInHierarchy()) return;
   if (on) {
     runAwake();
     runEnable();
@@ -98,6 +100,7 @@ void Component::runStart() {
   if (started_ || destroyed_) return;
   if (!isActiveAndEnabled()) return;  // queued again on the next enable
   started_ = true;
+  Engine::structureChanged();
   start();
 }
 

@@ -20,6 +20,7 @@ Engine::Engine(EngineConfig config)
     : config_(std::move(config)),
       loader_(std::make_unique<SceneLoader>(config_.contentDir)),
       persistent_(std::make_unique<Scene>("DontDestroyOnLoad")) {
+  persistent_->setLive(true);
   current_ = this;
   Time::reset();
   sceneList_ = loader_->readSceneList();
@@ -109,25 +110,28 @@ Component* Engine::findComponentByClass(std::string_view className) const {
 }
 
 void Engine::activate(std::unique_ptr<Scene> scene) {
+  structureChanged();
   if (active_) teardownScene(active_);
   active_ = std::move(scene);
+  active_->setLive(true);
   if (Trace::enabled()) {
     nlohmann::ordered_json fields = {{"name", active_->name()}};
     if (sceneTraceFields) sceneTraceFields(fields);
     Trace::emit("scene", std::move(fields));
   }
-  // Wake in hierarchy order: every component of an object, then its children.
-  active_->forEach(
-      [&](GameObject& o) {
-        if (!o.activeInHierarchy()) return;
-        for (size_t i = 0; i < o.components().size(); ++i) {
-          Component* c = o.components()[i].get();
-          if (c->isDestroyed()) continue;
-          c->runAwake();
-          if (c->enabled() && o.activeInHierarchy()) c->runEnable();
-        }
-      },
-      false);
+  // Wake in hierarchy order: every component of an object, then its children. The order is
+  // taken first: waking may move roots to the kept objects (dontDestroyOnLoad).
+  std::vector<GameObject*> order;
+  active_->forEach([&](GameObject& o) { order.push_back(&o); }, false);
+  for (GameObject* o : order) {
+    if (o->isDestroyed() || !o->activeInHierarchy()) continue;
+    for (size_t i = 0; i < o->components().size(); ++i) {
+      Component* c = o->components()[i].get();
+      if (c->isDestroyed()) continue;
+      c->runAwake();
+      if (c->enabled() && o->activeInHierarchy()) c->runEnable();
+    }
+  }
   if (onSceneActivated) onSceneActivated(*active_);
 }
 
@@ -209,6 +213,7 @@ void Engine::queueStart(Component& c) {
 
 void Engine::destroyNow(GameObject& o) {
   if (o.isDestroyed()) return;
+  structureChanged();
   std::vector<Component*> all;
   std::vector<GameObject*> objs;
   std::function<void(GameObject&)> collect = [&](GameObject& g) {
@@ -242,6 +247,7 @@ void Engine::applyDestroys() {
     Component* c = pendingComponentDestroy_.back();
     pendingComponentDestroy_.pop_back();
     if (c->isDestroyed()) continue;
+    structureChanged();
     if (c->isEnabledCallbackDone()) c->runDisable();
     if (c->awoken()) c->onDestroy();
     cancelScheduled(*c);
@@ -373,6 +379,8 @@ void Engine::runSequences() {
 }
 
 void Engine::collectComponents(std::vector<Component*>& out) {
+  if (collectedVersion_ == structureVersion_ && &out == &scratch_) return;
+  collectedVersion_ = structureVersion_;
   out.clear();
   auto visit = [&](GameObject& o) {
     for (auto& c : o.components())

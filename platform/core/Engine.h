@@ -47,6 +47,9 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   static Engine* current() { return current_; }
+  /// Something changed which components run each frame (activation, enabling, starts,
+  /// new or destroyed objects): the next phase rebuilds its list.
+  static void structureChanged() { ++structureVersion_; }
   const EngineConfig& config() const { return config_; }
 
   // Scenes ---------------------------------------------------------------------------------
@@ -161,6 +164,8 @@ class Engine {
   bool resumeHandle(Sequence::Handle h);
 
   static Engine* current_;
+  static inline uint64_t structureVersion_ = 1;
+  uint64_t collectedVersion_ = 0;
   EngineConfig config_;
   std::unique_ptr<SceneLoader> loader_;
   std::vector<std::string> sceneList_;

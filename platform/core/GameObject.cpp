@@ -1,6 +1,7 @@
 #include "platform/core/GameObject.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
 #include "platform/core/Trace.h"
 
 namespace tc {
@@ -18,8 +19,9 @@ void GameObject::setActive(bool value) {
   if (activeSelf_ == value) return;
   bool was = activeInHierarchy();
   activeSelf_ = value;
+  Engine::structureChanged();
   Trace::active(name_, value);
-  if (scene_) propagateActive(was);
+  if (scene_ && scene_->live()) propagateActive(was);
 }
 
 void GameObject::propagateActive(bool wasActive) {
@@ -53,12 +55,13 @@ GameObject* GameObject::findChild(std::string_view n) const {
 }
 
 GameObject& GameObject::addChild(std::unique_ptr<GameObject> child) {
+  Engine::structureChanged();
   bool was = child->scene_ ? child->activeInHierarchy() : false;
   child->parent_ = this;
   child->setScene(scene_);
   children_.push_back(std::move(child));
   GameObject& c = *children_.back();
-  if (scene_) c.propagateActive(was);
+  if (scene_ && scene_->live()) c.propagateActive(was);
   return c;
 }
 
@@ -75,11 +78,12 @@ std::unique_ptr<GameObject> GameObject::detachChild(GameObject* c) {
 }
 
 Component& GameObject::addComponent(std::unique_ptr<Component> c) {
+  Engine::structureChanged();
   c->attach(this);
   components_.push_back(std::move(c));
   Component& ref = *components_.back();
   // Components added to a live, active object wake at once, as if the object had just loaded.
-  if (scene_ && activeInHierarchy()) {
+  if (scene_ && scene_->live() && activeInHierarchy()) {
     ref.runAwake();
     if (ref.enabled()) ref.runEnable();
   }

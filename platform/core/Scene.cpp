@@ -1,5 +1,7 @@
 #include "platform/core/Scene.h"
 
+#include "platform/core/Engine.h"
+
 namespace tc {
 
 Scene::~Scene() = default;
@@ -11,6 +13,7 @@ GameObject& Scene::createObject(const std::string& name, GameObject* parent) {
 }
 
 GameObject& Scene::addRoot(std::unique_ptr<GameObject> root) {
+  Engine::structureChanged();
   root->setParentRaw(nullptr);
   root->setScene(this);
   roots_.push_back(std::move(root));

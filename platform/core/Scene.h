@@ -34,10 +34,14 @@ class Scene {
   T* findObjectOfType(bool includeInactive = false) const;
 
   std::map<std::string, MaterialPtr, std::less<>>& materials() { return materials_; }
+  /// True once the engine runs the scene (active or kept): only then do new objects wake.
+  bool live() const { return live_; }
+  void setLive(bool on) { live_ = on; }
 
  private:
   std::string name_;
   int buildIndex_;
+  bool live_ = false;
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::map<std::string, MaterialPtr, std::less<>> materials_;
 };

@@ -79,9 +79,15 @@ void UiInput::update(const Input& input, const glm::vec2& pointer, const UiLayou
 
   const glm::vec2 dirs[4] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
   const bool steps[4] = {input.navUp(), input.navDown(), input.navLeft(), input.navRight()};
+  const Gamepads& pads = input.pads();
+  const bool flicks[4] = {pads.flickedUp(), pads.flickedDown(), pads.flickedLeft(), pads.flickedRight()};
   const bool anyStep = steps[0] || steps[1] || steps[2] || steps[3];
   const bool confirm = input.navConfirm();
   if (!anyStep && !confirm) return;
+  // The stick steers and pad A opens the throttle while riding: neither may bring a focus up on
+  // its own, or riding would press the HUD's buttons. Keys and the D-pad can.
+  bool summons = input.keyPressed(Key::Enter);
+  for (int k = 0; k < 4; ++k) summons = summons || (steps[k] && !flicks[k]);
   candidates(layout);
   if (focused_) {
     bool ok = false;
@@ -89,7 +95,8 @@ void UiInput::update(const Input& input, const glm::vec2& pointer, const UiLayou
     if (!ok) focused_ = nullptr;
   }
   if (!focused_) {
-    if (!candidates_.empty()) focused_ = layout.nodes()[static_cast<size_t>(candidates_.front())].button;
+    if (summons && !candidates_.empty())
+      focused_ = layout.nodes()[static_cast<size_t>(candidates_.front())].button;
     return;
   }
   for (int k = 0; k < 4; ++k)

@@ -19,7 +19,9 @@ class UiLayout;
 /// - Focus: a navigation step (arrows, WASD, D-pad, stick flick) with nothing focused focuses the
 ///   first button of the topmost canvas that has reachable, interactable buttons; further steps
 ///   move to the nearest such button in that direction. Confirm (Enter, pad A) presses the
-///   focused button; with nothing focused it only focuses the first one.
+///   focused button; with nothing focused Enter only focuses the first one. Stick flicks and pad A
+///   (which steer and accelerate while riding) move or press an existing focus but never bring
+///   one up.
 /// Holds button pointers between frames but dereferences them only while they are laid out.
 class UiInput {
  public:

@@ -67,16 +67,17 @@ void UiPainter::draw(const UiLayout& layout, const UiLooks& looks) {
       const float w = (r.z - 2 * inset) * share;
       if (w > 0.0f) renderer_.drawRect(r.x + inset, r.y + inset, w, r.w - 2 * inset, s.fillColor);
     }
-    if (n.text && n.text->enabled() && !n.text->text.empty()) drawText(layout, n);
+    if (n.text && n.text->enabled() && !n.text->text.empty()) drawText(layout, i);
   }
 }
 
-void UiPainter::drawText(const UiLayout& layout, const UiNode& n) {
+void UiPainter::drawText(const UiLayout& layout, size_t node) {
+  const UiNode& n = layout.nodes()[node];
   const Text& t = *n.text;
   const float size = static_cast<float>(t.fontSize) * n.scale.y;
   if (size <= 0.5f) return;
   glm::vec4 color = t.color;
-  if (!interactableAt(layout, static_cast<int>(&n - layout.nodes().data()))) color.a *= 0.5f;
+  if (!interactableAt(layout, static_cast<int>(node))) color.a *= 0.5f;
   if (color.a <= 0.0f) return;
   const FontStyle style = t.bold ? FontStyle::Bold : FontStyle::Regular;
   const std::string& s = wrap(t.text, size, style, n.rect.z);

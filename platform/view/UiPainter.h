@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <glm/glm.hpp>
 #include <string>
 
@@ -39,7 +40,7 @@ class UiPainter {
   static glm::vec4 buttonTint(const glm::vec4& base, bool interactable, bool hovered, bool pressed);
 
  private:
-  void drawText(const UiLayout& layout, const UiNode& n);
+  void drawText(const UiLayout& layout, size_t node);
   void ring(const glm::vec4& rect);
   /// `text` with line breaks put in at spaces so no line is wider than `width` (when possible).
   const std::string& wrap(const std::string& text, float size, FontStyle style, float width);

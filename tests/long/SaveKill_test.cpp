@@ -32,11 +32,13 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kCyclesPerRun = 6;
+constexpr int kCyclesPerRun = 8;
+/// Game seconds from one completion to the next (a completion, then the next level loads).
+constexpr double kCycle = 0.25;
 constexpr int kLastLevel = 20;
 
 struct Totals {
-  std::atomic<int> runs{0}, killed{0}, savesBeforeKills{0}, killsAfterASave{0};
+  std::atomic<int> runs{0}, killed{0}, savesBeforeKills{0}, killsAfterASave{0}, killsDuringASave{0};
   std::mutex m;
   std::vector<std::string> failures;
   void fail(const std::string& what) {
@@ -74,16 +76,18 @@ class Progression {
       level = 1;
     }
     fs::create_directories(dir_);
+    // Left by a save that a kill interrupted; removed so that each run's own can be counted.
+    fs::remove(dir_ / "settings.dat.tmp");
     const int cycles = std::min(kCyclesPerRun, kLastLevel + 1 - level);
     const fs::path script = dir_.string() + ".script";
     {
       std::ofstream s(script);
       for (int c = 0; c < cycles; ++c)
-        s << "at " << 0.2 + 0.4 * c << " call GamePlayManager.LevelComplete\n"
-          << "at " << 0.4 + 0.4 * c << " call GamePlayManager.restartGameWithAd\n";
+        s << "at " << 0.1 + kCycle * c << " call GamePlayManager.LevelComplete\n"
+          << "at " << 0.2 + kCycle * c << " call GamePlayManager.restartGameWithAd\n";
     }
     const auto t0 = Clock::now();
-    GameProcess game({"--level", std::to_string(level), "--seconds", std::to_string(0.4 * cycles + 0.1),
+    GameProcess game({"--level", std::to_string(level), "--seconds", std::to_string(kCycle * cycles + 0.1),
                       "--script", script.string(), "--data-dir", dir_.string(), "--seed",
                       std::to_string(rng_())});
     if (!game.started()) {
@@ -123,6 +127,7 @@ class Progression {
       ++totals_.killed;
       totals_.savesBeforeKills += saves;
       if (saves > 0) ++totals_.killsAfterASave;
+      if (fs::exists(dir_ / "settings.dat.tmp")) ++totals_.killsDuringASave;
     }
     std::string error;
     const auto main = decodeFile(dir_ / "settings.dat", error);

@@ -351,44 +351,6 @@ def load_level(n):
         return json.load(f)
 
 
-def ground(n, track):
-    pts = track["centerline"]
-    xs = [p[0] for p in pts]
-    zs = [p[1] for p in pts]
-    margin = 80
-    cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
-    sx, sz = max(xs) - min(xs) + 2 * margin, max(zs) - min(zs) + 2 * margin
-    theme = track["theme"].replace(" ", "")
-    out = [obj("ground", [comp("BoxCollider", isStatic=True, size=[1, 1, 1]),
-                          comp("MeshRenderer", mesh="box", materials=["gpGround_" + theme])],
-               position=[cx, -1, cz], scale=[sx, 2, sz])]
-    closed = track["closed"]
-    segs = list(zip(pts, pts[1:] + ([pts[0]] if closed else [])))
-    road = []
-    width = track["width"]
-    for i, (a, b) in enumerate(segs):
-        length = math.dist(a, b)
-        mid = ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2)
-        road.append(mesh("road%d" % i, "box", "gpRoad", position=[mid[0], 0.01, mid[1]],
-                         scale=[width, 0.02, length + width * 0.5], rotation=[0, heading_deg(a, b), 0]))
-    out.append(obj("road", children=road))
-    # Blocks of scenery along the outside of the road, from a fixed seed per level.
-    side = []
-    seed = 1000 + n
-    for i, (a, b) in enumerate(segs):
-        if math.dist(a, b) < 40:
-            continue
-        seed = (seed * 1103515245 + 12345) % (1 << 31)
-        h = 8 + seed % 30
-        yaw = heading_deg(a, b)
-        mid = ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2)
-        spot = behind(mid, yaw, 0, -(width / 2 + 22))
-        side.append(mesh("block%d" % i, "box", "gpSide_" + theme, position=[spot[0], h / 2, spot[1]],
-                         scale=[18, h, min(40, math.dist(a, b) * 0.6)], rotation=[0, yaw, 0]))
-    out.append(obj("scenery", children=side))
-    return out
-
-
 def trigger(name, tag, point, yaw, width, id_):
     return obj(name, [comp("BoxCollider", isTrigger=True, isStatic=True, size=[width + 8, 8, 3], center=[0, 4, 0])],
                id=id_, tag=tag, position=[point[0], 0, point[1]], rotation=[0, yaw, 0])
@@ -456,7 +418,8 @@ def level_root(n):
     is_race = track["kind"] == "race"
     ids = {"root": pre + "root", "start": pre + "startingPoint", "enemies": pre + "Enemies",
            "traffic": pre + "Traffic", "weather": pre + "weather", "holder": pre + "cutScenes"}
-    children = ground(n, track)
+    # The ground, road, barriers and scenery are built at run time from the level data (TrackBuilder).
+    children = []
     race_start_id = pre + "raceStart"
 
     if is_race:
@@ -478,7 +441,9 @@ def level_root(n):
             slot = i if i < RIVALS_AHEAD else i + 1
             rivals.append(rival(n, pre, i, spec, grid_slot(start, yaw0, slot), yaw0, i < RIVALS_AHEAD))
     children.append(obj("Enemies", children=rivals, id=ids["enemies"]))
-    children.append(obj("weather", id=ids["weather"], active=False))
+    # Races switch their weather on at the start; rides have theirs from the beginning.
+    children.append(obj("weather", [comp("Weather", kind=track.get("weather", "clear"))], id=ids["weather"],
+                        active=not is_race))
 
     story_part = story.build(n, race_start_id) if n in STORY_LEVELS else None
     if story_part:
@@ -502,7 +467,7 @@ def level_root(n):
         timer_comps, timer_text = timer_object(n, pre)
         children.append(obj("timer", [comp("Canvas", sortOrder=5)] + timer_comps, [timer_text], id=pre + "timer"))
 
-    return obj("level%d" % n, children=children, id=ids["root"], active=False), ids
+    return obj("level%d" % n, [comp("TrackBuilder", level=n)], children, id=ids["root"], active=False), ids
 
 
 def build():

@@ -108,3 +108,21 @@ TEST_F(Lifecycle, KeptObjectSurvivesSceneChangeAndSecondCopyDestroysItself) {
 }
 
 }  // namespace tc::test
+
+namespace tc::test {
+
+TEST_F(Lifecycle, AKeptObjectThatIsNotTheLastRootLetsTheNextRootsWake) {
+  Keeper::instance = nullptr;
+  auto s2 = std::make_unique<Scene>("Second");
+  s2->createObject("keeper").addComponent<Keeper>();
+  GameObject& after = s2->createObject("after");
+  auto p = std::make_unique<Probe>();
+  p->tagName = "after";
+  after.addComponent(std::move(p));
+  probeLog().clear();
+  engine->activateScene(std::move(s2));
+  EXPECT_EQ(eventsOf("after"), (std::vector<std::string>{"awake", "onEnable"}));
+  Keeper::instance = nullptr;
+}
+
+}  // namespace tc::test

@@ -176,10 +176,30 @@ TEST_F(UiInputTest, FocusStaysOnTheTopmostCanvasAndSkipsCoveredButtons) {
 TEST_F(UiInputTest, GamepadDPadAndAWorkLikeArrowsAndEnter) {
   button("left", {300, 300});
   button("right", {900, 300});
+  padTap(SDL_CONTROLLER_BUTTON_A);           // pad A alone brings no focus up
   padTap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);  // focuses the first
   padTap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
   padTap(SDL_CONTROLLER_BUTTON_A);
   EXPECT_EQ(PressProbe::presses, Presses{"right"});
+}
+
+TEST_F(UiInputTest, RidingWithStickAndPadANeverPressesTheHud) {
+  button("pause", {640, 40});
+  SDL_Event stick{};
+  stick.type = SDL_CONTROLLERAXISMOTION;
+  stick.caxis.which = 3;
+  stick.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
+  stick.caxis.value = 30000;
+  frame({stick});  // steering hard right: a flick
+  stick.caxis.value = 0;
+  frame({stick});
+  padTap(SDL_CONTROLLER_BUTTON_A);  // throttle
+  padTap(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_TRUE(PressProbe::presses.empty());
+  EXPECT_EQ(ui.focused(), nullptr);
+  padTap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // the D-pad brings the focus up
+  padTap(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(PressProbe::presses, Presses{"pause"});
 }
 
 TEST_F(UiInputTest, BlockedFramesPressNothing) {

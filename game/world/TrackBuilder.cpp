@@ -1,0 +1,180 @@
+#include "game/world/TrackBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "game/world/MeshBatch.h"
+#include "game/world/RoadsideBuilder.h"
+#include "game/world/SceneLooks.h"
+#include "game/world/SceneryKit.h"
+#include "game/world/TrackPath.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/MeshGen.h"
+#include "platform/render/TextureGen.h"
+#include "platform/view/MeshLibrary.h"
+#include "platform/view/MeshRenderer.h"
+#include "platform/view/TextureLibrary.h"
+
+namespace tc {
+
+namespace {
+constexpr const char* kRoadTexture = "trackRoadMarkings";
+
+/// Ground beyond the road's outermost points, metres: far enough to meet the fog.
+float groundMargin(const std::string& theme) {
+  return theme == "docks" ? 90.0f : 700.0f;
+}
+/// Scenery stays this close to the road's outermost points.
+float sceneryMargin(const std::string& theme) {
+  return theme == "docks" ? 80.0f : 320.0f;
+}
+
+std::string themeKey(const std::string& theme) {
+  std::string k;
+  for (char c : theme)
+    if (c != ' ') k += c;
+  return k;
+}
+
+void ensureRoadTexture() {
+  if (TextureLibrary::find(kRoadTexture)) return;
+  TextureLibrary::registerTexture(kRoadTexture,
+                                  texgen::roadMarkings(128, {0.24f, 0.24f, 0.26f, 1.0f}, {0.95f, 0.95f, 0.9f, 1.0f}, 7));
+}
+
+void renderer(GameObject& o, const std::string& mesh, MaterialPtr m) {
+  auto& r = o.addComponent<MeshRenderer>();
+  r.mesh = mesh;
+  r.materials = {std::move(m)};
+}
+}  // namespace
+
+std::string TrackBuilder::meshName(int level, const std::string& part) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "track/l%02d/", level);
+  return buf + part;
+}
+
+void TrackBuilder::awake() {
+  if (built() || level <= 0) return;
+  Engine* e = Engine::current();
+  std::string why;
+  auto data = LevelData::load(e ? e->config().contentDir : std::string("content"), level, &why);
+  if (!data) {
+    Log::error("track: " + why);
+    return;
+  }
+  if (!build(*data)) Log::error("track: level " + std::to_string(level) + " has no usable road");
+}
+
+MaterialPtr TrackBuilder::material(const std::string& name) {
+  if (Scene* s = gameObject().scene()) {
+    auto it = s->materials().find(name);
+    if (it != s->materials().end()) return it->second;
+    auto m = std::make_shared<Material>();
+    s->materials()[name] = m;
+    return m;
+  }
+  return std::make_shared<Material>();
+}
+
+GameObject& TrackBuilder::add(const std::string& name) {
+  // Built detached and adopted afterwards, so components wake with their fields already set.
+  auto o = std::make_unique<GameObject>(name);
+  GameObject* raw = o.get();
+  pending_.push_back(std::move(o));
+  made_.push_back(raw);
+  return *raw;
+}
+
+void TrackBuilder::clear() {
+  Engine* e = Engine::current();
+  for (GameObject* o : made_)
+    if (e) e->destroy(*o);
+  made_.clear();
+}
+
+bool TrackBuilder::build(const LevelData& data) {
+  TrackPath centre(data.centerline, data.closed);
+  if (centre.points().size() < 2 || centre.length() <= 0) return false;
+  clear();
+  const TrackPath road = data.closed ? centre : centre.extended(kRideRunOff, kRideRunOff);
+  const float half = data.width * 0.5f;
+  const std::string theme = themeKey(data.theme);
+
+  glm::vec2 lo = road.points()[0], hi = lo;
+  for (glm::vec2 p : road.points()) lo = glm::min(lo, p), hi = glm::max(hi, p);
+
+  // Ground: one static box whose top is the plane y = 0.
+  {
+    float m = groundMargin(data.theme);
+    glm::vec2 size = hi - lo + glm::vec2(2 * m), mid = (lo + hi) * 0.5f;
+    GameObject& g = add("ground");
+    auto& box = g.addComponent<BoxCollider>();
+    box.isStatic = true;
+    renderer(g, "box", material("trackGround_" + theme));
+    g.transform().localPosition = {mid.x, -1.0f, mid.y};
+    g.transform().localScale = {size.x, 2.0f, size.y};
+  }
+  if (data.theme == "docks") {
+    GameObject& w = add("water");
+    renderer(w, "plane", material("trackWater"));
+    glm::vec2 mid = (lo + hi) * 0.5f;
+    w.transform().localPosition = {mid.x, -0.6f, mid.y};
+    w.transform().localScale = {6000.0f, 1.0f, 6000.0f};
+  }
+
+  // The road ribbon, textured with its markings (one dash every 10 m).
+  {
+    std::vector<glm::vec3> pts;
+    for (glm::vec2 p : road.points()) pts.emplace_back(p.x, 0.02f, p.y);
+    ensureRoadTexture();
+    registerMesh(meshName(data.level, "road"), meshgen::roadRibbon(pts, data.width, data.closed, 10.0f));
+    renderer(add("road"), meshName(data.level, "road"), material("trackRoad"));
+  }
+
+  // Kerbs or pavements, the start line and the barriers (drawn with the roadside, colliding alone).
+  RoadsideBuilder side(data, road, half, kBarrierGap);
+  MeshBatch roadside;
+  side.build(roadside);
+  registerMesh(meshName(data.level, "roadside"), roadside.take());
+  renderer(add("roadside"), meshName(data.level, "roadside"), material("trackScenery"));
+  {
+    GameObject& b = add("barriers");
+    auto& col = b.addComponent<MeshCollider>();
+    col.isStatic = true;
+    col.vertices = side.barrierTriangles();
+  }
+
+  // Scenery, from the level's seed.
+  {
+    SceneryRandom rng(data.seed);
+    MeshBatch solid, glow;
+    float m = sceneryMargin(data.theme);
+    SceneryContext ctx{data, road, rng, solid, glow, half + kBarrierGap, lo - glm::vec2(m), hi + glm::vec2(m)};
+    buildScenery(ctx);
+    registerMesh(meshName(data.level, "scenery"), solid.take());
+    renderer(add("scenery"), meshName(data.level, "scenery"), material("trackScenery"));
+    registerMesh(meshName(data.level, "lights"), glow.take());
+    renderer(add("lights"), meshName(data.level, "lights"), material("trackGlow"));
+  }
+
+  for (auto& o : pending_) gameObject().addChild(std::move(o));
+  pending_.clear();
+
+  if (Scene* s = gameObject().scene())
+    if (auto* env = s->findObjectOfType<Environment>(true)) SceneLooks::applyTheme(*env, data.theme);
+  return true;
+}
+
+}  // namespace tc
+
+using namespace tc;
+TC_REGISTER_COMPONENT(TrackBuilder, { c.field("level", &TrackBuilder::level); })

@@ -1,0 +1,50 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/world/LevelData.h"
+#include "platform/core/Assets.h"
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+
+namespace tc {
+
+/// Builds a level's world under its root object from the level's data, once, when the root
+/// first becomes active: the ground (a static box collider), the road ribbon with its markings,
+/// kerbs (races) or pavements (rides), barriers along both edges (one static triangle-mesh
+/// collider; rides are closed off at both ends), and the theme's scenery. Scenery is placed from
+/// the level's seed, so a level always looks the same, and is batched into a few registered
+/// meshes ("track/lNN/<part>") so it costs a handful of objects and draws. It also sets the
+/// scene's sky and fog for the theme.
+class TrackBuilder : public Component {
+ public:
+  /// The level whose data (levels/levelNN.json under the content folder) is built.
+  int level = 0;
+
+  /// Metres from the road's edge to the barriers' centre line.
+  static constexpr float kBarrierGap = 2.4f;
+  /// Metres the road runs on past both ends of a ride's centre line.
+  static constexpr float kRideRunOff = 40.0f;
+
+  void awake() override;
+  /// Builds from `data` under this object, replacing an earlier build. False (and nothing built)
+  /// when the data has no usable centre line.
+  bool build(const LevelData& data);
+
+  bool built() const { return !made_.empty(); }
+  /// The objects made by the last build, in order: ground, road, roadside, barriers, scenery,
+  /// lights and, for the docks, water.
+  const std::vector<GameObject*>& parts() const { return made_; }
+  static std::string meshName(int level, const std::string& part);
+
+ private:
+  GameObject& add(const std::string& name);
+  MaterialPtr material(const std::string& name);
+  void clear();
+
+  std::vector<GameObject*> made_;
+  std::vector<std::unique_ptr<GameObject>> pending_;
+};
+
+}  // namespace tc
