@@ -90,9 +90,10 @@ class ServicesModule : public AppModule {
     two.seed(seed ^ 0x9e3779b97f4a7c15ull);
     one.setObserver(traceNetwork);
     two.setObserver(traceNetwork);
-    // No window draws the ads' close control yet, so shown ads always close by themselves.
-    one.setAutoClose(true);
-    two.setAutoClose(true);
+    // Headless runs have nobody to press the close control: shown ads close by themselves there.
+    // In a window the player closes them (the ad overlay draws the close control).
+    one.setAutoClose(ctx.options.headless);
+    two.setAutoClose(ctx.options.headless);
 
     auto& analytics = ctx.engine.ownService(std::make_unique<sdk::AnalyticsService>());
     try {

@@ -30,12 +30,12 @@ Autopilot* g_current = nullptr;
 /// Kept between the bike and the edge of the road, metres.
 constexpr float kEdgeMargin = 1.2f;
 /// Sideways lane change, m/s.
-constexpr float kLaneRate = 3.0f;
+constexpr float kLaneRate = 5.0f;
 /// Share of the bike's grip and braking the bot relies on.
 constexpr float kGripShare = 0.92f;
 constexpr float kBrakeShare = 0.7f;
 /// Top speed in rides, where traffic and checkpoints come up often, m/s.
-constexpr float kRideCruise = 22.0f;
+constexpr float kRideCruise = 20.0f;
 /// Closer than this to its goal the bot aims straight at it, metres.
 constexpr float kDirectAim = 30.0f;
 /// Stuck: throttle open, hardly moving, for this long; then backs off for so long (seconds).
@@ -164,6 +164,8 @@ void Autopilot::keepClear(bool alongLine, float s, const glm::vec3& towards, flo
   bool onLine = alongLine && !line_.empty();
   glm::vec3 dir = onLine ? line_.directionAt(s) : flatUnit(towards - pos);
   glm::vec3 right(dir.z, 0, -dir.x);
+  // Where the bike is across its way now: passes go round the side it is already on.
+  float at = onLine ? glm::dot(pos - line_.pointAt(s), line_.rightAt(s)) : 0.0f;
   auto consider = [&](const glm::vec3& p, float along, float halfWidth, const glm::vec3& swing) {
     if (glm::distance(p, pos) > 80.0f) return;
     LineDriver::Other o;
@@ -176,7 +178,7 @@ void Autopilot::keepClear(bool alongLine, float s, const glm::vec3& towards, flo
       o.lateral = glm::dot(p - pos, right);
       o.halfWidth = halfWidth + std::abs(glm::dot(swing, right));
     }
-    LineDriver::keepClear(speed, edge, braking, o, lane, maxSpeed);
+    LineDriver::keepClear(speed, at, edge, braking, o, lane, maxSpeed);
   };
   for (const CarController* c : CarController::all()) {
     if (!c->isActiveAndEnabled()) continue;

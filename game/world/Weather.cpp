@@ -18,7 +18,8 @@
 namespace tc {
 
 namespace {
-constexpr float kBoxSide = 56.0f;  ///< metres across the falling box
+constexpr float kBoxSide = 56.0f;     ///< metres across the falling box
+constexpr float kClearRadius = 5.0f;  ///< metres around the camera kept free of particles
 
 /// Particles fill a box twice the falling height, each one repeated one height above itself,
 /// so moving the box down by up to one height and jumping back shows no seam.
@@ -30,6 +31,8 @@ MeshData particleMesh(bool snow) {
   for (int i = 0; i < count; ++i) {
     glm::vec3 p(rng.range(-kBoxSide, kBoxSide) * 0.5f, rng.range(0.0f, Weather::kBoxHeight),
                 rng.range(-kBoxSide, kBoxSide) * 0.5f);
+    // Nothing right at the camera, where a streak would fill the screen.
+    if (p.x * p.x + p.z * p.z < kClearRadius * kClearRadius) continue;
     float yaw = rng.range(0.0f, 3.1f);
     for (float lift : {0.0f, Weather::kBoxHeight}) b.box(p + glm::vec3(0, lift, 0), size, yaw, glm::vec3(1.0f));
   }

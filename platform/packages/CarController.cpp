@@ -90,7 +90,7 @@ void CarController::avoid(float s, float& wantLane, float& maxSpeed) const {
     other.speed = speed * glm::dot(o.transform().forward(), dir);
     other.halfWidth = halfWidthOf(o);
     LineDriver::locate(line_, s, p, other.ahead, other.lateral);
-    LineDriver::keepClear(speed_, edge, planBraking, other, wantLane, maxSpeed);
+    LineDriver::keepClear(speed_, lane_, edge, planBraking, other, wantLane, maxSpeed);
   };
   for (const CarController* c : registry())
     if (c != this && c->isActiveAndEnabled()) consider(c->gameObject(), c->speed());

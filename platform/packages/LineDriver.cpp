@@ -15,6 +15,8 @@ constexpr float kLookBase = 6.0f;
 constexpr float kLookPerSpeed = 0.45f;
 /// Riders further ahead than this (or than their braking distance) are not watched, metres.
 constexpr float kWatchAhead = 16.0f;
+/// Seconds of travel ahead within which a rider moves over to pass.
+constexpr float kLaneChangeTime = 2.2f;
 /// Gap kept behind a rider that cannot be passed, metres.
 constexpr float kFollowGap = 5.0f;
 /// Half a rider's width and the room left when passing, metres.
@@ -70,7 +72,9 @@ void LineDriver::locate(const RacingLine& line, float s, const glm::vec3& p, flo
 void LineDriver::keepClear(float speed, float edge, float braking, const Other& other, float& lane,
                            float& maxSpeed) {
   float ahead = other.ahead;
-  float watch = std::max(kWatchAhead, speed * speed / (2.0f * std::max(braking, 1.0f)) + kFollowGap + 6.0f);
+  // Far enough ahead to change lanes in time, or to stop.
+  float watch = std::max({kWatchAhead, speed * kLaneChangeTime + kFollowGap,
+                          speed * speed / (2.0f * std::max(braking, 1.0f)) + kFollowGap + 6.0f});
   if (ahead < 0.5f || ahead > watch) return;
   if (other.speed >= speed - 0.3f && ahead > kFollowGap) return;  // not closing in
   float gap = kRiderHalfWidth + other.halfWidth + kSideMargin;
@@ -79,7 +83,7 @@ void LineDriver::keepClear(float speed, float edge, float braking, const Other& 
   // Pass on the nearer side that fits on the track; else fall in behind.
   float left = lat - gap, right = lat + gap;
   bool leftFits = left >= -edge, rightFits = right <= edge;
-  bool goLeft = std::abs(lane - left) <= std::abs(lane - right);
+  bool goLeft = std::abs(at - left) <= std::abs(at - right);
   if (goLeft && !leftFits) goLeft = false;
   if (!goLeft && !rightFits) goLeft = leftFits;
   if (leftFits || rightFits) {

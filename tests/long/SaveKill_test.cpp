@@ -2,7 +2,7 @@
 // each completion writes progress and saves it. After every kill both settings files decode, the
 // store loads without a complaint, and no value whose save the game had reported (a store_flush
 // line in its trace) is lost. Runs only under ./test --long (TC_LONG=1); TC_KILL_RUNS sets the
-// number of runs (default 1000), TC_LONG_WORKERS how many progressions run side by side.
+// number of killed runs (default 1000), TC_LONG_WORKERS how many progressions run side by side.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,10 +38,12 @@ constexpr double kCycle = 0.25;
 constexpr int kLastLevel = 20;
 
 struct Totals {
-  std::atomic<int> runs{0}, killed{0}, savesBeforeKills{0}, killsAfterASave{0}, killsDuringASave{0};
+  std::atomic<int> runs{0}, killed{0}, savesBeforeKills{0}, killsAfterASave{0}, killsDuringASave{0},
+      failed{0};
   std::mutex m;
   std::vector<std::string> failures;
   void fail(const std::string& what) {
+    ++failed;
     std::lock_guard lk(m);
     if (failures.size() < 20) failures.push_back(what);
   }
@@ -157,7 +159,7 @@ class Progression {
 
 TEST(SaveKillTest, KillsAtRandomMomentsLoseNoSavedProgress) {
   if (!longRunsEnabled()) GTEST_SKIP() << "a long run: ./test --long";
-  const int runs = envInt("TC_KILL_RUNS", 1000);
+  const int kills = envInt("TC_KILL_RUNS", 1000);
   const int workers = std::max(
       1, envInt("TC_LONG_WORKERS", std::max(2, static_cast<int>(std::thread::hardware_concurrency()) / 2)));
   const unsigned seed =
@@ -177,17 +179,18 @@ TEST(SaveKillTest, KillsAtRandomMomentsLoseNoSavedProgress) {
     threads.emplace_back([&, w] {
       Progression p(fs::path(root.path()) / ("player" + std::to_string(w)), seed + 7919u * (w + 1), totals);
       std::uniform_real_distribution<double> when(0.0, window);
-      for (int i = w; i < runs; i += workers) p.run(when(p.rng()));
+      // Runs that end before their kill moment count as runs, not as kills.
+      while (totals.killed < kills && totals.failed == 0) p.run(when(p.rng()));
     });
   }
   for (auto& t : threads) t.join();
 
   std::cout << "[ figures  ] " << totals.runs << " runs, " << totals.killed << " killed ("
-            << totals.killsAfterASave << " after at least one save), " << totals.savesBeforeKills
+            << totals.killsAfterASave << " after at least one save, " << totals.killsDuringASave
+            << " in the middle of one), " << totals.savesBeforeKills
             << " saves reported before kills, window " << window << " s, seed " << seed << "\n";
   for (const auto& f : totals.failures) ADD_FAILURE() << f;
-  EXPECT_EQ(totals.runs, runs);
-  EXPECT_GT(totals.killed, runs / 2) << "most runs should have been killed";
+  EXPECT_GE(totals.killed, kills);
 }
 
 }  // namespace
