@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/core/ContentError.h"
+#include "platform/core/JsonFile.h"
 
 namespace tc {
 
@@ -17,18 +18,6 @@ json& defaults() {
 json& merged() {
   static json m = json::object();
   return m;
-}
-
-json readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ContentError(path, "", "cannot open file");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  try {
-    return json::parse(ss.str());
-  } catch (const json::exception& e) {  // parse_error, and out_of_range for numbers too large
-    throw ContentError(path, "", std::string("not valid JSON: ") + e.what());
-  }
 }
 
 bool sameType(const json& a, const json& b) {
@@ -77,10 +66,10 @@ void overlay(json& base, const json& over, const json& shape, const std::string&
 }  // namespace
 
 void GameConfig::load(const std::string& defaultsFile, const std::string& overrideFile) {
-  json d = readFile(defaultsFile);
+  json d = readJsonFile(defaultsFile);
   if (!d.is_object()) throw ContentError(defaultsFile, "", "expected an object");
   json m = d;
-  if (!overrideFile.empty()) overlay(m, readFile(overrideFile), d, overrideFile, "");
+  if (!overrideFile.empty()) overlay(m, readJsonFile(overrideFile), d, overrideFile, "");
   defaults() = std::move(d);
   merged() = std::move(m);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/ContentError.h"
+#include "platform/core/JsonFile.h"
 
 namespace tc {
 
@@ -324,17 +325,7 @@ GameObject* LoadContext::object(const nlohmann::json& j) const {
 
 SceneLoader::SceneLoader(std::string contentDir) : contentDir_(std::move(contentDir)) {}
 
-json SceneLoader::readJson(const std::string& path) const {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ContentError(path, "", "cannot open file");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  try {
-    return json::parse(ss.str());
-  } catch (const json::exception& e) {  // parse_error, and out_of_range for numbers too large
-    throw ContentError(path, "", std::string("not valid JSON: ") + e.what());
-  }
-}
+json SceneLoader::readJson(const std::string& path) const { return readJsonFile(path); }
 
 std::vector<std::string> SceneLoader::readSceneList() const {
   std::string path = contentDir_ + "/scenes/list.json";
