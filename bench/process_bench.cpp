@@ -31,6 +31,7 @@ std::string throttle() {
 
 struct Outcome {
   int status = -1;       ///< exit status, or -1 when it did not exit normally
+  int signal = 0;        ///< the signal that ended it, if one did
   double seconds = 0;    ///< wall time
   double peakRssMb = 0;  ///< the child's peak resident memory
 };
@@ -76,7 +77,8 @@ class DataDir {
 };
 
 std::string describe(const Outcome& o) {
-  return o.signal ? "killed by signal " + std::to_string(o.signal) : "exit status " + std::to_string(o.status);
+  return o.signal ? "killed by signal " + std::to_string(o.signal)
+                  : "exit status " + std::to_string(o.status);
 }
 
 std::vector<std::string> headless(const DataDir& data, std::vector<std::string> extra) {
@@ -152,21 +154,24 @@ void BM_SplashResidentMemory(benchmark::State& state) {
 BENCHMARK(BM_SplashResidentMemory)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 /// The whole campaign played by the bot: loop time reached (the last trace line's "t") over
-/// wall time. Skipped while the executable has no --autoplay.
+/// wall time, and whether it won every level. Skipped while the executable has no --autoplay.
 void BM_AutoplayCampaign(benchmark::State& state) {
   DataDir data;
   const std::string trace = data.str() + "/trace.jsonl";
   double speed = 0, gameSeconds = 0;
+  bool won = false;
   for (auto _ : state) {
     const Outcome o = runProcess(headless(data, {"--autoplay", "--seconds", "7200", "--trace", trace}));
     if (o.status == 2) {
       state.SkipWithError("--autoplay is not available");
       return;
     }
-    if (o.status != 0) {
+    // 1: the bot lost a level; the speed still counts.
+    if (o.status != 0 && o.status != 1) {
       state.SkipWithError(describe(o).c_str());
       return;
     }
+    won = o.status == 0;
     std::ifstream in(trace);
     std::string line, last;
     while (std::getline(in, line))
@@ -177,6 +182,7 @@ void BM_AutoplayCampaign(benchmark::State& state) {
   }
   state.counters["game_s"] = gameSeconds;
   state.counters["speed_x"] = speed;
+  state.counters["won"] = won ? 1 : 0;
 }
 BENCHMARK(BM_AutoplayCampaign)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 

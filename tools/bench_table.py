@@ -39,11 +39,17 @@ ROWS = [
      ("process_bench", "BM_ProcessFloor", "time"), "ms", "<= 250 ms"),
     ("peak resident memory, heaviest level", ("process_bench", "BM_LevelResidentMemory", "peak_rss_mb"),
      ("process_bench", "BM_SplashResidentMemory", "peak_rss_mb"), "MB", "<= 200 MB"),
-    ("rendered frame 1280x720, mean", ("render_bench", "BM_HeavyScene", "mean_ms"),
-     ("render_bench", "BM_EmptyFrame", "mean_ms"), "ms", ">= 60 fps"),
-    ("rendered frame 1280x720, p99", ("render_bench", "BM_HeavyScene", "p99_ms"),
-     ("render_bench", "BM_EmptyFrame", "p99_ms"), "ms", "<= 16.7 ms"),
-    ("share of rendered frames over 16.7 ms", ("render_bench", "BM_HeavyScene", "over_16_7ms_share"),
+    ("rendered frame 1280x720, heaviest level, mean", ("frame_render_bench", "BM_HeaviestLevel", "time"),
+     ("frame_render_bench", "BM_EmptyFrame", "time"), "ms", "<= 16.7 ms"),
+    ("rendered frame 1280x720, heaviest level, p99", ("frame_render_bench", "BM_HeaviestLevel", "p99_ms"),
+     ("frame_render_bench", "BM_EmptyFrame", "p99_ms"), "ms", "<= 16.7 ms"),
+    ("share of rendered frames over 16.7 ms, heaviest level",
+     ("frame_render_bench", "BM_HeaviestLevel", "over_16_7ms_share"), None, "", "0"),
+    ("whole frame (game + drawing), heaviest level, fps",
+     ("frame_render_bench", "BM_HeaviestLevel", "whole_frame_fps"), None, "fps", ">= 60 fps"),
+    ("rendered frame 1280x720, synthetic heavy scene, mean", ("render_bench", "BM_HeavyScene", "mean_ms"),
+     ("render_bench", "BM_EmptyFrame", "mean_ms"), "ms", ""),
+    ("share of synthetic frames over 16.7 ms", ("render_bench", "BM_HeavyScene", "over_16_7ms_share"),
      None, "", "0"),
     ("headless campaign speed (game/wall)", ("process_bench", "BM_AutoplayCampaign", "speed_x"),
      None, "x", ">= 200x"),
@@ -128,6 +134,9 @@ def main():
         floor_value, floor_problem = metric(results, floor) if floor else (None, None)
         ratio = value / floor_value if value is not None and floor_value else None
         note = problem or floor_problem or ""
+        record = results.get(ref[0], {}).get(ref[1], {})
+        if record.get("won") == 0:
+            note = "campaign not won (see the run's verdict)"
         # A figure that cannot exist yet ("... is not available") is skipped; any other error fails.
         if problem and "not available" not in problem:
             failed = True

@@ -11,7 +11,7 @@ tc_install_packages "${TC_FUZZ_PACKAGES[@]}"
 seconds="${1:?usage: tools/fuzz.sh SECONDS [TARGET...]}"
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(scene_fuzz config_fuzz settings_fuzz image_fuzz promo_fuzz journal_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(scene_fuzz level_fuzz config_fuzz settings_fuzz image_fuzz promo_fuzz journal_fuzz)
 
 out=build/fuzz
 cmake -S fuzz -B "$out" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -25,7 +25,7 @@ mkdir -p "$out/crashes" "$out/logs"
 # Largest input per target, in bytes.
 max_len() {
   case "$1" in
-    scene_fuzz) echo 16384 ;;
+    scene_fuzz | level_fuzz) echo 16384 ;;
     image_fuzz) echo 16384 ;;
     config_fuzz) echo 8192 ;;
     *) echo 4096 ;;

@@ -1,6 +1,6 @@
 // Writes the seed corpora of the fuzz targets into OUT/<target>/ from the game's own code and
 // content: settings files saved by the store, a queue file written by the analytics journal,
-// small images in every format the image library writes, the shipped config, and the shipped
+// small images in every format the image library writes, the shipped config and levels, and the shipped
 // scenes (large ones split into documents of a few root objects each, so that every seed fits
 // the fuzzer's input size).
 //   make_seeds CONTENT_DIR OUT_DIR MAX_SEED_BYTES
@@ -151,6 +151,11 @@ void sceneSeeds(const fs::path& content, const fs::path& out, std::size_t maxByt
   }
 }
 
+void levelSeeds(const fs::path& content, const fs::path& out) {
+  for (const auto& e : fs::directory_iterator(content / "levels"))
+    if (e.path().extension() == ".json") put(out / "level" / e.path().filename(), slurp(e.path()));
+}
+
 void textSeeds(const fs::path& content, const fs::path& out) {
   put(out / "config" / "default.json", slurp(content / "config" / "default.json"));
   put(out / "config" / "override.json",
@@ -173,6 +178,7 @@ int main(int argc, char** argv) {
   journalSeeds(out);
   imageSeeds(out);
   sceneSeeds(content, out, std::strtoul(argv[3], nullptr, 10));
+  levelSeeds(content, out);
   textSeeds(content, out);
   return 0;
 }

@@ -41,6 +41,9 @@ constexpr float kDirectAim = 30.0f;
 /// Stuck: throttle open, hardly moving, for this long; then backs off for so long (seconds).
 constexpr float kStuckAfter = 1.5f;
 constexpr float kBackOff = 1.2f;
+/// Sideways speed the bot counts on when moving over to pass, m/s; and the slowest it passes at.
+constexpr float kSideSpeed = 3.0f;
+constexpr float kSlowestPass = 6.0f;
 /// Stretch of the road searched around the bike's last place each step, metres.
 constexpr float kSearchWindow = 60.0f;
 
@@ -166,6 +169,7 @@ void Autopilot::keepClear(bool alongLine, float s, const glm::vec3& towards, flo
   glm::vec3 right(dir.z, 0, -dir.x);
   // Where the bike is across its way now: passes go round the side it is already on.
   float at = onLine ? glm::dot(pos - line_.pointAt(s), line_.rightAt(s)) : 0.0f;
+  float passAt = 1e9f;
   auto consider = [&](const glm::vec3& p, float along, float halfWidth, const glm::vec3& swing) {
     if (glm::distance(p, pos) > 80.0f) return;
     LineDriver::Other o;
@@ -178,7 +182,7 @@ void Autopilot::keepClear(bool alongLine, float s, const glm::vec3& towards, flo
       o.lateral = glm::dot(p - pos, right);
       o.halfWidth = halfWidth + std::abs(glm::dot(swing, right));
     }
-    LineDriver::keepClear(speed, at, edge, braking, o, lane, maxSpeed);
+    LineDriver::keepClear(speed, at, edge, braking, o, lane, maxSpeed, &passAt);
   };
   for (const CarController* c : CarController::all()) {
     if (!c->isActiveAndEnabled()) continue;
@@ -193,6 +197,10 @@ void Autopilot::keepClear(bool alongLine, float s, const glm::vec3& towards, flo
       along = route->currentSpeed() * glm::dot(flatUnit(t.forward()), dir);
     consider(th.centre, along, th.halfWidth, th.swing);
   }
+  // Slow enough to move across to the passing lane before getting there.
+  float across = std::abs(lane - at);
+  if (passAt < 1e8f && across > 0.5f)
+    maxSpeed = std::min(maxSpeed, std::max(kSlowestPass, (passAt - 2.0f) * kSideSpeed / across));
 }
 
 void Autopilot::apply(float throttle, float steer) {

@@ -56,6 +56,7 @@ class Autopilot : public Component {
   /// Lane and speed cap that keep clear of rivals, traffic and obstacles: lanes along the road
   /// line at arc length `s`, or (`alongLine` false) across the straight way from the bike to
   /// `towards`.
+  /// Slows the bike when it could not reach the passing lane in time otherwise.
   void keepClear(bool alongLine, float s, const glm::vec3& towards, float edge, float& lane, float& maxSpeed);
   void apply(float throttle, float steer);
 

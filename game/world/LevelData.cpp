@@ -61,6 +61,16 @@ std::optional<LevelData> LevelData::parse(const nlohmann::json& doc, std::string
     fail(error, "'centerline' needs at least two points");
     return std::nullopt;
   }
+  // The world is built along the whole line at a fixed spacing: a stray far point would ask for
+  // more geometry than memory holds. Shipped levels are under 7 km.
+  constexpr float kMaxLength = 50000.0f;
+  float length = 0;
+  for (size_t i = 1; i < d.centerline.size(); ++i)
+    length += glm::distance(d.centerline[i - 1], d.centerline[i]);
+  if (!(length <= kMaxLength)) {
+    fail(error, "'centerline' is longer than 50 km");
+    return std::nullopt;
+  }
   return d;
 }
 

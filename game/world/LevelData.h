@@ -13,7 +13,7 @@ namespace tc {
 struct LevelData {
   int level = 0;
   std::string name;
-  std::string kind = "race";   ///< "race" (a closed lap) or "ride" (an open route)
+  std::string kind = "race";       ///< "race" (a closed lap) or "ride" (an open route)
   std::string theme = "downtown";  ///< downtown, docks, highway, snow hills, desert, night
   std::string weather = "clear";   ///< clear, rain, fog, snow, night
   uint32_t seed = 1;               ///< scenery placement
@@ -27,7 +27,8 @@ struct LevelData {
   /// centre line has fewer than two points. Keys it does not use are ignored.
   static std::optional<LevelData> parse(const nlohmann::json& doc, std::string* error = nullptr);
   /// Reads <contentDir>/levels/levelNN.json.
-  static std::optional<LevelData> load(const std::string& contentDir, int level, std::string* error = nullptr);
+  static std::optional<LevelData> load(const std::string& contentDir, int level,
+                                       std::string* error = nullptr);
   /// The file name of a level's data, "levels/level07.json".
   static std::string fileName(int level);
 };

@@ -1,7 +1,7 @@
 #include "game/world/MeshBatch.h"
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/render/MeshGen.h"
 
@@ -18,12 +18,14 @@ const MeshData& unitBox() {
   return m;
 }
 const MeshData& unitCylinder(int segments) {
-  static const MeshData m6 = withNormals(meshgen::cylinder(0.5f, 1.0f, 6)), m8 = withNormals(meshgen::cylinder(0.5f, 1.0f, 8)),
+  static const MeshData m6 = withNormals(meshgen::cylinder(0.5f, 1.0f, 6)),
+                        m8 = withNormals(meshgen::cylinder(0.5f, 1.0f, 8)),
                         m12 = withNormals(meshgen::cylinder(0.5f, 1.0f, 12));
   return segments <= 6 ? m6 : segments <= 8 ? m8 : m12;
 }
 const MeshData& unitCone(int segments) {
-  static const MeshData m6 = withNormals(meshgen::cone(0.5f, 1.0f, 6)), m8 = withNormals(meshgen::cone(0.5f, 1.0f, 8)),
+  static const MeshData m6 = withNormals(meshgen::cone(0.5f, 1.0f, 6)),
+                        m8 = withNormals(meshgen::cone(0.5f, 1.0f, 8)),
                         m12 = withNormals(meshgen::cone(0.5f, 1.0f, 12));
   return segments <= 6 ? m6 : segments <= 8 ? m8 : m12;
 }
@@ -51,7 +53,8 @@ void MeshBatch::add(const MeshData& unit, const glm::mat4& m, glm::vec3 color) {
     mesh_.colors.push_back(c);
   }
   if (unit.indices.empty()) {
-    for (size_t i = 0; i < unit.positions.size(); ++i) mesh_.indices.push_back(base + static_cast<uint32_t>(i));
+    for (size_t i = 0; i < unit.positions.size(); ++i)
+      mesh_.indices.push_back(base + static_cast<uint32_t>(i));
   } else {
     for (uint32_t i : unit.indices) mesh_.indices.push_back(base + i);
   }
@@ -69,8 +72,8 @@ void MeshBatch::boxAt(glm::vec3 centre, glm::vec3 size, float yaw, float pitch, 
 }
 
 void MeshBatch::cylinder(glm::vec3 base, float radius, float height, glm::vec3 color, int segments) {
-  add(unitCylinder(segments), placed(base + glm::vec3(0, height * 0.5f, 0), 0, {radius * 2, height, radius * 2}),
-      color);
+  add(unitCylinder(segments),
+      placed(base + glm::vec3(0, height * 0.5f, 0), 0, {radius * 2, height, radius * 2}), color);
 }
 
 void MeshBatch::cone(glm::vec3 base, float radius, float height, glm::vec3 color, int segments) {

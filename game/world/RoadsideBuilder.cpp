@@ -97,28 +97,37 @@ void RoadsideBuilder::barrier(MeshBatch& visual, MeshBatch& solid, glm::vec2 a, 
   glm::vec3 body = barrierColor(data_.theme);
   visual.box(base, size, yaw, body);
   // A painted top: red and white on race laps, a darker line elsewhere.
-  glm::vec3 top = data_.isRace() ? ((barrierTris_.size() / 36) % 2 ? glm::vec3(0.85f, 0.1f, 0.1f) : glm::vec3(0.95f))
-                                 : body * 0.7f;
-  visual.box(base + glm::vec3(0, kBarrierHeight, 0), {kBarrierThickness + 0.04f, 0.12f, len + 0.4f}, yaw, top);
+  glm::vec3 top =
+      data_.isRace() ? (boxes_++ % 2 ? glm::vec3(0.85f, 0.1f, 0.1f) : glm::vec3(0.95f)) : body * 0.7f;
+  visual.box(base + glm::vec3(0, kBarrierHeight, 0), {kBarrierThickness + 0.04f, 0.12f, len + 0.4f}, yaw,
+             top);
   solid.box(base, size, yaw, body);
   // The collider takes this box now, as plain triangles.
   const MeshData& m = solid.mesh();
   size_t firstIndex = m.indices.size() - 36;
-  for (size_t i = firstIndex; i < m.indices.size(); ++i) barrierTris_.push_back(m.positions[m.indices[i]]);
+  for (size_t i = firstIndex; i < m.indices.size(); ++i) chunks_.back().push_back(m.positions[m.indices[i]]);
 }
 
 void RoadsideBuilder::barriers(MeshBatch& out) {
-  barrierTris_.clear();
+  chunks_.assign(1, {});
   MeshBatch solid;
   const float off = half_ + gap_;
   const std::vector<glm::vec2> left = road_.offset(-off), right = road_.offset(off);
-  const size_t n = road_.points().size();
+  const auto& centre = road_.points();
+  const size_t n = centre.size();
   const size_t segments = road_.closed() ? n : n - 1;
+  float run = 0;
   for (size_t i = 0; i < segments; ++i) {
+    run += glm::length(centre[(i + 1) % n] - centre[i]);
+    if (run > kChunkLength && !chunks_.back().empty()) {
+      chunks_.emplace_back();
+      run = 0;
+    }
     barrier(out, solid, left[i], left[(i + 1) % n]);
     barrier(out, solid, right[i], right[(i + 1) % n]);
   }
   if (!road_.closed()) {
+    chunks_.emplace_back();
     barrier(out, solid, left.front(), right.front());
     barrier(out, solid, left.back(), right.back());
   }

@@ -18,9 +18,12 @@ class RoadsideBuilder {
   RoadsideBuilder(const LevelData& data, const TrackPath& road, float halfWidth, float gap);
 
   void build(MeshBatch& out);
-  /// The barriers' triangles, three vertices each, in the level's frame.
-  const std::vector<glm::vec3>& barrierTriangles() const { return barrierTris_; }
+  /// The barriers' triangles, three vertices each, in the level's frame, in pieces of about
+  /// kChunkLength metres of road each (one collider per piece keeps each one's bounds small, so
+  /// riders and ground probes far from a piece never test its triangles).
+  const std::vector<std::vector<glm::vec3>>& barrierChunks() const { return chunks_; }
 
+  static constexpr float kChunkLength = 150.0f;  ///< metres
   static constexpr float kBarrierHeight = 1.0f;  ///< metres
   static constexpr float kBarrierThickness = 0.5f;
 
@@ -37,7 +40,8 @@ class RoadsideBuilder {
   const LevelData& data_;
   const TrackPath& road_;
   float half_, gap_;
-  std::vector<glm::vec3> barrierTris_;
+  std::vector<std::vector<glm::vec3>> chunks_;
+  size_t boxes_ = 0;
 };
 
 }  // namespace tc

@@ -35,15 +35,19 @@ void building(SceneryContext& ctx, glm::vec2 front, float yaw, int side, bool ni
   glm::vec2 centre = front + r * (static_cast<float>(side) * depth * 0.5f);
   if (!ctx.clear(centre, 0.5f * std::hypot(width, depth), 5.0f)) return;
   glm::vec3 wall = night ? pickColor(rng, {{0.2f, 0.2f, 0.26f}, {0.26f, 0.22f, 0.3f}, {0.18f, 0.22f, 0.28f}})
-                         : pickColor(rng, {{0.72f, 0.68f, 0.62f}, {0.55f, 0.5f, 0.58f}, {0.62f, 0.45f, 0.38f},
-                                           {0.45f, 0.52f, 0.6f}, {0.8f, 0.78f, 0.72f}});
+                         : pickColor(rng, {{0.72f, 0.68f, 0.62f},
+                                           {0.55f, 0.5f, 0.58f},
+                                           {0.62f, 0.45f, 0.38f},
+                                           {0.45f, 0.52f, 0.6f},
+                                           {0.8f, 0.78f, 0.72f}});
   ctx.solid.box(SceneryContext::at(centre), {depth, height, width}, yaw, wall);
   glm::vec3 glass = night ? glm::vec3(0.08f, 0.09f, 0.12f) : glm::vec3(0.22f, 0.3f, 0.38f);
   for (float y = 3.0f; y + 2.0f < height; y += 3.6f) {
     glm::vec3 band = SceneryContext::at(centre, y);
     glm::vec3 size{depth + 0.12f, 1.3f, width + 0.12f};
     if (night && rng.chance(0.55f))
-      ctx.glow.box(band, size, yaw, pickColor(rng, {{1.0f, 0.86f, 0.5f}, {0.75f, 0.85f, 1.0f}, {1.0f, 0.7f, 0.4f}}));
+      ctx.glow.box(band, size, yaw,
+                   pickColor(rng, {{1.0f, 0.86f, 0.5f}, {0.75f, 0.85f, 1.0f}, {1.0f, 0.7f, 0.4f}}));
     else
       ctx.solid.box(band, size, yaw, glass);
   }
@@ -52,8 +56,9 @@ void building(SceneryContext& ctx, glm::vec2 front, float yaw, int side, bool ni
   if (night && rng.chance(0.35f)) {
     // A neon sign over the shop front, facing the road.
     glm::vec2 sign = front + r * (static_cast<float>(side) * -0.2f);
-    ctx.glow.box(SceneryContext::at(sign, rng.range(4.0f, 6.5f)), {0.3f, 1.2f, rng.range(4.0f, 8.0f)}, yaw,
-                 pickColor(rng, {{1.0f, 0.2f, 0.6f}, {0.2f, 0.9f, 1.0f}, {0.6f, 1.0f, 0.3f}, {1.0f, 0.5f, 0.1f}}));
+    ctx.glow.box(
+        SceneryContext::at(sign, rng.range(4.0f, 6.5f)), {0.3f, 1.2f, rng.range(4.0f, 8.0f)}, yaw,
+        pickColor(rng, {{1.0f, 0.2f, 0.6f}, {0.2f, 0.9f, 1.0f}, {0.6f, 1.0f, 0.3f}, {1.0f, 0.5f, 0.1f}}));
   }
 }
 
@@ -61,19 +66,26 @@ void tower(SceneryContext& ctx, glm::vec2 spot, bool night) {
   SceneryRandom& rng = ctx.rng;
   float w = rng.range(18.0f, 34.0f), h = rng.range(40.0f, 110.0f);
   float yaw = rng.range(0.0f, 3.1f);
-  glm::vec3 wall = night ? glm::vec3(0.16f, 0.17f, 0.22f) : pickColor(rng, {{0.6f, 0.62f, 0.66f}, {0.5f, 0.55f, 0.62f}});
+  glm::vec3 wall =
+      night ? glm::vec3(0.16f, 0.17f, 0.22f) : pickColor(rng, {{0.6f, 0.62f, 0.66f}, {0.5f, 0.55f, 0.62f}});
   ctx.solid.box(SceneryContext::at(spot), {w, h, w}, yaw, wall);
   if (night)
     for (float y = 6.0f; y + 4.0f < h; y += 7.0f)
-      if (rng.chance(0.5f)) ctx.glow.box(SceneryContext::at(spot, y), {w + 0.2f, 1.2f, w + 0.2f}, yaw, {0.9f, 0.8f, 0.55f});
+      if (rng.chance(0.5f))
+        ctx.glow.box(SceneryContext::at(spot, y), {w + 0.2f, 1.2f, w + 0.2f}, yaw, {0.9f, 0.8f, 0.55f});
 }
 
 void container(SceneryContext& ctx, glm::vec2 spot, float yaw, int stack) {
-  glm::vec3 c = pickColor(ctx.rng, {{0.7f, 0.15f, 0.1f}, {0.1f, 0.3f, 0.65f}, {0.15f, 0.5f, 0.25f},
-                                    {0.85f, 0.5f, 0.1f}, {0.5f, 0.5f, 0.52f}, {0.1f, 0.5f, 0.55f}});
+  glm::vec3 c = pickColor(ctx.rng, {{0.7f, 0.15f, 0.1f},
+                                    {0.1f, 0.3f, 0.65f},
+                                    {0.15f, 0.5f, 0.25f},
+                                    {0.85f, 0.5f, 0.1f},
+                                    {0.5f, 0.5f, 0.52f},
+                                    {0.1f, 0.5f, 0.55f}});
   for (int k = 0; k < stack; ++k) {
     ctx.solid.box(SceneryContext::at(spot, 2.6f * static_cast<float>(k)), {2.44f, 2.6f, 6.1f}, yaw, c);
-    c = pickColor(ctx.rng, {{0.7f, 0.15f, 0.1f}, {0.1f, 0.3f, 0.65f}, {0.85f, 0.5f, 0.1f}, {0.5f, 0.5f, 0.52f}});
+    c = pickColor(ctx.rng,
+                  {{0.7f, 0.15f, 0.1f}, {0.1f, 0.3f, 0.65f}, {0.85f, 0.5f, 0.1f}, {0.5f, 0.5f, 0.52f}});
   }
 }
 
@@ -82,7 +94,8 @@ void crane(SceneryContext& ctx, glm::vec2 spot, float yaw, int side) {
   glm::vec3 paint = pickColor(ctx.rng, {{0.9f, 0.7f, 0.1f}, {0.85f, 0.35f, 0.1f}, {0.2f, 0.45f, 0.75f}});
   glm::vec2 f(std::sin(yaw), std::cos(yaw)), r(std::cos(yaw), -std::sin(yaw));
   for (float a : {-5.0f, 5.0f})
-    for (float b : {-6.0f, 6.0f}) ctx.solid.box(SceneryContext::at(spot + f * a + r * b), {1.0f, 32.0f, 1.0f}, yaw, paint);
+    for (float b : {-6.0f, 6.0f})
+      ctx.solid.box(SceneryContext::at(spot + f * a + r * b), {1.0f, 32.0f, 1.0f}, yaw, paint);
   ctx.solid.box(SceneryContext::at(spot, 32.0f), {13.0f, 3.0f, 14.0f}, yaw, paint);
   glm::vec2 boom = spot + r * (static_cast<float>(side) * 22.0f);
   ctx.solid.box(SceneryContext::at(boom, 33.0f), {1.6f, 1.6f, 52.0f}, yaw + kHalfPi, paint * 0.9f);
@@ -107,7 +120,8 @@ void buildDowntown(SceneryContext& ctx, bool night) {
 
 void buildDocks(SceneryContext& ctx) {
   ctx.alongRoad(30.0f, 3.0f, [&](glm::vec2 p, float, int) {
-    if (ctx.clear(p, 0.3f, 2.5f)) ctx.solid.cylinder(SceneryContext::at(p), 0.35f, 0.9f, {0.85f, 0.75f, 0.1f}, 6);
+    if (ctx.clear(p, 0.3f, 2.5f))
+      ctx.solid.cylinder(SceneryContext::at(p), 0.35f, 0.9f, {0.85f, 0.75f, 0.1f}, 6);
   });
   ctx.alongRoad(9.0f, 7.0f, [&](glm::vec2 p, float yaw, int side) {
     SceneryRandom& rng = ctx.rng;
@@ -129,7 +143,8 @@ void buildDocks(SceneryContext& ctx) {
     float yaw = ctx.rng.range(0.0f, 3.1f);
     glm::vec3 c = pickColor(ctx.rng, {{0.55f, 0.58f, 0.6f}, {0.45f, 0.5f, 0.58f}, {0.6f, 0.5f, 0.42f}});
     float h = ctx.rng.range(8.0f, 16.0f);
-    ctx.solid.box(SceneryContext::at(p), {ctx.rng.range(30.0f, 60.0f), h, ctx.rng.range(18.0f, 30.0f)}, yaw, c);
+    ctx.solid.box(SceneryContext::at(p), {ctx.rng.range(30.0f, 60.0f), h, ctx.rng.range(18.0f, 30.0f)}, yaw,
+                  c);
     ctx.solid.box(SceneryContext::at(p, h), {4.0f, 1.0f, 4.0f}, yaw, c * 0.8f);
   }
   // Floodlight masts.

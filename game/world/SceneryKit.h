@@ -39,7 +39,7 @@ struct SceneryContext {
   SceneryRandom& rng;
   MeshBatch& solid;
   MeshBatch& glow;
-  float halfWidth;  ///< half the road width, metres
+  float halfWidth;   ///< half the road width, metres
   glm::vec2 lo, hi;  ///< the ground's extent
 
   /// True when a footprint of `radius` at `p` keeps `gap` metres clear of the road's edge.

@@ -13,7 +13,8 @@ void broadleaf(SceneryContext& ctx, glm::vec2 p) {
   float h = rng.range(3.0f, 6.0f), crown = rng.range(1.8f, 3.2f);
   ctx.solid.cylinder(SceneryContext::at(p), 0.25f, h, {0.4f, 0.28f, 0.18f}, 6);
   glm::vec3 leaf = glm::vec3(0.2f, 0.45f, 0.18f) * rng.range(0.8f, 1.2f);
-  ctx.solid.blob(SceneryContext::at(p, h + crown * 0.6f), {crown, crown * 0.9f, crown}, rng.range(0.0f, 3.0f), leaf);
+  ctx.solid.blob(SceneryContext::at(p, h + crown * 0.6f), {crown, crown * 0.9f, crown}, rng.range(0.0f, 3.0f),
+                 leaf);
 }
 
 void pine(SceneryContext& ctx, glm::vec2 p, bool snowy) {
@@ -31,7 +32,8 @@ void gantry(SceneryContext& ctx, float s) {
   glm::vec2 p = ctx.road.pointAt(s), d = ctx.road.directionAt(s), r = TrackPath::rightOf(d);
   float yaw = TrackPath::yawOf(d), span = ctx.halfWidth + 3.2f;
   glm::vec3 steel{0.55f, 0.57f, 0.6f};
-  for (float side : {-1.0f, 1.0f}) ctx.solid.box(SceneryContext::at(p + r * (side * span)), {0.5f, 7.6f, 0.5f}, yaw, steel);
+  for (float side : {-1.0f, 1.0f})
+    ctx.solid.box(SceneryContext::at(p + r * (side * span)), {0.5f, 7.6f, 0.5f}, yaw, steel);
   ctx.solid.box(SceneryContext::at(p, 7.0f), {2.0f * span + 0.5f, 0.6f, 0.6f}, yaw, steel);
   ctx.solid.box(SceneryContext::at(p + r * (ctx.halfWidth * 0.4f), 4.9f), {6.0f, 2.2f, 0.2f}, yaw,
                 {0.1f, 0.42f, 0.22f});
@@ -43,7 +45,8 @@ void billboard(SceneryContext& ctx, glm::vec2 p, float yaw) {
   glm::vec3 post{0.4f, 0.4f, 0.42f};
   glm::vec2 f(std::sin(yaw), std::cos(yaw));
   for (float a : {-3.0f, 3.0f}) ctx.solid.box(SceneryContext::at(p + f * a), {0.35f, 6.0f, 0.35f}, yaw, post);
-  static const glm::vec3 boards[] = {{0.9f, 0.3f, 0.15f}, {0.15f, 0.45f, 0.85f}, {0.95f, 0.8f, 0.2f}, {0.6f, 0.2f, 0.6f}};
+  static const glm::vec3 boards[] = {
+      {0.9f, 0.3f, 0.15f}, {0.15f, 0.45f, 0.85f}, {0.95f, 0.8f, 0.2f}, {0.6f, 0.2f, 0.6f}};
   ctx.solid.box(SceneryContext::at(p, 6.0f), {0.3f, 4.0f, 9.0f}, yaw, boards[ctx.rng.pick(4)]);
 }
 
@@ -58,7 +61,8 @@ void hills(SceneryContext& ctx, int count, glm::vec3 color, float minGap, bool c
     if (cones)
       ctx.solid.cone(SceneryContext::at(p, -2.0f), r, h * 1.4f, c, 10);
     else
-      ctx.solid.blob(SceneryContext::at(p, -h * 0.25f), {r, h, r * ctx.rng.range(0.7f, 1.2f)}, ctx.rng.range(0.0f, 3.0f), c);
+      ctx.solid.blob(SceneryContext::at(p, -h * 0.25f), {r, h, r * ctx.rng.range(0.7f, 1.2f)},
+                     ctx.rng.range(0.0f, 3.0f), c);
   }
 }
 }  // namespace
@@ -88,8 +92,9 @@ void buildSnowHills(SceneryContext& ctx) {
   ctx.alongRoad(11.0f, 2.6f, [&](glm::vec2 p, float yaw, int) {
     SceneryRandom& rng = ctx.rng;
     if (ctx.clear(p, 0.5f, 1.5f))
-      ctx.solid.blob(SceneryContext::at(p, 0.2f), {rng.range(1.6f, 2.6f), rng.range(0.6f, 1.2f), rng.range(3.0f, 5.0f)},
-                     yaw, {0.92f, 0.94f, 0.98f});
+      ctx.solid.blob(SceneryContext::at(p, 0.2f),
+                     {rng.range(1.6f, 2.6f), rng.range(0.6f, 1.2f), rng.range(3.0f, 5.0f)}, yaw,
+                     {0.92f, 0.94f, 0.98f});
   });
   ctx.alongRoad(9.0f, 9.0f, [&](glm::vec2 p, float yaw, int side) {
     SceneryRandom& rng = ctx.rng;
@@ -127,22 +132,24 @@ void buildDesert(SceneryContext& ctx) {
       }
     } else if (rng.chance(0.6f)) {
       float size = rng.range(1.0f, 4.0f);
-      ctx.solid.boxAt(SceneryContext::at(spot, size * 0.3f), {size, size * 0.7f, size * 1.2f}, rng.range(0.0f, 3.0f),
-                      rng.range(-0.3f, 0.3f), {0.62f, 0.4f, 0.28f});
+      ctx.solid.boxAt(SceneryContext::at(spot, size * 0.3f), {size, size * 0.7f, size * 1.2f},
+                      rng.range(0.0f, 3.0f), rng.range(-0.3f, 0.3f), {0.62f, 0.4f, 0.28f});
     }
   });
   ctx.alongRoad(60.0f, 24.0f, [&](glm::vec2 p, float yaw, int) {
     SceneryRandom& rng = ctx.rng;
     float r = rng.range(8.0f, 22.0f);
     if (ctx.clear(p, r, 14.0f))
-      ctx.solid.blob(SceneryContext::at(p, -1.0f), {r, rng.range(3.0f, 7.0f), r * 1.6f}, yaw, {0.86f, 0.72f, 0.48f});
+      ctx.solid.blob(SceneryContext::at(p, -1.0f), {r, rng.range(3.0f, 7.0f), r * 1.6f}, yaw,
+                     {0.86f, 0.72f, 0.48f});
   });
   for (int i = 0; i < 20; ++i) {
     glm::vec2 p = ctx.farSpot(130.0f);
     if (!ctx.inside(p)) continue;
     float r = ctx.rng.range(30.0f, 70.0f), h = ctx.rng.range(25.0f, 60.0f);
     if (!ctx.clear(p, r, 20.0f)) continue;
-    ctx.solid.cylinder(SceneryContext::at(p), r, h, glm::vec3(0.7f, 0.38f, 0.25f) * ctx.rng.range(0.85f, 1.05f), 9);
+    ctx.solid.cylinder(SceneryContext::at(p), r, h,
+                       glm::vec3(0.7f, 0.38f, 0.25f) * ctx.rng.range(0.85f, 1.05f), 9);
     ctx.solid.cylinder(SceneryContext::at(p, h), r * 0.8f, 3.0f, {0.78f, 0.5f, 0.32f}, 9);
   }
   hills(ctx, 18, {0.85f, 0.7f, 0.47f}, 90.0f, false);

@@ -45,8 +45,27 @@ std::string themeKey(const std::string& theme) {
 
 void ensureRoadTexture() {
   if (TextureLibrary::find(kRoadTexture)) return;
-  TextureLibrary::registerTexture(kRoadTexture,
-                                  texgen::roadMarkings(128, {0.24f, 0.24f, 0.26f, 1.0f}, {0.95f, 0.95f, 0.9f, 1.0f}, 7));
+  TextureLibrary::registerTexture(
+      kRoadTexture, texgen::roadMarkings(128, {0.24f, 0.24f, 0.26f, 1.0f}, {0.95f, 0.95f, 0.9f, 1.0f}, 7));
+}
+
+/// The top face of a unit box (y = 0.5), in tiles of at most kGroundTile metres once scaled to
+/// `size`, as triangles.
+std::vector<glm::vec3> groundTiles(glm::vec2 size) {
+  constexpr float kGroundTile = 400.0f;
+  int nx = std::max(1, static_cast<int>(std::ceil(size.x / kGroundTile)));
+  int nz = std::max(1, static_cast<int>(std::ceil(size.y / kGroundTile)));
+  std::vector<glm::vec3> v;
+  v.reserve(static_cast<size_t>(nx * nz * 6));
+  for (int i = 0; i < nx; ++i)
+    for (int k = 0; k < nz; ++k) {
+      float x0 = -0.5f + static_cast<float>(i) / static_cast<float>(nx), x1 = x0 + 1.0f / static_cast<float>(nx);
+      float z0 = -0.5f + static_cast<float>(k) / static_cast<float>(nz), z1 = z0 + 1.0f / static_cast<float>(nz);
+      for (glm::vec3 p : {glm::vec3(x0, 0.5f, z0), glm::vec3(x1, 0.5f, z0), glm::vec3(x0, 0.5f, z1),
+                          glm::vec3(x1, 0.5f, z0), glm::vec3(x1, 0.5f, z1), glm::vec3(x0, 0.5f, z1)})
+        v.push_back(p);
+    }
+  return v;
 }
 
 void renderer(GameObject& o, const std::string& mesh, MaterialPtr m) {
@@ -112,13 +131,16 @@ bool TrackBuilder::build(const LevelData& data) {
   glm::vec2 lo = road.points()[0], hi = lo;
   for (glm::vec2 p : road.points()) lo = glm::min(lo, p), hi = glm::max(hi, p);
 
-  // Ground: one static box whose top is the plane y = 0.
+  // Ground: a box drawn whose top is the plane y = 0, colliding as that top face alone, in
+  // tiles (a ray meets a triangle far more cheaply than a box, and every rider probes the
+  // ground three times a step).
   {
     float m = groundMargin(data.theme);
     glm::vec2 size = hi - lo + glm::vec2(2 * m), mid = (lo + hi) * 0.5f;
     GameObject& g = add("ground");
-    auto& box = g.addComponent<BoxCollider>();
-    box.isStatic = true;
+    auto& top = g.addComponent<MeshCollider>();
+    top.isStatic = true;
+    top.vertices = groundTiles(size);
     renderer(g, "box", material("trackGround_" + theme));
     g.transform().localPosition = {mid.x, -1.0f, mid.y};
     g.transform().localScale = {size.x, 2.0f, size.y};
@@ -148,9 +170,12 @@ bool TrackBuilder::build(const LevelData& data) {
   renderer(add("roadside"), meshName(data.level, "roadside"), material("trackScenery"));
   {
     GameObject& b = add("barriers");
-    auto& col = b.addComponent<MeshCollider>();
-    col.isStatic = true;
-    col.vertices = side.barrierTriangles();
+    for (const auto& chunk : side.barrierChunks()) {
+      if (chunk.empty()) continue;
+      auto& col = b.addComponent<MeshCollider>();
+      col.isStatic = true;
+      col.vertices = chunk;
+    }
   }
 
   // Scenery, from the level's seed.
@@ -158,7 +183,8 @@ bool TrackBuilder::build(const LevelData& data) {
     SceneryRandom rng(data.seed);
     MeshBatch solid, glow;
     float m = sceneryMargin(data.theme);
-    SceneryContext ctx{data, road, rng, solid, glow, half + kBarrierGap, lo - glm::vec2(m), hi + glm::vec2(m)};
+    SceneryContext ctx{
+        data, road, rng, solid, glow, half + kBarrierGap, lo - glm::vec2(m), hi + glm::vec2(m)};
     buildScenery(ctx);
     registerMesh(meshName(data.level, "scenery"), solid.take());
     renderer(add("scenery"), meshName(data.level, "scenery"), material("trackScenery"));

@@ -12,8 +12,8 @@ namespace tc {
 
 /// Builds a level's world under its root object from the level's data, once, when the root
 /// first becomes active: the ground (a static box collider), the road ribbon with its markings,
-/// kerbs (races) or pavements (rides), barriers along both edges (one static triangle-mesh
-/// collider; rides are closed off at both ends), and the theme's scenery. Scenery is placed from
+/// kerbs (races) or pavements (rides), barriers along both edges (static triangle-mesh colliders
+/// of a stretch each; rides are closed off at both ends), and the theme's scenery. Scenery is placed from
 /// the level's seed, so a level always looks the same, and is batched into a few registered
 /// meshes ("track/lNN/<part>") so it costs a handful of objects and draws. It also sets the
 /// scene's sky and fog for the theme.

@@ -19,7 +19,8 @@ float segmentDistance(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
 }
 }  // namespace
 
-TrackPath::TrackPath(std::vector<glm::vec2> points, bool closed) : points_(std::move(points)), closed_(closed) {
+TrackPath::TrackPath(std::vector<glm::vec2> points, bool closed)
+    : points_(std::move(points)), closed_(closed) {
   if (points_.size() < 2) {
     points_.clear();
     return;
@@ -35,9 +36,10 @@ TrackPath::TrackPath(std::vector<glm::vec2> points, bool closed) : points_(std::
 void TrackPath::buildGrid() {
   for (size_t i = 0; i < segmentCount(); ++i) {
     glm::vec2 lo = glm::min(segA(i), segB(i)), hi = glm::max(segA(i), segB(i));
-    for (int x = static_cast<int>(std::floor(lo.x / kCell)); x <= static_cast<int>(std::floor(hi.x / kCell)); ++x)
-      for (int z = static_cast<int>(std::floor(lo.y / kCell)); z <= static_cast<int>(std::floor(hi.y / kCell));
-           ++z)
+    for (int x = static_cast<int>(std::floor(lo.x / kCell)); x <= static_cast<int>(std::floor(hi.x / kCell));
+         ++x)
+      for (int z = static_cast<int>(std::floor(lo.y / kCell));
+           z <= static_cast<int>(std::floor(hi.y / kCell)); ++z)
         grid_[cellKey(x, z)].push_back(static_cast<uint32_t>(i));
   }
 }

@@ -34,7 +34,8 @@ MeshData particleMesh(bool snow) {
     // Nothing right at the camera, where a streak would fill the screen.
     if (p.x * p.x + p.z * p.z < kClearRadius * kClearRadius) continue;
     float yaw = rng.range(0.0f, 3.1f);
-    for (float lift : {0.0f, Weather::kBoxHeight}) b.box(p + glm::vec3(0, lift, 0), size, yaw, glm::vec3(1.0f));
+    for (float lift : {0.0f, Weather::kBoxHeight})
+      b.box(p + glm::vec3(0, lift, 0), size, yaw, glm::vec3(1.0f));
   }
   return b.take();
 }
@@ -68,7 +69,8 @@ void Weather::lateUpdate() {
   if (!particles_ || !camera_) return;
   glm::vec3 cam = camera_->transform().position();
   // phase runs down from one box height to zero and jumps back up (see particleMesh).
-  float phase = kBoxHeight - static_cast<float>(std::fmod(Time::time() * speed_, static_cast<double>(kBoxHeight)));
+  float phase =
+      kBoxHeight - static_cast<float>(std::fmod(Time::time() * speed_, static_cast<double>(kBoxHeight)));
   particles_->transform().setPosition({cam.x, cam.y - 1.5f * kBoxHeight + phase, cam.z});
 }
 

@@ -31,7 +31,7 @@ struct BikeSpec {
 class BikeHandling {
  public:
   /// Sideways grip at handling 1, m/s².
-  static constexpr float kGrip = 13.0f;
+  static constexpr float kGrip = 14.0f;
   /// Fastest turn at any speed, rad/s at handling 1.
   static constexpr float kMaxYawRate = 2.2f;
   /// Tightest turning circle radius when slow, metres.

@@ -69,8 +69,8 @@ void LineDriver::locate(const RacingLine& line, float s, const glm::vec3& p, flo
   lateral = glm::dot(d, line.rightAt(sp));
 }
 
-void LineDriver::keepClear(float speed, float edge, float braking, const Other& other, float& lane,
-                           float& maxSpeed) {
+void LineDriver::keepClear(float speed, float at, float edge, float braking, const Other& other, float& lane,
+                           float& maxSpeed, float* passAt) {
   float ahead = other.ahead;
   // Far enough ahead to change lanes in time, or to stop.
   float watch = std::max({kWatchAhead, speed * kLaneChangeTime + kFollowGap,
@@ -88,6 +88,7 @@ void LineDriver::keepClear(float speed, float edge, float braking, const Other& 
   if (!goLeft && !rightFits) goLeft = leftFits;
   if (leftFits || rightFits) {
     lane = goLeft ? left : right;
+    if (passAt) *passAt = std::min(*passAt, ahead);
     return;
   }
   float room = std::max(0.0f, ahead - kFollowGap);

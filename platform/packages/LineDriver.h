@@ -57,11 +57,13 @@ class LineDriver {
   /// (negative behind) and how far right of it. Only the stretch near `s` is searched.
   static void locate(const RacingLine& line, float s, const glm::vec3& p, float& ahead, float& lateral);
   /// Keeps a rider going `speed` clear of `other`: when it is ahead in the `lane` (metres right
-  /// of the line) and slower, moves `lane` to pass it on the nearer side that stays within
-  /// `edge` of the line; with no room, lowers `maxSpeed` so the rider can brake at `braking`
-  /// m/s² to follow behind it.
-  static void keepClear(float speed, float edge, float braking, const Other& other, float& lane,
-                        float& maxSpeed);
+  /// of the line) and slower, moves `lane` to pass it on the side nearer to where the rider is
+  /// now (`at`, metres right of the line) that stays within `edge` of the line; with no room,
+  /// lowers `maxSpeed` so the rider can brake at `braking` m/s² to follow behind it. When it
+  /// moves `lane`, `passAt` (if given) is lowered to the distance ahead where the new lane
+  /// must be reached.
+  static void keepClear(float speed, float at, float edge, float braking, const Other& other, float& lane,
+                        float& maxSpeed, float* passAt = nullptr);
 
  private:
   bool placed_ = false;

@@ -25,6 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, HERE)
 
+import bikes  # noqa: E402
 import rides  # noqa: E402
 import story  # noqa: E402
 
@@ -318,19 +319,17 @@ def fades():
 
 def bike(rider):
     b = "bike%d" % rider
-    paint = "gpPaint%d" % rider
     return obj(b, [
         comp("Player", gpm=ref("gpm"), driver=ref(b + "_rider")),
-        comp("BikeController", topSpeed=32, acceleration=9),
+        comp("BikeController", **bikes.controller(rider)),
         comp("Rigidbody", mass=180, freezeRotation=True, friction=0.6),
         comp("BoxCollider", size=[0.7, 1.1, 2.0], center=[0, 0.55, 0]),
         comp("Animator"),
         comp("AudioSource", clip="engine", loop=True, volume=0.4),
     ], [
         obj("check", [comp("BoxCollider", isTrigger=True, size=[0.8, 1.2, 2.2], center=[0, 0.6, 0])], tag="check"),
-        mesh("frame", "box", paint, position=[0, 0.75, 0], scale=[0.35, 0.45, 1.3]),
-        mesh("frontWheel", "wheel", "gpTyre", position=[0, 0.34, 0.7], scale=[0.14, 0.68, 0.68]),
-        mesh("rearWheel", "wheel", "gpTyre", position=[0, 0.34, -0.7], scale=[0.16, 0.68, 0.68]),
+        # Body, wheels and trim in the bike's own style and colours (bikes.py).
+        *bikes.parts(rider),
         obj("rider", [
             comp("Animator", humanoid=True),
             comp("BikeRiderAnimation", handPlacement=True),
@@ -387,7 +386,6 @@ def rival(n, pre, i, spec, slot_pos, yaw, ahead):
                           comp("PositionSystem", Dialog=ref("Dialog"), isFront=is_front, otherCollider=ref(other))],
                    id=id_, position=[0, 0, z], active=active)
 
-    paint = "gpRival%d" % (i % len(RIVAL_PAINT) + 1)
     return obj("rival%d" % (i + 1), [
         comp("Enemy", gpm=ref("gpm")),
         comp("CarController", canBeControlled=False, path=ref(pre + "racingLine"), topSpeed=spec["topSpeed"],
@@ -395,8 +393,7 @@ def rival(n, pre, i, spec, slot_pos, yaw, ahead):
         comp("Rigidbody", mass=170, isKinematic=True, freezeRotation=True, friction=0.6),
         comp("BoxCollider", size=[0.7, 1.1, 2.0], center=[0, 0.55, 0]),
     ], [
-        mesh("body", "box", paint, position=[0, 0.75, 0], scale=[0.35, 0.45, 1.3]),
-        mesh("riderBody", "box", "gpRider", position=[0, 1.3, -0.2], scale=[0.4, 0.6, 0.3]),
+        *bikes.rival_parts(i),  # the rival's bike and rider (bikes.py)
         # The player behind this rival must get ahead through the front trigger, and the other way.
         pair("frontTrigger", front, True, back, ahead, 4),
         pair("backTrigger", back, False, front, not ahead, -4),

@@ -22,8 +22,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 
-ARC_STEP_DEG = 9.0     # arcs are sampled at most this many degrees apart
-STRAIGHT_STEP = 50.0   # straights are split into pieces at most this long, metres
+ARC_STEP_DEG = 12.0    # arcs are sampled at most this many degrees apart
+STRAIGHT_STEP = 100.0  # straights are split into pieces at most this long, metres
 
 # Corner polygons in arbitrary units (scaled to the level's length). Races go round in the
 # listed order; the start line is halfway along the side from the first corner to the second.
@@ -64,22 +64,22 @@ LEVELS = {
     1: ("City Hall Loop", "race", "downtown", "clear", "rectangle", 1650, 34, 14, (3, 30.1, 0.45, 0.55)),
     2: ("Harbour Run", "race", "docks", "fog", "ell", 1580, 30, 14, (3, 29.9, 0.47, 0.58)),
     3: ("Ring Road", "race", "highway", "clear", "ring", 1720, 60, 15, (4, 30.2, 0.5, 0.62)),
-    4: ("Pine Pass", "race", "snow hills", "snow", "hairpins", 2150, 26, 14, (4, 31.0, 0.52, 0.65)),
+    4: ("Pine Pass", "race", "snow hills", "snow", "hairpins", 2150, 26, 14, (4, 31.6, 0.52, 0.65)),
     5: ("Mesa Circuit", "race", "desert", "clear", "wedge", 2325, 40, 15, (5, 30.3, 0.55, 0.68)),
     6: ("Midnight Errand", "ride", "night", "night", "avenue", 2150, 28, 14, None),
-    7: ("Midtown Cross", "race", "downtown", "rain", "cross", 2710, 28, 14, (5, 29.9, 0.58, 0.72)),
+    7: ("Midtown Cross", "race", "downtown", "rain", "cross", 2710, 28, 14, (5, 31.2, 0.58, 0.72)),
     8: ("Container Yard", "ride", "docks", "clear", "waterfront", 2600, 28, 14, None),
-    9: ("Interchange", "race", "highway", "fog", "chicane", 3650, 45, 15, (5, 30.5, 0.62, 0.76)),
+    9: ("Interchange", "race", "highway", "fog", "chicane", 3650, 45, 15, (5, 31.3, 0.62, 0.76)),
     10: ("Frozen Delivery", "ride", "snow hills", "snow", "switchback", 3000, 30, 14, None),
-    11: ("Canyon Dash", "race", "desert", "clear", "canyon", 4340, 42, 15, (6, 31.0, 0.66, 0.8)),
+    11: ("Canyon Dash", "race", "desert", "clear", "canyon", 4340, 42, 15, (6, 31.85, 0.66, 0.8)),
     12: ("Neon Alleys", "ride", "night", "rain", "boulevard", 3400, 30, 14, None),
-    13: ("After Dark", "race", "night", "night", "horseshoe", 4900, 32, 14, (6, 31.1, 0.7, 0.84)),
+    13: ("After Dark", "race", "night", "night", "horseshoe", 4900, 32, 14, (6, 31.9, 0.7, 0.84)),
     14: ("Motorway Courier", "ride", "highway", "rain", "spiral", 3400, 34, 14, None),
-    15: ("Glacier Ring", "race", "snow hills", "fog", "dee", 5100, 45, 15, (6, 31.2, 0.74, 0.88)),
+    15: ("Glacier Ring", "race", "snow hills", "fog", "dee", 5100, 45, 15, (6, 31.65, 0.74, 0.88)),
     16: ("Dune Road", "ride", "desert", "clear", "meander", 3800, 32, 14, None),
-    17: ("Dockside Grand Prix", "race", "docks", "rain", "zigzag", 5700, 34, 15, (7, 30.9, 0.78, 0.92)),
+    17: ("Dockside Grand Prix", "race", "docks", "rain", "zigzag", 5700, 34, 15, (7, 31.3, 0.78, 0.92)),
     18: ("Rush Hour", "ride", "downtown", "fog", "trail", 4200, 34, 14, None),
-    19: ("Night Highway", "race", "highway", "night", "grand", 6300, 40, 16, (7, 30.8, 0.82, 0.96)),
+    19: ("Night Highway", "race", "highway", "night", "grand", 6300, 40, 16, (7, 31.25, 0.82, 0.96)),
     20: ("Last Run", "ride", "night", "snow", "marathon", 5100, 30, 14, None),
 }
 

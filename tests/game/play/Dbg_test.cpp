@@ -20,7 +20,7 @@ TEST_F(DbgT, Ride) {
     auto* a = Autopilot::current();
     std::string near;
     engine().activeScene()->forEach([&](GameObject& ob){ if ((ob.compareTag("obstacle")||ob.compareTag("Enemy")) && ob.activeInHierarchy() && glm::distance(ob.transform().position(), p) < 30) { auto q = ob.transform().position(); auto* bc = ob.getComponent<BoxCollider>(); auto sc = ob.transform().lossyScale(); char buf[200]; snprintf(buf, sizeof buf, " %s@%.1f,%.1f,%.1f size=%.1fx%.1fx%.1f", ob.name().c_str(), q.x, q.y, q.z, bc?bc->size.x*sc.x:0, bc?bc->size.y*sc.y:0, bc?bc->size.z*sc.z:0); near += buf; } });
-    printf("t=%.2f pos=%.1f,%.1f speed=%.1f th=%.2f st=%.2f%s\n", now(), p.x, p.z, b->speed(), a ? a->command().throttle : -9, a ? a->command().steer : -9, near.c_str());
+    printf("t=%.2f pos=%.1f,%.1f speed=%.1f th=%.2f st=%.2f goal=%s%s\n", now(), p.x, p.z, b->speed(), a ? a->command().throttle : -9, a ? a->command().steer : -9, a && a->goal() ? a->goal()->name().c_str() : "-", near.c_str());
   }
 }
 }

@@ -45,8 +45,8 @@ class BikeHandlingTest : public PackagesScene {
 };
 
 // Slowest and best bikes of the garage, as their scene fields would set them.
-const BikeSpec kSlow{27.0f, 7.4f, 14.4f, 0.87f, 38.0f};
-const BikeSpec kBest{34.2f, 12.0f, 22.7f, 1.29f, 38.0f};
+const BikeSpec kSlow{32.0f, 8.4f, 16.0f, 0.92f, 38.0f};
+const BikeSpec kBest{39.2f, 13.0f, 22.9f, 1.34f, 38.0f};
 
 TEST_F(BikeHandlingTest, FullThrottleReachesTopSpeedAndRidesFlatOnTheGround) {
   use(kSlow);
@@ -82,7 +82,7 @@ TEST_F(BikeHandlingTest, ABetterBikePullsHarderGoesFasterAndStopsShorter) {
   // From 25 m/s at full brake: about v² / 2a, never longer than that plus a little rolling.
   EXPECT_NEAR(slowStop, 25.0f * 25.0f / (2 * kSlow.braking), 2.5f);
   EXPECT_NEAR(bestStop, 25.0f * 25.0f / (2 * kBest.braking), 2.5f);
-  rideUpTo(40);
+  rideUpTo(45);
   EXPECT_NEAR(b->speed(), kBest.topSpeed, 0.3f);
 }
 
@@ -110,7 +110,9 @@ TEST_F(BikeHandlingTest, TurningLeansIntoTheBendWithoutTippingAndHoldsTheGrip) {
   }
   EXPECT_LT(b->lean(), -20.0f) << "a right turn leans right";
   EXPECT_GE(b->lean(), -kSlow.maxLean - 1e-3f);
-  EXPECT_GT(b->transform().up().x, 0.3f) << "the top leans to the right (+x)";
+  glm::vec3 f = b->transform().forward();
+  glm::vec3 rightOfHeading = glm::normalize(glm::vec3(f.z, 0, -f.x));
+  EXPECT_GT(glm::dot(b->transform().up(), rightOfHeading), 0.3f) << "the top leans to the bike's right";
   EXPECT_GT(minUp, std::cos(glm::radians(kSlow.maxLean)) - 0.01f) << "never further over than maxLean";
   // Circles of radius v² / grip; the rider goes round several times in 10 s.
   float radius = 18.0f * 18.0f / BikeHandling::grip(kSlow);

@@ -1,0 +1,180 @@
+"""The nine player bikes of the GamePlay scene: their looks (primitives, a style and colours per
+bike) and their handling, which follows the four bars of the rider selection (speed,
+acceleration, handling, braking).
+
+Contract with gameplay.py:
+    parts(rider) -> [object dicts]: the bike's body, children of the bike object (+z forward,
+                    ground at y = 0, wheels 0.68 m across)
+    rival_parts(i) -> [object dicts]: rival i's bike (0-based) with its rider, in its own colours
+    controller(rider) -> {BikeController fields}
+    materials() -> {material name: material} used by parts()
+"""
+
+# Bars of the rider selection, per bike: speed, acceleration, handling, braking.
+BARS = [(25, 30, 20, 20), (30, 36, 27, 29), (36, 36, 35, 37), (42, 45, 44, 40), (42, 55, 40, 45),
+        (50, 55, 50, 52), (60, 62, 58, 61), (70, 72, 71, 75), (85, 88, 90, 89)]
+
+# Style and paint (main, accent) per bike.
+STYLES = [
+    ("commuter", [0.85, 0.12, 0.1], [0.95, 0.95, 0.95]),
+    ("scrambler", [0.1, 0.35, 0.85], [0.9, 0.9, 0.9]),
+    ("cafe", [0.1, 0.55, 0.25], [0.9, 0.8, 0.4]),
+    ("tourer", [0.95, 0.75, 0.1], [0.2, 0.2, 0.22]),
+    ("supermoto", [0.55, 0.15, 0.7], [0.95, 0.95, 0.2]),
+    ("cruiser", [0.95, 0.45, 0.05], [0.15, 0.1, 0.08]),
+    ("naked", [0.15, 0.15, 0.17], [0.9, 0.2, 0.1]),
+    ("sport", [0.92, 0.92, 0.95], [0.1, 0.3, 0.8]),
+    ("superbike", [0.1, 0.7, 0.75], [0.95, 0.75, 0.1]),
+]
+
+
+def controller(rider):
+    """Bike 1 is the base machine (32 m/s, 9 m/s², grip 1.0, 18 m/s² brakes); each bar point
+    above bike 1's adds a little."""
+    speed, accel, handling, brakes = BARS[rider - 1]
+    return {"topSpeed": round(32 + (speed - 25) * 0.1, 2), "acceleration": round(9 + (accel - 30) * 0.06, 2),
+            "handling": round(1.0 + (handling - 20) * 0.004, 3), "braking": round(18 + (brakes - 20) * 0.06, 2)}
+
+
+# Rivals' paint, jacket and helmet colours (rival i takes entry i modulo the list).
+RIVALS = [([0.6, 0.1, 0.1], [0.25, 0.05, 0.05], [0.9, 0.9, 0.9]), ([0.2, 0.2, 0.6], [0.1, 0.1, 0.2], [0.95, 0.8, 0.1]),
+          ([0.7, 0.65, 0.1], [0.2, 0.2, 0.2], [0.1, 0.1, 0.1]), ([0.1, 0.45, 0.3], [0.9, 0.9, 0.9], [0.1, 0.45, 0.3]),
+          ([0.45, 0.2, 0.45], [0.15, 0.15, 0.15], [0.95, 0.5, 0.1]), ([0.6, 0.35, 0.1], [0.3, 0.2, 0.1], [0.2, 0.6, 0.9]),
+          ([0.3, 0.3, 0.3], [0.8, 0.1, 0.1], [0.3, 0.3, 0.3])]
+RIVAL_STYLES = ["sport", "naked", "supermoto", "superbike", "cafe", "scrambler", "sport"]
+
+
+def materials():
+    m = {"bikeChrome": {"color": [0.78, 0.8, 0.84, 1]}, "bikeSeat": {"color": [0.1, 0.09, 0.08, 1]},
+         "bikeEngine": {"color": [0.28, 0.29, 0.32, 1]}, "bikeTyre": {"color": [0.07, 0.07, 0.08, 1]},
+         "bikeLight": {"color": [1.0, 0.96, 0.75, 1], "unlit": True},
+         "bikeTailLight": {"color": [0.95, 0.1, 0.08, 1], "unlit": True},
+         "bikeGlass": {"color": [0.35, 0.45, 0.55, 0.55], "transparent": True}}
+    for i, (_, paint, accent) in enumerate(STYLES, start=1):
+        m["bikePaint%d" % i] = {"color": paint + [1]}
+        m["bikeAccent%d" % i] = {"color": accent + [1]}
+    m["riderSkinless"] = {"color": [0.12, 0.12, 0.14, 1]}
+    for i, (paint, jacket, helmet) in enumerate(RIVALS, start=1):
+        m["rivalPaint%d" % i] = {"color": paint + [1]}
+        m["rivalJacket%d" % i] = {"color": jacket + [1]}
+        m["rivalHelmet%d" % i] = {"color": helmet + [1]}
+    return m
+
+
+def _r3(v):
+    return [round(float(x), 3) for x in v]
+
+
+def _part(name, shape, material, position, scale, rotation=None):
+    o = {"name": name, "position": _r3(position), "scale": _r3(scale)}
+    if rotation:
+        o["rotation"] = _r3(rotation)
+    o["components"] = [{"type": "MeshRenderer", "mesh": shape, "materials": [material]}]
+    return o
+
+
+def parts(rider):
+    return _bike(STYLES[rider - 1][0], "bikePaint%d" % rider, "bikeAccent%d" % rider)
+
+
+def rival_parts(i):
+    """A rival's bike and its crouched rider (the rivals carry no separate rider object)."""
+    k = i % len(RIVALS) + 1
+    jacket, helmet, legs = "rivalJacket%d" % k, "rivalHelmet%d" % k, "riderSkinless"
+    rider = [
+        _part("riderTorso", "box", jacket, [0, 1.18, -0.05], [0.4, 0.56, 0.26], [38, 0, 0]),
+        _part("riderHelmet", "sphere", helmet, [0, 1.5, 0.22], [0.3, 0.3, 0.32]),
+        _part("riderVisor", "box", "bikeSeat", [0, 1.52, 0.37], [0.2, 0.08, 0.04]),
+        _part("riderArmLeft", "box", jacket, [-0.2, 1.16, 0.28], [0.1, 0.46, 0.1], [62, 0, 0]),
+        _part("riderArmRight", "box", jacket, [0.2, 1.16, 0.28], [0.1, 0.46, 0.1], [62, 0, 0]),
+        _part("riderThighLeft", "box", legs, [-0.18, 0.92, -0.08], [0.14, 0.42, 0.14], [75, 0, 0]),
+        _part("riderThighRight", "box", legs, [0.18, 0.92, -0.08], [0.14, 0.42, 0.14], [75, 0, 0]),
+        _part("riderShinLeft", "box", legs, [-0.2, 0.6, 0.1], [0.12, 0.42, 0.12], [-15, 0, 0]),
+        _part("riderShinRight", "box", legs, [0.2, 0.6, 0.1], [0.12, 0.42, 0.12], [-15, 0, 0]),
+    ]
+    return _bike(RIVAL_STYLES[i % len(RIVAL_STYLES)], "rivalPaint%d" % k, helmet) + rider
+
+
+def _bike(style, paint, accent):    # Shape numbers per style: wheel sizes (front, rear width), wheelbase half, seat height,
+    # fork rake (degrees), bar height.
+    base = {"front": 0.12, "rear": 0.16, "half": 0.7, "seat": 0.82, "rake": -22, "bar": 1.0}
+    base.update({
+        "scrambler": {"front": 0.13, "rear": 0.15, "seat": 0.9, "bar": 1.08},
+        "cafe": {"bar": 0.86, "seat": 0.8},
+        "tourer": {"rear": 0.18, "half": 0.75, "bar": 1.04},
+        "supermoto": {"front": 0.1, "rear": 0.13, "seat": 0.95, "bar": 1.12},
+        "cruiser": {"rear": 0.22, "half": 0.82, "seat": 0.66, "rake": -34, "bar": 1.12},
+        "naked": {"rear": 0.19},
+        "sport": {"rear": 0.19, "bar": 0.88, "seat": 0.86},
+        "superbike": {"rear": 0.21, "bar": 0.86, "seat": 0.88},
+    }.get(style, {}))
+    h, seat = base["half"], base["seat"]
+    out = [
+        _part("frontWheel", "wheel", "bikeTyre", [0, 0.34, h], [base["front"], 0.68, 0.68]),
+        _part("rearWheel", "wheel", "bikeTyre", [0, 0.34, -h], [base["rear"], 0.68, 0.68]),
+        _part("frontHub", "wheel", "bikeChrome", [0, 0.34, h], [base["front"] + 0.02, 0.3, 0.3]),
+        _part("rearHub", "wheel", "bikeChrome", [0, 0.34, -h], [base["rear"] + 0.02, 0.3, 0.3]),
+        _part("engine", "box", "bikeEngine", [0, 0.45, 0.05], [0.3, 0.3, 0.5]),
+        _part("fork", "cylinder", "bikeChrome", [0, 0.62, h - 0.08], [0.07, 0.62, 0.07], [base["rake"], 0, 0]),
+        _part("handlebar", "cylinder", "bikeChrome", [0, base["bar"], h - 0.2], [0.05, 0.66, 0.05], [0, 0, 90]),
+        _part("seat", "box", "bikeSeat", [0, seat, -0.3], [0.3, 0.1, 0.55]),
+        _part("tailLight", "box", "bikeTailLight", [0, seat, -0.66], [0.16, 0.06, 0.04]),
+        _part("exhaust", "cylinder", "bikeChrome", [0.2, 0.4, -0.4], [0.09, 0.6, 0.09], [80, 0, 0]),
+    ]
+    if style in ("commuter", "scrambler", "cafe", "naked", "supermoto", "cruiser"):
+        out.append(_part("headlight", "sphere", "bikeLight", [0, 0.9, h - 0.02], [0.18, 0.18, 0.12]))
+    if style == "commuter":
+        out += [_part("tank", "box", paint, [0, 0.78, 0.22], [0.34, 0.22, 0.45]),
+                _part("sidePanel", "box", paint, [0, 0.66, -0.22], [0.32, 0.18, 0.3]),
+                _part("tail", "box", paint, [0, 0.8, -0.6], [0.22, 0.12, 0.26], [10, 0, 0]),
+                _part("frontGuard", "box", accent, [0, 0.72, h + 0.02], [0.14, 0.04, 0.36], [-10, 0, 0])]
+    elif style == "scrambler":
+        out += [_part("tank", "box", paint, [0, 0.82, 0.2], [0.32, 0.24, 0.42]),
+                _part("stripe", "box", accent, [0, 0.95, 0.2], [0.1, 0.02, 0.43]),
+                _part("frontGuard", "box", accent, [0, 0.78, h + 0.05], [0.12, 0.04, 0.4]),
+                _part("highPipe", "cylinder", "bikeChrome", [-0.2, 0.7, -0.35], [0.08, 0.7, 0.08], [70, 0, 0]),
+                _part("plate", "box", accent, [0, 1.0, h - 0.05], [0.26, 0.2, 0.03], [-15, 0, 0])]
+    elif style == "cafe":
+        out += [_part("tank", "box", paint, [0, 0.82, 0.2], [0.34, 0.26, 0.62]),
+                _part("stripe", "box", accent, [0, 0.96, 0.2], [0.08, 0.02, 0.63]),
+                _part("hump", "box", paint, [0, 0.9, -0.55], [0.28, 0.2, 0.22], [15, 0, 0]),
+                _part("clipOns", "cylinder", "bikeChrome", [0, 0.84, h - 0.16], [0.04, 0.56, 0.04], [0, 0, 90])]
+    elif style == "tourer":
+        out += [_part("fairing", "box", paint, [0, 0.86, h - 0.12], [0.62, 0.42, 0.3], [-20, 0, 0]),
+                _part("screen", "box", "bikeGlass", [0, 1.22, h - 0.2], [0.46, 0.36, 0.03], [-35, 0, 0]),
+                _part("headlight", "box", "bikeLight", [0, 0.86, h + 0.03], [0.34, 0.1, 0.06]),
+                _part("tank", "box", paint, [0, 0.84, 0.18], [0.42, 0.26, 0.45]),
+                _part("panniers", "box", accent, [0, 0.62, -0.55], [0.78, 0.34, 0.44]),
+                _part("topBox", "box", accent, [0, 1.02, -0.72], [0.4, 0.3, 0.34])]
+    elif style == "supermoto":
+        out += [_part("tank", "box", paint, [0, 0.86, 0.15], [0.28, 0.2, 0.45]),
+                _part("beak", "box", accent, [0, 0.86, h + 0.06], [0.14, 0.04, 0.42], [-18, 0, 0]),
+                _part("numberBoard", "box", accent, [0, 1.0, h - 0.12], [0.28, 0.24, 0.03], [-20, 0, 0]),
+                _part("tail", "box", paint, [0, 0.98, -0.62], [0.18, 0.06, 0.44], [12, 0, 0]),
+                _part("shroud", "box", paint, [0, 0.76, 0.3], [0.4, 0.22, 0.2])]
+    elif style == "cruiser":
+        out += [_part("tank", "sphere", paint, [0, 0.86, 0.2], [0.38, 0.26, 0.6]),
+                _part("rearGuard", "box", paint, [0, 0.7, -h], [0.26, 0.06, 0.6], [-12, 0, 0]),
+                _part("backrest", "box", "bikeChrome", [0, 1.05, -0.62], [0.04, 0.45, 0.04], [-10, 0, 0]),
+                _part("pipes", "cylinder", "bikeChrome", [0.22, 0.34, -0.3], [0.1, 1.1, 0.1], [86, 0, 0]),
+                _part("apeBars", "cylinder", "bikeChrome", [0, 1.12, h - 0.3], [0.04, 0.8, 0.04], [0, 0, 90]),
+                _part("pegs", "box", accent, [0, 0.3, 0.45], [0.7, 0.05, 0.08])]
+    elif style == "naked":
+        out += [_part("tank", "box", paint, [0, 0.84, 0.2], [0.44, 0.28, 0.48]),
+                _part("tankScoop", "box", accent, [0, 0.78, 0.4], [0.5, 0.16, 0.14]),
+                _part("headlight2", "sphere", "bikeLight", [0.07, 0.9, h - 0.02], [0.1, 0.12, 0.08]),
+                _part("tail", "box", paint, [0, 0.94, -0.6], [0.18, 0.08, 0.4], [16, 0, 0]),
+                _part("frame", "box", accent, [0, 0.66, -0.05], [0.36, 0.08, 0.7], [8, 0, 0])]
+    elif style in ("sport", "superbike"):
+        out += [_part("fairing", "box", paint, [0, 0.76, h - 0.2], [0.5, 0.46, 0.4], [-28, 0, 0]),
+                _part("belly", "box", paint, [0, 0.42, 0.2], [0.42, 0.2, 0.7]),
+                _part("screen", "box", "bikeGlass", [0, 1.02, h - 0.26], [0.34, 0.16, 0.03], [-50, 0, 0]),
+                _part("headlight", "box", "bikeLight", [0, 0.8, h - 0.02], [0.3, 0.08, 0.05], [-28, 0, 0]),
+                _part("tank", "box", paint, [0, 0.9, 0.12], [0.4, 0.24, 0.4]),
+                _part("tail", "box", paint, [0, 0.96, -0.58], [0.24, 0.16, 0.42], [18, 0, 0]),
+                _part("stripe", "box", accent, [0, 0.8, -0.05], [0.52, 0.05, 1.1])]
+        if style == "superbike":
+            out += [_part("wingLeft", "box", accent, [-0.28, 0.78, h - 0.18], [0.1, 0.04, 0.2]),
+                    _part("wingRight", "box", accent, [0.28, 0.78, h - 0.18], [0.1, 0.04, 0.2]),
+                    _part("swingarm", "box", accent, [0.12, 0.36, -0.38], [0.05, 0.08, 0.7])]
+    return out
