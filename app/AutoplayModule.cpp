@@ -62,6 +62,8 @@ class AutoplayModule : public AppModule {
       scene_ = s;
       sceneSince_ = now;
       acted_ = false;
+      timer_ = nullptr;
+      dialogBox_ = nullptr;
       if (s->name() == "GamePlay") {
         run_ = LevelRun{};
         run_.level = GameConstants::activeLevel;
@@ -98,10 +100,13 @@ class AutoplayModule : public AppModule {
     auto* gpm = engine().findObjectOfType<GamePlayManager>();
     // Until the manager has started, isLevelComplete may still hold the previous run's value.
     if (!gpm || !gpm->started() || run_.reported) return;
-    auto* timer = engine().findObjectOfType<Timer>();
+    // Looked up until found (a story race's timer wakes with the hand-over), then kept.
+    if (!timer_) timer_ = engine().findObjectOfType<Timer>();
+    Timer* timer = timer_;
     if (timer && timer->started() && !timer->stop) run_.limit = std::max<double>(run_.limit, timer->timeLeft);
     // Tap through the story: each line gets a short read.
-    if (GameObject* box = engine().find("dialogBox"); active(box) && now - run_.lastTap > 0.4) {
+    if (!dialogBox_) dialogBox_ = engine().find("dialogBox");
+    if (GameObject* box = dialogBox_; active(box) && now - run_.lastTap > 0.4) {
       if (Button* b = box->getComponent<Button>(); b && b->interactable) {
         run_.lastTap = now;
         b->press();
@@ -160,6 +165,8 @@ class AutoplayModule : public AppModule {
   double sceneSince_ = 0;
   bool acted_ = false;
   LevelRun run_;
+  Timer* timer_ = nullptr;
+  GameObject* dialogBox_ = nullptr;
 };
 
 }  // namespace tc

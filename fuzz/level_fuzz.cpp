@@ -1,7 +1,7 @@
 // A level's data file as the game reads it (levels/levelNN.json), and, when it reads, the level's
-// world built from it (road, roadside, barriers, scenery) with an engine current as in the game.
-// Bad data must be refused with a reason or built into something; never a crash or undefined
-// behaviour.
+// world built from it (road, roadside, barriers, scenery) as the game does: a scene holding the
+// level's track builder becomes active, and the next input's scene replaces it. Bad data must be
+// refused with a reason or built into something; never a crash or undefined behaviour.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -12,14 +12,16 @@
 #include "game/world/TrackBuilder.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 
 namespace {
 std::unique_ptr<tc::Engine> g_engine;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_engine = std::make_unique<tc::Engine>(tc::EngineConfig{TC_SOURCE_DIR "/content"});
+  // The scratch folder is the content folder: the builder reads its level from there.
   std::filesystem::create_directories(tc::fuzz::scratchDir() / "levels");
+  g_engine = std::make_unique<tc::Engine>(tc::EngineConfig{tc::fuzz::scratchDir().string()});
   return 0;
 }
 
@@ -32,9 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (why.empty()) std::abort();
     return 0;
   }
-  tc::GameObject root("level");
-  auto& builder = root.addComponent<tc::TrackBuilder>();
-  builder.level = 7;
-  builder.build(*level);
+  auto scene = std::make_unique<tc::Scene>("GamePlay", 0);
+  auto root = std::make_unique<tc::GameObject>("level");
+  root->addComponent<tc::TrackBuilder>().level = 7;
+  scene->addRoot(std::move(root));
+  g_engine->activateScene(std::move(scene));
   return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README gallery: one frame of every level while it is being played (the campaign bot
-# rides; story levels are tapped through first), written half size as docs/screenshots/level_NN.png.
+# rides; story levels are tapped through first), written half size as docs/screenshots/level_NN.png,
+# and the menus that take.sh leaves out (menu_*.png). The other menus come from take.sh.
 #   docs/screenshots/gallery.sh [path/to/throttle] [levels...]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -17,6 +18,13 @@ body = ("ConsentSet=1\nprivacy=1\ntutorial=1\nunlockedLevels=%d\n" % int(sys.arg
 open(sys.argv[1], "wb").write(b"TCSETTINGS 1 %d %08x\n" % (len(body), zlib.crc32(body)) + body)
 EOF
 }
+
+for scene in Splash ModeSelection VehicleSelection; do
+  name=menu_$(echo "$scene" | sed 's/\([a-z]\)\([A-Z]\)/\1_\2/g' | tr 'A-Z' 'a-z')
+  "$bin" --headless --scene "$scene" --seconds 1.6 --data-dir "$tmp/$scene" --screenshot "1.5:$tmp/$name.png" >/dev/null
+  python3 "$here/halve_png.py" "$tmp/$name.png" "$here/$name.png"
+  echo "$name.png"
+done
 
 for n in $levels; do
   d="$tmp/l$n"; mkdir -p "$d"; settings "$d/settings.dat" "$n"

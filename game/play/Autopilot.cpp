@@ -44,6 +44,8 @@ constexpr float kBackOff = 1.2f;
 /// Sideways speed the bot counts on when moving over to pass, m/s; and the slowest it passes at.
 constexpr float kSideSpeed = 3.0f;
 constexpr float kSlowestPass = 6.0f;
+/// Things further away than this are not looked at, metres.
+constexpr float kWatchRadius = 80.0f;
 /// Stretch of the road searched around the bike's last place each step, metres.
 constexpr float kSearchWindow = 60.0f;
 
@@ -118,11 +120,7 @@ void Autopilot::collect(GameObject& o) {
   const std::string& tag = o.tag();
   if (tag == "cp") checkpoints_.push_back(&o);
   if (tag == "End") ends_.push_back(&o);
-  if (tag == "obstacle" || (tag == "Enemy" && !o.getComponent<CarController>())) {
-    Thing th{&o, halfWidthOf(o), o.transform().position(), glm::vec3(0.0f)};
-    sweep(o, th.centre, th.swing);
-    things_.push_back(th);
-  }
+  if (tag == "obstacle" || (tag == "Enemy" && !o.getComponent<CarController>())) things_.push_back(&o);
   for (size_t i = 0; i < o.childCount(); ++i) collect(*o.child(i));
 }
 
@@ -171,7 +169,7 @@ void Autopilot::keepClear(bool alongLine, float s, const glm::vec3& towards, flo
   float at = onLine ? glm::dot(pos - line_.pointAt(s), line_.rightAt(s)) : 0.0f;
   float passAt = 1e9f;
   auto consider = [&](const glm::vec3& p, float along, float halfWidth, const glm::vec3& swing) {
-    if (glm::distance(p, pos) > 80.0f) return;
+    if (glm::distance(p, pos) > kWatchRadius) return;
     LineDriver::Other o;
     o.speed = along;
     if (onLine) {
@@ -189,13 +187,16 @@ void Autopilot::keepClear(bool alongLine, float s, const glm::vec3& towards, flo
     const Transform& t = c->transform();
     consider(t.position(), c->speed() * glm::dot(flatUnit(t.forward()), dir), 0.35f, glm::vec3(0.0f));
   }
-  for (const Thing& th : things_) {
-    const Transform& t = th.object->transform();
+  for (GameObject* th : things_) {
+    const Transform& t = th->transform();
+    glm::vec3 centre = t.position(), swing(0.0f);
+    if (glm::distance(centre, pos) > kWatchRadius) continue;
+    sweep(*th, centre, swing);
     // Traffic moves along its route; obstacles stand (or slide across, which is not along).
     float along = 0;
-    if (const auto* route = th.object->getComponent<RouteFollower>())
+    if (const auto* route = th->getComponent<RouteFollower>())
       along = route->currentSpeed() * glm::dot(flatUnit(t.forward()), dir);
-    consider(th.centre, along, th.halfWidth, th.swing);
+    consider(centre, along, halfWidthOf(*th), swing);
   }
   // Slow enough to move across to the passing lane before getting there.
   float across = std::abs(lane - at);

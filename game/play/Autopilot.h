@@ -41,14 +41,6 @@ class Autopilot : public Component {
   void fixedUpdate() override;
 
  private:
-  struct Thing {
-    GameObject* object;
-    float halfWidth;
-    /// A sliding obstacle: the middle of its swing and the swing to either side (world); else
-    /// its position and no swing.
-    glm::vec3 centre;
-    glm::vec3 swing;
-  };
   bool prepare();
   void collect(GameObject& o);
   bool loadRoad(int level);
@@ -75,7 +67,7 @@ class Autopilot : public Component {
   float s_ = 0;  ///< metres along the road line
   /// Active traffic, obstacles, checkpoints and end markers of the level, gathered afresh each
   /// step: checkpoints remove themselves once reached.
-  std::vector<Thing> things_;
+  std::vector<GameObject*> things_;
   std::vector<GameObject*> checkpoints_, ends_;
   GameObject* goal_ = nullptr;
   DriveCommand cmd_;

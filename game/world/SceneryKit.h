@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "game/world/LevelData.h"
 #include "game/world/MeshBatch.h"
@@ -41,10 +42,20 @@ struct SceneryContext {
   MeshBatch& glow;
   float halfWidth;   ///< half the road width, metres
   glm::vec2 lo, hi;  ///< the ground's extent
+  /// Spots that scenery keeps `keepOutRadius` metres away from (the level's own sets and cameras).
+  const std::vector<glm::vec2>* keepOut = nullptr;
+  float keepOutRadius = 0.0f;
 
-  /// True when a footprint of `radius` at `p` keeps `gap` metres clear of the road's edge.
+  /// True when a footprint of `radius` at `p` keeps `gap` metres clear of the road's edge and
+  /// stays out of the kept-out spots.
   bool clear(glm::vec2 p, float radius, float gap = 4.0f) const {
-    return road.distanceTo(p) > halfWidth + gap + radius;
+    return road.distanceTo(p) > halfWidth + gap + radius && awayFromKeepOut(p, radius);
+  }
+  bool awayFromKeepOut(glm::vec2 p, float radius) const {
+    if (keepOut)
+      for (glm::vec2 k : *keepOut)
+        if (glm::length(p - k) < keepOutRadius + radius) return false;
+    return true;
   }
   bool inside(glm::vec2 p) const { return p.x > lo.x && p.y > lo.y && p.x < hi.x && p.y < hi.y; }
   static glm::vec3 at(glm::vec2 p, float y = 0.0f) { return {p.x, y, p.y}; }
@@ -65,7 +76,7 @@ struct SceneryContext {
   glm::vec2 farSpot(float minGap) const {
     for (int tries = 0; tries < 40; ++tries) {
       glm::vec2 p(rng.range(lo.x, hi.x), rng.range(lo.y, hi.y));
-      if (road.distanceTo(p) > halfWidth + minGap) return p;
+      if (road.distanceTo(p) > halfWidth + minGap && awayFromKeepOut(p, 30.0f)) return p;
     }
     return {1e9f, 1e9f};
   }

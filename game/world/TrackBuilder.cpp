@@ -59,13 +59,31 @@ std::vector<glm::vec3> groundTiles(glm::vec2 size) {
   v.reserve(static_cast<size_t>(nx * nz * 6));
   for (int i = 0; i < nx; ++i)
     for (int k = 0; k < nz; ++k) {
-      float x0 = -0.5f + static_cast<float>(i) / static_cast<float>(nx), x1 = x0 + 1.0f / static_cast<float>(nx);
-      float z0 = -0.5f + static_cast<float>(k) / static_cast<float>(nz), z1 = z0 + 1.0f / static_cast<float>(nz);
+      float x0 = -0.5f + static_cast<float>(i) / static_cast<float>(nx),
+            x1 = x0 + 1.0f / static_cast<float>(nx);
+      float z0 = -0.5f + static_cast<float>(k) / static_cast<float>(nz),
+            z1 = z0 + 1.0f / static_cast<float>(nz);
       for (glm::vec3 p : {glm::vec3(x0, 0.5f, z0), glm::vec3(x1, 0.5f, z0), glm::vec3(x0, 0.5f, z1),
                           glm::vec3(x1, 0.5f, z0), glm::vec3(x1, 0.5f, z1), glm::vec3(x0, 0.5f, z1)})
         v.push_back(p);
     }
   return v;
+}
+
+/// Metres beyond the road's edge from which an object counts as a set, and the room kept around it.
+constexpr float kSetGap = 6.0f;
+constexpr float kSetRoom = 22.0f;
+
+/// Ground spots of the drawn objects and cameras under `o` that stand away from the road.
+void gatherSets(const GameObject& o, const TrackPath& road, float minDistance, std::vector<glm::vec2>& out) {
+  for (size_t i = 0; i < o.childCount(); ++i) {
+    const GameObject& c = *o.child(i);
+    if (c.getComponent<MeshRenderer>() || c.getComponent<CameraView>()) {
+      glm::vec3 p = c.transform().position();
+      if (road.distanceTo({p.x, p.z}) > minDistance) out.emplace_back(p.x, p.z);
+    }
+    gatherSets(c, road, minDistance, out);
+  }
 }
 
 void renderer(GameObject& o, const std::string& mesh, MaterialPtr m) {
@@ -75,10 +93,19 @@ void renderer(GameObject& o, const std::string& mesh, MaterialPtr m) {
 }
 }  // namespace
 
-std::string TrackBuilder::meshName(int level, const std::string& part) {
+std::string TrackBuilder::publish(const std::string& part, MeshData mesh) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "track/l%02d/", level);
-  return buf + part;
+  std::snprintf(buf, sizeof buf, "track/l%02d-%u/", level_, serial_);
+  std::string name = buf + part;
+  registerMesh(name, std::move(mesh));
+  meshes_.push_back(name);
+  return name;
+}
+
+void TrackBuilder::onDestroy() {
+  // The parts go with this object; only the meshes are given up here.
+  made_.clear();
+  forgetMeshes();
 }
 
 void TrackBuilder::awake() {
@@ -114,16 +141,24 @@ GameObject& TrackBuilder::add(const std::string& name) {
 }
 
 void TrackBuilder::clear() {
-  Engine* e = Engine::current();
-  for (GameObject* o : made_)
-    if (e) e->destroy(*o);
+  if (Engine* e = Engine::current())
+    for (GameObject* o : made_) e->destroy(*o);
   made_.clear();
+  forgetMeshes();
+}
+
+void TrackBuilder::forgetMeshes() {
+  for (const std::string& m : meshes_) MeshLibrary::unregisterMesh(m);
+  meshes_.clear();
 }
 
 bool TrackBuilder::build(const LevelData& data) {
   TrackPath centre(data.centerline, data.closed);
   if (centre.points().size() < 2 || centre.length() <= 0) return false;
   clear();
+  static unsigned builds = 0;
+  serial_ = ++builds;
+  level_ = data.level;
   const TrackPath road = data.closed ? centre : centre.extended(kRideRunOff, kRideRunOff);
   const float half = data.width * 0.5f;
   const std::string theme = themeKey(data.theme);
@@ -158,16 +193,15 @@ bool TrackBuilder::build(const LevelData& data) {
     std::vector<glm::vec3> pts;
     for (glm::vec2 p : road.points()) pts.emplace_back(p.x, 0.02f, p.y);
     ensureRoadTexture();
-    registerMesh(meshName(data.level, "road"), meshgen::roadRibbon(pts, data.width, data.closed, 10.0f));
-    renderer(add("road"), meshName(data.level, "road"), material("trackRoad"));
+    renderer(add("road"), publish("road", meshgen::roadRibbon(pts, data.width, data.closed, 10.0f)),
+             material("trackRoad"));
   }
 
   // Kerbs or pavements, the start line and the barriers (drawn with the roadside, colliding alone).
   RoadsideBuilder side(data, road, half, kBarrierGap);
   MeshBatch roadside;
   side.build(roadside);
-  registerMesh(meshName(data.level, "roadside"), roadside.take());
-  renderer(add("roadside"), meshName(data.level, "roadside"), material("trackScenery"));
+  renderer(add("roadside"), publish("roadside", roadside.take()), material("trackScenery"));
   {
     GameObject& b = add("barriers");
     for (const auto& chunk : side.barrierChunks()) {
@@ -185,11 +219,14 @@ bool TrackBuilder::build(const LevelData& data) {
     float m = sceneryMargin(data.theme);
     SceneryContext ctx{
         data, road, rng, solid, glow, half + kBarrierGap, lo - glm::vec2(m), hi + glm::vec2(m)};
+    // The level's own sets off the road (story scenes and their cameras) keep their space.
+    std::vector<glm::vec2> keepOut;
+    gatherSets(gameObject(), road, half + kSetGap, keepOut);
+    ctx.keepOut = &keepOut;
+    ctx.keepOutRadius = kSetRoom;
     buildScenery(ctx);
-    registerMesh(meshName(data.level, "scenery"), solid.take());
-    renderer(add("scenery"), meshName(data.level, "scenery"), material("trackScenery"));
-    registerMesh(meshName(data.level, "lights"), glow.take());
-    renderer(add("lights"), meshName(data.level, "lights"), material("trackGlow"));
+    renderer(add("scenery"), publish("scenery", solid.take()), material("trackScenery"));
+    renderer(add("lights"), publish("lights", glow.take()), material("trackGlow"));
   }
 
   for (auto& o : pending_) gameObject().addChild(std::move(o));

@@ -7,6 +7,7 @@
 #include "platform/core/Assets.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
+#include "platform/render/MeshData.h"
 
 namespace tc {
 
@@ -15,8 +16,8 @@ namespace tc {
 /// kerbs (races) or pavements (rides), barriers along both edges (static triangle-mesh colliders
 /// of a stretch each; rides are closed off at both ends), and the theme's scenery. Scenery is placed from
 /// the level's seed, so a level always looks the same, and is batched into a few registered
-/// meshes ("track/lNN/<part>") so it costs a handful of objects and draws. It also sets the
-/// scene's sky and fog for the theme.
+/// meshes ("track/lNN-<build>/<part>", given up again with the builder) so it costs a handful
+/// of objects and draws. It also sets the scene's sky and fog for the theme.
 class TrackBuilder : public Component {
  public:
   /// The level whose data (levels/levelNN.json under the content folder) is built.
@@ -28,6 +29,7 @@ class TrackBuilder : public Component {
   static constexpr float kRideRunOff = 40.0f;
 
   void awake() override;
+  void onDestroy() override;
   /// Builds from `data` under this object, replacing an earlier build. False (and nothing built)
   /// when the data has no usable centre line.
   bool build(const LevelData& data);
@@ -36,15 +38,21 @@ class TrackBuilder : public Component {
   /// The objects made by the last build, in order: ground, road, roadside, barriers, scenery,
   /// lights and, for the docks, water.
   const std::vector<GameObject*>& parts() const { return made_; }
-  static std::string meshName(int level, const std::string& part);
 
  private:
   GameObject& add(const std::string& name);
   MaterialPtr material(const std::string& name);
+  /// Registers a mesh of this build under a name of its own and returns the name.
+  std::string publish(const std::string& part, MeshData mesh);
+  /// Removes the parts and meshes of an earlier build.
   void clear();
+  void forgetMeshes();
 
   std::vector<GameObject*> made_;
   std::vector<std::unique_ptr<GameObject>> pending_;
+  std::vector<std::string> meshes_;
+  unsigned serial_ = 0;
+  int level_ = 0;
 };
 
 }  // namespace tc

@@ -92,8 +92,9 @@ float RacingLine::project(const glm::vec3& p, float hint, float window) const {
   glm::vec3 q = flat(p);
   size_t pieces = closed_ ? points_.size() : points_.size() - 1;
   float best = std::numeric_limits<float>::max(), bestS = 0;
-  float bestAny = best, bestAnyS = 0;
-  for (size_t i = 0; i < pieces; ++i) {
+  // Considers piece i; with a window, only points from a quarter window behind the hint to a
+  // window ahead of it count.
+  auto consider = [&](size_t i, bool windowed) {
     const glm::vec3& a = points_[i];
     const glm::vec3& b = points_[(i + 1) % points_.size()];
     glm::vec3 ab = b - a;
@@ -101,8 +102,7 @@ float RacingLine::project(const glm::vec3& p, float hint, float window) const {
     float u = len2 > 0 ? std::clamp(glm::dot(q - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
     float s = start_[i] + u * std::sqrt(len2);
     float d = glm::distance(q, a + ab * u);
-    if (d < bestAny) bestAny = d, bestAnyS = s;
-    if (window > 0) {
+    if (windowed) {
       // Distance along the line from the hint, wrapped on a lap.
       float ahead = s - hint;
       if (closed_) {
@@ -110,12 +110,30 @@ float RacingLine::project(const glm::vec3& p, float hint, float window) const {
         if (ahead < -total_ * 0.5f) ahead += total_;
         if (ahead > total_ * 0.5f) ahead -= total_;
       }
-      if (ahead < -window * 0.25f || ahead > window) continue;
+      if (ahead < -window * 0.25f || ahead > window) return;
     }
     if (d < best) best = d, bestS = s;
+  };
+  if (window > 0 && total_ > 0 && window * 1.25f < total_) {
+    // Only the pieces that overlap the window: per frame this is a handful, not the whole line.
+    auto scan = [&](float from, float to) {
+      size_t i = piece(std::max(0.0f, from));
+      for (; i < pieces && start_[i] <= to; ++i) consider(i, true);
+    };
+    float lo = hint - window * 0.25f, hi = hint + window;
+    if (closed_) {
+      lo = wrap(lo);
+      hi = lo + window * 1.25f;
+      scan(lo, std::min(hi, total_));
+      if (hi > total_) scan(0.0f, hi - total_);
+    } else {
+      scan(std::max(0.0f, lo), std::min(hi, total_));
+    }
+    if (best < std::numeric_limits<float>::max()) return wrap(bestS);
   }
-  // Nothing near the hint (the rider was moved far): the nearest point anywhere.
-  return wrap(best < std::numeric_limits<float>::max() ? bestS : bestAnyS);
+  // No window, or nothing near the hint (the rider was moved far): the nearest point anywhere.
+  for (size_t i = 0; i < pieces; ++i) consider(i, false);
+  return wrap(bestS);
 }
 
 float RacingLine::curvatureAt(float s, float span) const {

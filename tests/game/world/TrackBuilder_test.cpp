@@ -1,6 +1,8 @@
 #include "game/world/TrackBuilder.h"
 
 #include <cmath>
+#include <fstream>
+#include <set>
 
 #include "game/world/LevelData.h"
 #include "game/world/RoadsideBuilder.h"
@@ -163,6 +165,29 @@ TEST_F(TrackBuilderTest, BuildsGroundRoadBarriersAndSceneryUnderTheRoot) {
   const MeshData& scenery = meshOf(*part(b, "scenery"));
   EXPECT_GT(scenery.positions.size(), 1000u);
   EXPECT_GT(closestVertex(scenery, road), d.width / 2 + 1.0f);
+
+  // The meshes go with the level.
+  const std::string name = part(b, "scenery")->getComponent<MeshRenderer>()->mesh;
+  engine->destroy(root);
+  frames(1);
+  EXPECT_EQ(MeshLibrary::find(name), nullptr);
+}
+
+TEST_F(TrackBuilderTest, SceneryKeepsAwayFromTheLevelsOwnSets) {
+  GameObject& root = make("level99");
+  // A story set beside the road, 20 m out, and its camera across it.
+  GameObject& set = make("storySet", &root);
+  set.addComponent<MeshRenderer>();
+  set.transform().setPosition({27, 0, 200});
+  GameObject& cam = make("shot", &root);
+  cam.addComponent<CameraView>();
+  cam.transform().setPosition({-25, 2, 120});
+  auto& b = root.addComponent<TrackBuilder>();
+  ASSERT_TRUE(b.build(straightRide()));
+  for (const glm::vec3& p : meshOf(*part(b, "scenery")).positions) {
+    EXPECT_GT(glm::length(glm::vec2(p.x - 27, p.z - 200)), 18.0f);
+    EXPECT_GT(glm::length(glm::vec2(p.x + 25, p.z - 120)), 18.0f);
+  }
 }
 
 TEST_F(TrackBuilderTest, SameSeedSameLookOtherSeedOtherLook) {
@@ -256,6 +281,46 @@ TEST_F(TrackBuilderTest, WeatherChangesTheSkyAndRainFallsAroundTheCamera) {
   auto& clear = clearHolder.addComponent<Weather>();
   EXPECT_EQ(clear.particles(), nullptr);
   EXPECT_FLOAT_EQ(env.fogEnd, fog);
+}
+
+// The nine player bikes of the shipped GamePlay scene: each has a look of its own, and each of
+// the four handling values ranks the bikes as the matching bar of the rider selection does.
+TEST(ShippedBikesTest, NineDistinctBikesWhoseHandlingFollowsTheBars) {
+  const int bars[9][4] = {{25, 30, 20, 20}, {30, 36, 27, 29}, {36, 36, 35, 37},
+                          {42, 45, 44, 40}, {42, 55, 40, 45}, {50, 55, 50, 52},
+                          {60, 62, 58, 61}, {70, 72, 71, 75}, {85, 88, 90, 89}};
+  const char* keys[4] = {"topSpeed", "acceleration", "handling", "braking"};
+  std::ifstream in(kContent + "/scenes/GamePlay.json");
+  nlohmann::json scene = nlohmann::json::parse(in);
+  std::set<std::string> looks;
+  std::vector<nlohmann::json> controls(9);
+  for (const auto& o : scene["objects"]) {
+    const std::string name = o.value("name", "");
+    if (name.rfind("bike", 0) != 0 || name.size() != 5) continue;
+    int k = name[4] - '1';
+    ASSERT_TRUE(k >= 0 && k < 9) << name;
+    std::string look;
+    for (const auto& part : o["children"])
+      if (part.contains("components") && part["components"][0]["type"] == "MeshRenderer")
+        look += part["name"].get<std::string>() + part["components"][0]["materials"].dump() +
+                part["scale"].dump();
+    looks.insert(look);
+    for (const auto& c : o["components"])
+      if (c["type"] == "BikeController") controls[static_cast<size_t>(k)] = c;
+  }
+  EXPECT_EQ(looks.size(), 9u);
+  for (int a = 0; a < 9; ++a) {
+    ASSERT_FALSE(controls[static_cast<size_t>(a)].is_null()) << "bike" << a + 1;
+    for (int b = 0; b < 9; ++b)
+      for (int v = 0; v < 4; ++v) {
+        double x = controls[static_cast<size_t>(a)][keys[v]], y = controls[static_cast<size_t>(b)][keys[v]];
+        if (bars[a][v] < bars[b][v]) {
+          EXPECT_LT(x, y) << "bike" << a + 1 << " vs bike" << b + 1 << " " << keys[v];
+        } else if (bars[a][v] == bars[b][v]) {
+          EXPECT_EQ(x, y) << "bike" << a + 1 << " vs bike" << b + 1 << " " << keys[v];
+        }
+      }
+  }
 }
 
 }  // namespace tc::test
