@@ -15,13 +15,14 @@
 #include "platform/core/Scene.h"
 
 namespace {
-std::unique_ptr<tc::Engine> g_engine;
-}
+// Never destroyed: at exit the scene's components would reach registries already gone.
+tc::Engine* g_engine = nullptr;
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The scratch folder is the content folder: the builder reads its level from there.
   std::filesystem::create_directories(tc::fuzz::scratchDir() / "levels");
-  g_engine = std::make_unique<tc::Engine>(tc::EngineConfig{tc::fuzz::scratchDir().string()});
+  g_engine = new tc::Engine(tc::EngineConfig{tc::fuzz::scratchDir().string()});
   return 0;
 }
 

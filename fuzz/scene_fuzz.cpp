@@ -20,7 +20,8 @@
 
 namespace {
 
-std::unique_ptr<tc::Engine> g_engine;
+// Never destroyed: at exit the scene's components would reach registries already gone.
+tc::Engine* g_engine = nullptr;
 
 std::string quoted(const std::string& word) {
   std::string out = "\"\\\"";
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     writeDictionary(dict);
     std::exit(0);
   }
-  g_engine = std::make_unique<tc::Engine>(tc::EngineConfig{TC_SOURCE_DIR "/content"});
+  g_engine = new tc::Engine(tc::EngineConfig{TC_SOURCE_DIR "/content"});
   return 0;
 }
 

@@ -28,8 +28,8 @@ const std::array<BikeSpec, CharacterSelection::kBikes>& CharacterSelection::bike
 
 bool CharacterSelection::isAvailable(int bike) {
   if (bike < 1 || bike > kBikes) return true;
-  const BikeSpec& spec = bikeTable()[static_cast<size_t>(bike - 1)];
-  return !spec.key || Prefs::getInt(*spec.key, 0) == 1;
+  const BikeSpec& stats = bikeTable()[static_cast<size_t>(bike - 1)];
+  return !stats.key || Prefs::getInt(*stats.key, 0) == 1;
 }
 
 void CharacterSelection::start() {
@@ -60,9 +60,9 @@ void CharacterSelection::step(int delta) {
     MenuControls::show(characters[static_cast<size_t>(currentCharacter - 1)], true);
   // Bikes beyond the table keep the bars, lock image and controls as they were.
   if (currentCharacter < 1 || currentCharacter > kBikes) return;
-  const BikeSpec& spec = bikeTable()[static_cast<size_t>(currentCharacter - 1)];
-  for (size_t i = 0; i < specificationSliders.size() && i < spec.bars.size(); ++i)
-    if (specificationSliders[i]) specificationSliders[i]->setValue(spec.bars[i]);
+  const BikeSpec& stats = bikeTable()[static_cast<size_t>(currentCharacter - 1)];
+  for (size_t i = 0; i < specificationSliders.size() && i < stats.bars.size(); ++i)
+    if (specificationSliders[i]) specificationSliders[i]->setValue(stats.bars[i]);
   showLockState();
 }
 

@@ -12,7 +12,7 @@ class GameObject;
 class Slider;
 class Text;
 
-/// One row of the bike table: bars in the order of the specification sliders.
+/// One row of the bike table: bars in the order of the four sliders.
 struct BikeSpec {
   std::array<float, 4> bars;
   /// Stored key that unlocks the bike ("car1".."car5"), or empty for a bike always available.
@@ -21,7 +21,7 @@ struct BikeSpec {
   const char* unlockMessage;
 };
 
-/// The rider selection: a wrapping carousel of the bikes with their riders, four specification
+/// The rider selection: a wrapping carousel of the bikes with their riders, four bike
 /// bars, a lock state read from the store on every step, and the move on to the level selection
 /// (banner at the press, the scene 3 s later in scaled time).
 class CharacterSelection : public Component {

@@ -230,7 +230,7 @@ void Autopilot::fixedUpdate() {
     released_ = true;
   }
 
-  BikeSpec spec = controller_->spec();
+  BikeSpec stats = controller_->stats();
   const Transform& t = bike_->transform();
   glm::vec3 pos = t.position(), fwd = t.forward();
   float speed = controller_->speed();
@@ -267,9 +267,9 @@ void Autopilot::fixedUpdate() {
   }
 
   LineDriver::Goal goal;
-  goal.cruise = race_ ? spec.topSpeed : std::min(spec.topSpeed, kRideCruise);
-  goal.grip = BikeHandling::grip(spec) * kGripShare;
-  goal.braking = spec.braking * kBrakeShare;
+  goal.cruise = race_ ? stats.topSpeed : std::min(stats.topSpeed, kRideCruise);
+  goal.grip = BikeHandling::grip(stats) * kGripShare;
+  goal.braking = stats.braking * kBrakeShare;
   DriveCommand cmd;
   if (direct && goal_) {
     glm::vec3 g = goal_->transform().position();
@@ -278,18 +278,18 @@ void Autopilot::fixedUpdate() {
     keepClear(false, s, g, edge, lane, maxSpeed);
     lane_ += std::clamp(lane - lane_, -kLaneRate * dt, kLaneRate * dt);
     glm::vec3 aim = g + glm::vec3(dir.z, 0, -dir.x) * lane_;
-    cmd.steer = LineDriver::steerTowards(spec, pos, fwd, speed, aim);
+    cmd.steer = LineDriver::steerTowards(stats, pos, fwd, speed, aim);
     // Turn hard at walking pace when the goal is off to the side.
     float off = 1.0f - glm::dot(flatUnit(fwd), dir);
     float target = std::min({goal.cruise, maxSpeed, off > 0.3f ? 8.0f : goal.cruise});
-    cmd.throttle = LineDriver::throttleFor(spec, speed, target);
+    cmd.throttle = LineDriver::throttleFor(stats, speed, target);
   } else if (!line_.empty()) {
     float maxSpeed = 1e9f;
     keepClear(true, s, pos, edge, wantLane, maxSpeed);
     lane_ += std::clamp(wantLane - lane_, -kLaneRate * dt, kLaneRate * dt);
     goal.lane = lane_;
     goal.maxSpeed = maxSpeed;
-    cmd = driver_.drive(line_, spec, pos, fwd, speed, goal);
+    cmd = driver_.drive(line_, stats, pos, fwd, speed, goal);
   } else {
     apply(0, 0);
     return;

@@ -38,7 +38,7 @@ void BikeController::ride(float dt) {
       th = in->throttle() - in->brake();
       st = in->steer();
     }
-  handling_.step(spec(), th, st, dt, transform(), gameObject().getComponent<Rigidbody>(), speed_, lean_);
+  handling_.step(stats(), th, st, dt, transform(), gameObject().getComponent<Rigidbody>(), speed_, lean_);
 }
 
 }  // namespace tc

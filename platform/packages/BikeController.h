@@ -38,7 +38,7 @@ class BikeController : public Component {
     handling_.reset();
   }
   /// The handling tuning from the fields above.
-  BikeSpec spec() const { return {topSpeed, acceleration, braking, handling, maxLean}; }
+  BikeSpec stats() const { return {topSpeed, acceleration, braking, handling, maxLean}; }
   const BikeHandling& handlingModel() const { return handling_; }
 
   void fixedUpdate() override;

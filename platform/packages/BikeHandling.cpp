@@ -38,13 +38,13 @@ float gravityY() {
 }
 }  // namespace
 
-float BikeHandling::maxYawRate(const BikeSpec& spec, float speed) {
+float BikeHandling::maxYawRate(const BikeSpec& stats, float speed) {
   float v = std::abs(speed);
   if (v < 1e-3f) return 0.0f;
-  return std::min({kMaxYawRate * spec.handling, v / kMinRadius, grip(spec) / v});
+  return std::min({kMaxYawRate * stats.handling, v / kMinRadius, grip(stats) / v});
 }
 
-void BikeHandling::step(const BikeSpec& spec, float throttle, float steer, float dt, Transform& t,
+void BikeHandling::step(const BikeSpec& stats, float throttle, float steer, float dt, Transform& t,
                         Rigidbody* body, float& speed, float& lean) {
   if (dt <= 0) return;
   float halfWidth = 0, halfLength = 0, below = 0;
@@ -72,7 +72,7 @@ void BikeHandling::step(const BikeSpec& spec, float throttle, float steer, float
   if (body) {
     float along = glm::dot(vh, fwd);
     if (speed >= 0 ? along < speed - kContactSlack : along > speed + kContactSlack) speed = along;
-    if (along > speed + kContactSlack) speed = std::min(along, spec.topSpeed);
+    if (along > speed + kContactSlack) speed = std::min(along, stats.topSpeed);
     shove_ = vh - fwd * along;
   }
   float decay = std::exp(-kShoveDecay * dt);
@@ -85,25 +85,25 @@ void BikeHandling::step(const BikeSpec& spec, float throttle, float steer, float
   steer_ = approach(steer_, steer, kSteerRate * dt);
   if (grounded) {
     // Throttle picks a share of top speed; the pull tapers as the bike nears it.
-    float top = std::max(0.0f, spec.topSpeed);
+    float top = std::max(0.0f, stats.topSpeed);
     if (throttle > 0) {
       float target = top * throttle;
       if (speed < target) {
         float k = top > 0 ? std::clamp(speed / top, 0.0f, 1.0f) : 1.0f;
-        speed = std::min(target, speed + spec.acceleration * throttle * (1.0f - 0.6f * k * k) * dt);
+        speed = std::min(target, speed + stats.acceleration * throttle * (1.0f - 0.6f * k * k) * dt);
       } else {
         speed = std::max(target, speed - kCoast * dt);
       }
     } else if (throttle < 0) {
       if (speed > 0.05f)
-        speed = std::max(0.0f, speed + spec.braking * throttle * dt);
+        speed = std::max(0.0f, speed + stats.braking * throttle * dt);
       else
-        speed = std::max(-kReverseSpeed * -throttle, speed + 0.5f * spec.acceleration * throttle * dt);
+        speed = std::max(-kReverseSpeed * -throttle, speed + 0.5f * stats.acceleration * throttle * dt);
     } else {
       speed = approach(speed, 0.0f, kCoast * dt);
     }
     float sign = speed >= 0 ? 1.0f : -1.0f;
-    yawRate_ = steer_ * maxYawRate(spec, speed) * sign;
+    yawRate_ = steer_ * maxYawRate(stats, speed) * sign;
   } else {
     yawRate_ = 0;
   }
@@ -112,7 +112,7 @@ void BikeHandling::step(const BikeSpec& spec, float throttle, float steer, float
 
   // Lean into the turn by the angle it needs; nose along the slope.
   float wantLean = -glm::degrees(std::atan(speed * yawRate_ / kG));
-  wantLean = std::clamp(wantLean, -spec.maxLean, spec.maxLean);
+  wantLean = std::clamp(wantLean, -stats.maxLean, stats.maxLean);
   lean += (wantLean - lean) * (1.0f - std::exp(-kLeanRate * dt));
   float wantPitch = ground_.grounded ? ground_.pitch : pitch_;
   pitch_ += (wantPitch - pitch_) * (1.0f - std::exp(-kPitchRate * dt));

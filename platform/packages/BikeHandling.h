@@ -42,9 +42,9 @@ class BikeHandling {
   static constexpr float kClearance = 0.01f;    ///< metres between the box and the road
 
   /// The fastest the bike can turn at `speed` (m/s), rad/s.
-  static float maxYawRate(const BikeSpec& spec, float speed);
+  static float maxYawRate(const BikeSpec& stats, float speed);
   /// Sideways acceleration the bike holds in a turn, m/s².
-  static float grip(const BikeSpec& spec) { return kGrip * spec.handling; }
+  static float grip(const BikeSpec& stats) { return kGrip * stats.handling; }
 
   /// One step of `dt` seconds. `throttle` -1..1 (below 0 brakes), `steer` -1..1 (right
   /// positive). `speed` (m/s along the heading, negative when backing) and `lean` (degrees,
@@ -52,7 +52,7 @@ class BikeHandling {
   /// updated in place. The bike's box collider (on the transform's object) sets where the
   /// ground is probed and how far a leaning bike is lifted. Without a body the transform is moved
   /// directly.
-  void step(const BikeSpec& spec, float throttle, float steer, float dt, Transform& t, Rigidbody* body,
+  void step(const BikeSpec& stats, float throttle, float steer, float dt, Transform& t, Rigidbody* body,
             float& speed, float& lean);
   /// Forgets smoothed inputs and the heading held between steps (after a warp or a crash).
   void reset() { *this = BikeHandling{}; }

@@ -53,7 +53,7 @@ void CarController::onDisable() {
   std::erase(registry(), this);
 }
 
-BikeSpec CarController::spec() const {
+BikeSpec CarController::stats() const {
   float k = std::clamp(skill, 0.0f, 1.0f);
   return {topSpeed, acceleration, braking, 0.85f + 0.25f * k, 32.0f};
 }
@@ -107,7 +107,7 @@ void CarController::fixedUpdate() {
   if (!canBeControlled || !path || path->childCount() < 2) {
     // Let go: roll to a stop in a straight line.
     if (speed_ > 0.05f || std::abs(lean_) > 0.5f)
-      handling_.step(spec(), speed_ > 0.05f ? -kStopBrake : 0.0f, 0, dt, transform(), rb, speed_, lean_);
+      handling_.step(stats(), speed_ > 0.05f ? -kStopBrake : 0.0f, 0, dt, transform(), rb, speed_, lean_);
     return;
   }
   if (!prepared_) prepare();
@@ -127,7 +127,7 @@ void CarController::fixedUpdate() {
   goal.grip = 7.0f + 5.0f * k;
   goal.braking = 6.0f + 4.0f * k;
   goal.maxSpeed = maxSpeed;
-  BikeSpec s = spec();
+  BikeSpec s = stats();
   DriveCommand cmd = driver_.drive(line_, s, transform().position(), transform().forward(), speed_, goal);
   nextPoint = line_.nextPointAt(driver_.progress());
   handling_.step(s, cmd.throttle, cmd.steer, dt, transform(), rb, speed_, lean_);

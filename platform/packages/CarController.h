@@ -38,7 +38,7 @@ class CarController : public Component {
   float lane() const { return lane_; }
   const LineDriver& driver() const { return driver_; }
   const RacingLine& line() const { return line_; }
-  BikeSpec spec() const;
+  BikeSpec stats() const;
 
   /// Every enabled car controller, in the order they were enabled.
   static const std::vector<CarController*>& all();

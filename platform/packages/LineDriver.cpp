@@ -30,7 +30,7 @@ glm::vec3 flatUnit(glm::vec3 v) {
 }
 }  // namespace
 
-float LineDriver::steerTowards(const BikeSpec& spec, const glm::vec3& position, const glm::vec3& forward,
+float LineDriver::steerTowards(const BikeSpec& stats, const glm::vec3& position, const glm::vec3& forward,
                                float speed, const glm::vec3& aim) {
   glm::vec3 f = flatUnit(forward);
   glm::vec3 to = aim - position;
@@ -42,7 +42,7 @@ float LineDriver::steerTowards(const BikeSpec& spec, const glm::vec3& position, 
   float sinA = f.z * to.x - f.x * to.z;
   float cosA = glm::dot(f, to);
   float v = std::max(std::abs(speed), 2.0f);
-  float maxRate = BikeHandling::maxYawRate(spec, v);
+  float maxRate = BikeHandling::maxYawRate(stats, v);
   if (maxRate <= 0) return 0;
   // Behind: full lock towards it.
   if (cosA < 0) return sinA >= 0 ? 1.0f : -1.0f;
@@ -50,11 +50,11 @@ float LineDriver::steerTowards(const BikeSpec& spec, const glm::vec3& position, 
   return std::clamp(yawRate / maxRate, -1.0f, 1.0f);
 }
 
-float LineDriver::throttleFor(const BikeSpec& spec, float speed, float target) {
-  if (spec.topSpeed <= 0) return 0;
+float LineDriver::throttleFor(const BikeSpec& stats, float speed, float target) {
+  if (stats.topSpeed <= 0) return 0;
   if (speed > target + 0.8f) return -std::clamp((speed - target) / 4.0f, 0.15f, 1.0f);
   // The handling rides at topSpeed * throttle: asking for the target holds it there.
-  return std::clamp(target / spec.topSpeed, 0.0f, 1.0f);
+  return std::clamp(target / stats.topSpeed, 0.0f, 1.0f);
 }
 
 void LineDriver::locate(const RacingLine& line, float s, const glm::vec3& p, float& ahead, float& lateral) {
@@ -96,7 +96,7 @@ void LineDriver::keepClear(float speed, float at, float edge, float braking, con
       std::min(maxSpeed, std::max(0.0f, other.speed) + std::sqrt(2.0f * std::max(braking, 1.0f) * room));
 }
 
-DriveCommand LineDriver::drive(const RacingLine& line, const BikeSpec& spec, const glm::vec3& position,
+DriveCommand LineDriver::drive(const RacingLine& line, const BikeSpec& stats, const glm::vec3& position,
                                const glm::vec3& forward, float speed, const Goal& goal) {
   DriveCommand cmd;
   if (line.empty()) return cmd;
@@ -116,13 +116,13 @@ DriveCommand LineDriver::drive(const RacingLine& line, const BikeSpec& spec, con
   float look = kLookBase + kLookPerSpeed * v;
   float sAim = s_ + look;
   glm::vec3 aim = line.pointAt(sAim) + line.rightAt(sAim) * goal.lane;
-  cmd.steer = steerTowards(spec, position, forward, speed, aim);
+  cmd.steer = steerTowards(stats, position, forward, speed, aim);
 
-  float cap = std::min({goal.cruise, goal.maxSpeed, spec.topSpeed});
+  float cap = std::min({goal.cruise, goal.maxSpeed, stats.topSpeed});
   float horizon = cap * cap / (2.0f * std::max(goal.braking, 1.0f)) + 20.0f;
   target_ = line.speedLimit(s_, goal.grip, goal.braking, cap, horizon);
   if (!line.closed() && s_ >= line.length() - 0.5f) target_ = 0;
-  cmd.throttle = throttleFor(spec, speed, target_);
+  cmd.throttle = throttleFor(stats, speed, target_);
   return cmd;
 }
 

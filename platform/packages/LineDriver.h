@@ -36,15 +36,15 @@ class LineDriver {
   /// Target speed of the last step, m/s.
   float targetSpeed() const { return target_; }
 
-  DriveCommand drive(const RacingLine& line, const BikeSpec& spec, const glm::vec3& position,
+  DriveCommand drive(const RacingLine& line, const BikeSpec& stats, const glm::vec3& position,
                      const glm::vec3& forward, float speed, const Goal& goal);
 
-  /// Steering that turns a bike of `spec` at `speed` towards `aim` from `position`/`forward`
+  /// Steering that turns a bike of `stats` at `speed` towards `aim` from `position`/`forward`
   /// along a circle through it (pure pursuit).
-  static float steerTowards(const BikeSpec& spec, const glm::vec3& position, const glm::vec3& forward,
+  static float steerTowards(const BikeSpec& stats, const glm::vec3& position, const glm::vec3& forward,
                             float speed, const glm::vec3& aim);
-  /// Throttle (or brake) that brings `speed` to `target` on a bike of `spec`.
-  static float throttleFor(const BikeSpec& spec, float speed, float target);
+  /// Throttle (or brake) that brings `speed` to `target` on a bike of `stats`.
+  static float throttleFor(const BikeSpec& stats, float speed, float target);
 
   /// Something on the way (another rider, a car, an obstacle), placed relative to a rider.
   struct Other {

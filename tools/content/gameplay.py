@@ -377,7 +377,7 @@ def race_start(n, pre, active):
                id=pre + "raceStart", active=active)
 
 
-def rival(n, pre, i, spec, slot_pos, yaw, ahead):
+def rival(n, pre, i, stats, slot_pos, yaw, ahead):
     rid = "%srival%d" % (pre, i + 1)
     front, back = rid + "_front", rid + "_back"
 
@@ -388,8 +388,8 @@ def rival(n, pre, i, spec, slot_pos, yaw, ahead):
 
     return obj("rival%d" % (i + 1), [
         comp("Enemy", gpm=ref("gpm")),
-        comp("CarController", canBeControlled=False, path=ref(pre + "racingLine"), topSpeed=spec["topSpeed"],
-             skill=spec["skill"], nextPoint=0),
+        comp("CarController", canBeControlled=False, path=ref(pre + "racingLine"), topSpeed=stats["topSpeed"],
+             skill=stats["skill"], nextPoint=0),
         comp("Rigidbody", mass=170, isKinematic=True, freezeRotation=True, friction=0.6),
         comp("BoxCollider", size=[0.7, 1.1, 2.0], center=[0, 0.55, 0]),
     ], [
@@ -434,9 +434,9 @@ def level_root(n):
         line = pts[1:] + [pts[0]]
         children.append(obj("racingLine", children=[obj("point%d" % i, position=[p[0], 0, p[1]])
                                                       for i, p in enumerate(line)], id=pre + "racingLine"))
-        for i, spec in enumerate(track["rivals"]):
+        for i, stats in enumerate(track["rivals"]):
             slot = i if i < RIVALS_AHEAD else i + 1
-            rivals.append(rival(n, pre, i, spec, grid_slot(start, yaw0, slot), yaw0, i < RIVALS_AHEAD))
+            rivals.append(rival(n, pre, i, stats, grid_slot(start, yaw0, slot), yaw0, i < RIVALS_AHEAD))
     children.append(obj("Enemies", children=rivals, id=ids["enemies"]))
     # Races switch their weather on at the start; rides have theirs from the beginning.
     children.append(obj("weather", [comp("Weather", kind=track.get("weather", "clear"))], id=ids["weather"],

@@ -185,8 +185,8 @@ def closest_approach(pts, closed, skip=150.0):
     return best
 
 
-def rivals(spec):
-    count, best, weak, strong = spec
+def rivals(stats):
+    count, best, weak, strong = stats
     out = []
     for i in range(count):
         f = i / (count - 1) if count > 1 else 1.0

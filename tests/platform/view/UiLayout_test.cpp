@@ -20,11 +20,11 @@ class UiLayoutTest : public ::testing::Test {
   void SetUp() override { canvas.addComponent<Canvas>(); }
 
   /// The fields of a RectLayout.
-  struct Spec {
+  struct Box {
     glm::vec2 anchor{0.5f}, size{100, 30}, pivot{0.5f}, offset{0};
     bool stretch = false;
   };
-  GameObject& element(GameObject& parent, const std::string& name, const Spec& s) {
+  GameObject& element(GameObject& parent, const std::string& name, const Box& s) {
     GameObject& o = scene.createObject(name, &parent);
     auto& l = o.addComponent<RectLayout>();
     l.anchor = s.anchor;
@@ -34,11 +34,11 @@ class UiLayoutTest : public ::testing::Test {
     l.stretch = s.stretch;
     return o;
   }
-  static Spec anchored(glm::vec2 anchor, glm::vec2 size, glm::vec2 pivot = {0.5f, 0.5f},
+  static Box anchored(glm::vec2 anchor, glm::vec2 size, glm::vec2 pivot = {0.5f, 0.5f},
                        glm::vec2 offset = {0, 0}) {
     return {anchor, size, pivot, offset, false};
   }
-  static Spec stretched(glm::vec2 margin = {0, 0}) {
+  static Box stretched(glm::vec2 margin = {0, 0}) {
     return {{0.5f, 0.5f}, {0, 0}, {0.5f, 0.5f}, margin, true};
   }
   glm::vec4 rectOf(const UiLayout& layout, const GameObject& o) {
@@ -57,7 +57,7 @@ class UiLayoutTest : public ::testing::Test {
 TEST_F(UiLayoutTest, AnchoredAndStretchedElementsLandWhereTheyShould) {
   struct Case {
     const char* name;
-    Spec layout;
+    Box layout;
     glm::vec4 want;
   };
   const Case cases[] = {
