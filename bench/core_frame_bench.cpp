@@ -12,21 +12,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/SceneLoader.h"
 
-namespace {
-std::atomic<long> g_allocs{0};
-}
-
-#if !defined(__SANITIZE_ADDRESS__)
-// GCC flags free() on memory from this operator new as mismatched; it is the matching pair.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#endif
+#include "bench/CountingAllocator.h"
 
 namespace tc {
 
@@ -50,13 +36,16 @@ void frames(benchmark::State& state, int components) {
   Scene& s = engine.activateScene(std::make_unique<Scene>("Bench"));
   for (int i = 0; i < components; ++i) s.createObject("o" + std::to_string(i)).addComponent<IdleBench>();
   for (int i = 0; i < 10; ++i) engine.runFrame(1.0 / 60);  // warm-up: starts, scratch capacity
-  long before = g_allocs.load();
+  long before = g_allocations.load();
   long frames = 0;
+  t_counting = true;
   for (auto _ : state) {
     engine.runFrame(1.0 / 60);
     ++frames;
   }
-  state.counters["allocs_per_frame"] = frames ? double(g_allocs.load() - before) / double(frames) : 0.0;
+  t_counting = false;
+  state.counters["allocs_per_frame"] =
+      kCountingAllocations && frames ? double(g_allocations.load() - before) / double(frames) : -1.0;
 }
 
 void BM_EmptyFrame(benchmark::State& state) { frames(state, 0); }

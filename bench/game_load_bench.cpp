@@ -20,42 +20,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
 
-namespace {
-
-std::atomic<long> g_allocations{0};
-// Only the frame loop's own allocations count: the service stand-ins' threads have theirs.
-thread_local bool t_counting = false;
-
-}  // namespace
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kCountingAllocations = false;
-#else
-constexpr bool kCountingAllocations = true;
-// malloc-based on purpose; GCC sees the inlined malloc/free pairs and warns about a mismatch that
-// is not there.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return operator new(size);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-#endif
+#include "bench/CountingAllocator.h"
 
 namespace {
 

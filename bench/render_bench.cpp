@@ -19,63 +19,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/TextureGen.h"
 
-namespace {
-
-std::atomic<long> g_allocations{0};
-thread_local bool t_counting = false;
-
-}  // namespace
-
-// Counting replacements of the global allocation functions. Sanitizer builds keep their own (the
-// count then reads -1).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kCountingAllocations = false;
-#else
-constexpr bool kCountingAllocations = true;
-// malloc-based on purpose; GCC sees the inlined malloc/free pairs and warns about a mismatch that
-// is not there.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-void* countedAlloc(std::size_t size) noexcept {
-  if (t_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-void* countedAllocOrThrow(std::size_t size) {
-  if (void* p = countedAlloc(size)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-void* operator new(std::size_t size) {
-  return countedAllocOrThrow(size);
-}
-void* operator new[](std::size_t size) {
-  return countedAllocOrThrow(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return countedAlloc(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return countedAlloc(size);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-#endif
+#include "bench/CountingAllocator.h"
 
 namespace tc {
 namespace {
