@@ -32,6 +32,10 @@ max_len() {
   esac
 }
 
+# Scratch files of the targets that go through files: fast, private, removed afterwards.
+scratch=$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo /tmp )/tc-fuzz-run-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR="$scratch"
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 pids=()
@@ -47,6 +51,8 @@ for t in "${targets[@]}"; do
   pids+=($!)
 done
 
+# The summary reads the logs; a missing line must not end the script.
+set +e +o pipefail
 status=0
 printf '%-16s %-8s %12s %10s %8s\n' target result "exec/s" "edges" corpus
 for i in "${!targets[@]}"; do
