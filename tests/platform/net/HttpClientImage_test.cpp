@@ -14,11 +14,14 @@ using ::testing::HasSubstr;
 
 /// PNG of the given size; pixel (x, y) is (x, y, x + y, 255) truncated to bytes.
 std::string makePng(int width, int height) {
-  std::vector<std::uint8_t> pixels;
+  std::vector<std::uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      pixels.insert(pixels.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
-                                   static_cast<std::uint8_t>(x + y), 255});
+      std::uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+      p[0] = static_cast<std::uint8_t>(x);
+      p[1] = static_cast<std::uint8_t>(y);
+      p[2] = static_cast<std::uint8_t>(x + y);
+      p[3] = 255;
     }
   }
   std::string png;
