@@ -15,7 +15,10 @@ namespace tc {
 /// but may be moved by hand. After each step() the world reports, once per pair of
 /// colliders, when the pair starts and stops touching: triggerEvents() for pairs with at
 /// least one trigger, contactEvents() for pairs of solid colliders. Colliders that are
-/// both static, or that belong to the same body, never pair.
+/// both static, or that belong to the same body, never pair; nor does a trigger on a moving
+/// body with a static solid collider (the ground, walls and scenery it sweeps through would
+/// cost a narrowphase test every step and tell its owner nothing: moving triggers are there to
+/// meet other moving things and static triggers).
 ///
 /// Handles of destroyed bodies and colliders are ignored by every call (getters return
 /// neutral values). Single-threaded; the same calls give the same results, bit for bit.

@@ -26,7 +26,30 @@ bool nearIdentity(const btTransform& t) {
   return t.getOrigin().length2() < btScalar(1e-12);
 }
 
+/// Whether contacts can turn this object: a dynamic body that answers contacts and whose
+/// rotation is not locked.
+bool canSpin(const btCollisionObject* o) {
+  const btRigidBody* rb = btRigidBody::upcast(o);
+  return rb && o->hasContactResponse() && !rb->isStaticOrKinematicObject() &&
+         !rb->getAngularFactor().fuzzyZero();
+}
+
 }  // namespace
+
+MeshContactFunc::MeshContactFunc(btConvexPenetrationDepthSolver* solver) : plain(solver), probing(solver) {
+  plain.m_numPerturbationIterations = 0;
+  plain.m_minimumPointsPerturbationThreshold = 0;
+  probing.m_numPerturbationIterations = 3;
+  probing.m_minimumPointsPerturbationThreshold = 3;
+}
+
+btCollisionAlgorithm* MeshContactFunc::CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                                const btCollisionObjectWrapper* body0,
+                                                                const btCollisionObjectWrapper* body1) {
+  // Bullet makes this per triangle and step, so the choice follows the body's current state.
+  const bool spin = canSpin(body0->getCollisionObject()) || canSpin(body1->getCollisionObject());
+  return (spin ? probing : plain).CreateCollisionAlgorithm(ci, body0, body1);
+}
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
   if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
@@ -40,11 +63,6 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
 PhysicsWorld::Impl::Impl() {
   // Process-wide in Bullet; only objects that ask for it (our meshes) are affected.
   gContactAddedCallback = adjustMeshEdges;
-  // A box or capsule gets one point per triangle and step, so it would land on a mesh on
-  // one corner and spin; probing around that point finds the rest of the face at once.
-  // Only for mesh triangles: elsewhere the probes would cost several times the step.
-  meshContacts.m_numPerturbationIterations = 3;
-  meshContacts.m_minimumPointsPerturbationThreshold = 3;
   for (int convex : {BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE}) {
     dispatcher.registerCollisionCreateFunc(convex, TRIANGLE_SHAPE_PROXYTYPE, &meshContacts);
     dispatcher.registerCollisionCreateFunc(TRIANGLE_SHAPE_PROXYTYPE, convex, &meshContacts);
@@ -130,7 +148,7 @@ void PhysicsWorld::Impl::addStatic(uint32_t slot) {
   o.setInterpolationWorldTransform(c.pose);
   o.setUserIndex(static_cast<int>(slot));
   o.setUserIndex2(0);
-  world.addCollisionObject(&o, kGroupStatic, kGroupMoving);
+  world.addCollisionObject(&o, c.trigger ? kGroupStatic | kGroupStaticTrigger : kGroupStatic, kGroupMoving);
   c.inWorld = true;
 }
 
@@ -212,7 +230,8 @@ void PhysicsWorld::Impl::rebuild(uint32_t slot) {
     o.setUserIndex2(static_cast<int>(slot) + 1);
     // Attached objects follow their body: Bullet must not put them to sleep.
     o.forceActivationState(moving ? DISABLE_DEACTIVATION : ACTIVE_TAG);
-    world.addCollisionObject(&o, group, mask);
+    // A moving trigger meets moving colliders and static triggers, never the static world.
+    world.addCollisionObject(&o, group, c.trigger && moving ? kGroupMoving | kGroupStaticTrigger : mask);
     c.inWorld = true;
   }
 }

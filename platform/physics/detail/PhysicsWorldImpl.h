@@ -25,9 +25,11 @@ namespace tc {
 
 namespace physics_detail {
 
-/// Broadphase groups. Static colliders never pair with each other.
+/// Broadphase groups. Static colliders never pair with each other; static triggers are also in
+/// their own group, the only static colliders that a moving trigger pairs with.
 inline constexpr int kGroupStatic = 1;
 inline constexpr int kGroupMoving = 2;
+inline constexpr int kGroupStaticTrigger = 4;
 static_assert(kGroupStatic == static_cast<int>(RayMask::Static) &&
               kGroupMoving == static_cast<int>(RayMask::Bodies));
 
@@ -37,6 +39,20 @@ struct PairFilter final : btOverlapFilterCallback {
 };
 
 inline constexpr uint32_t kNoSlot = UINT32_MAX;
+
+/// Convex shape against a mesh triangle. A box or capsule gets one point per triangle and step,
+/// so a body free to turn would land on a mesh on one corner and spin; probing around that
+/// point finds the rest of the face at once. The probes cost several times the plain test, and
+/// only a dynamic body whose rotation is free can spin: triggers, kinematic objects and
+/// rotation-locked bodies get the plain test.
+struct MeshContactFunc final : btCollisionAlgorithmCreateFunc {
+  explicit MeshContactFunc(btConvexPenetrationDepthSolver* solver);
+  btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                 const btCollisionObjectWrapper* body0,
+                                                 const btCollisionObjectWrapper* body1) override;
+  btConvexConvexAlgorithm::CreateFunc plain;
+  btConvexConvexAlgorithm::CreateFunc probing;
+};
 
 }  // namespace physics_detail
 
@@ -98,7 +114,7 @@ struct PhysicsWorld::Impl {
 
   btDefaultCollisionConfiguration config;
   btGjkEpaPenetrationDepthSolver penetrationSolver;
-  btConvexConvexAlgorithm::CreateFunc meshContacts{&penetrationSolver};  // convex vs mesh triangle
+  physics_detail::MeshContactFunc meshContacts{&penetrationSolver};  // convex vs mesh triangle
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

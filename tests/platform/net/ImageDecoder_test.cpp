@@ -87,5 +87,30 @@ TEST(ImageDecoderTest, JpegWithOversizedHuffmanTableIsRefused) {
   EXPECT_THAT(why, HasSubstr("Huffman"));
 }
 
+// Found by fuzzing: a scan that names a Huffman table the file never defines made the decoder
+// read the table from uninitialised memory (an assertion failure, or reads out of bounds).
+TEST(ImageDecoderTest, JpegScanWithUndefinedHuffmanTableDecodesTheSameEveryTime) {
+  const std::vector<unsigned char> rgb(16 * 16 * 3, 100);
+  std::string jpg;
+  stbi_write_jpg_to_func(appendTo, &jpg, 16, 16, 3, rgb.data(), 90);
+  const std::size_t sos = jpg.find("\xff\xda");
+  ASSERT_NE(sos, std::string::npos);
+  // Marker (2), length (2), component count (1), then id and table selectors per component;
+  // the writer defines tables 0 and 1 only.
+  jpg[sos + 6] = static_cast<char>(0x33);
+  std::vector<std::vector<unsigned char>> results;
+  for (unsigned char dirt : {0x00, 0xff, 0xa5}) {
+    // Leave the heap dirty, as a long-running game has it, before each decode.
+    { std::vector<unsigned char> junk(1 << 16, dirt); }
+    DecodedImage image;
+    if (decodeImage(jpg, 64, image, nullptr)) {
+      EXPECT_EQ(image.rgba.size(), 16u * 16u * 4u);
+    }
+    results.push_back(image.rgba);
+  }
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(results[1], results[2]);
+}
+
 }  // namespace
 }  // namespace tc::test

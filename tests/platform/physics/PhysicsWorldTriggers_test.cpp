@@ -83,6 +83,27 @@ TEST(PhysicsWorldTriggers, TriggerInsideTriggerStaysEnteredUntilItLeaves) {
   EXPECT_THAT(events, ElementsAre("18+99:5", "83-99:5"));
 }
 
+// A trigger carried by a moving body meets moving colliders and static triggers; the static
+// world it sweeps through (ground, walls) never enters it, while a solid body still enters a
+// static trigger.
+TEST(PhysicsWorldTriggers, MovingTriggerIgnoresTheStaticWorld) {
+  PhysicsWorld w;
+  addGround(w, 1000);
+  w.addCollider({}, ShapeDesc::box({0.5f, 3, 0.5f}), at(0, 0, 0), false, 98);  // a post
+  w.addCollider({}, ShapeDesc::box({0.5f, 0.5f, 0.5f}), at(0, 0.5f, 4), true, 99);
+  const BodyId carrier = kinematicBox(w, at(kStartX, 0.4f, 0), {0.5f, 0.5f, 0.5f}, true, 5);
+  const BodyId solid = kinematicBox(w, at(kStartX, 0.6f, 4), {0.5f, 0.5f, 0.5f}, false, 6);
+  const auto events = runTriggers(w, 60, [&](int i) {
+    w.setPose(carrier, at(slideX(i), 0.4f, 0));
+    w.setPose(solid, at(slideX(i), 0.6f, 4));
+  });
+  EXPECT_THAT(events, ElementsAre("21+99:6", "41-99:6"));
+
+  // Into the static trigger, the moving trigger enters as a solid does.
+  const auto crossing = runTriggers(w, 60, [&](int i) { w.setPose(carrier, at(slideX(i), 0.4f, 4)); });
+  EXPECT_THAT(crossing, ::testing::Contains(::testing::HasSubstr("+99:5")));
+}
+
 // A body overlapping a trigger at rest; each way of taking one side away yields one Exit
 // at the next step and nothing after.
 struct RemovalCase {
