@@ -148,6 +148,7 @@ bool Autopilot::prepare() {
   ends_.reserve(8);
   things_.reserve(256);
   driver_.reset();
+  collectedAt_ = 0;
   prepared_ = true;
   return true;
 }
@@ -243,10 +244,14 @@ void Autopilot::fixedUpdate() {
   }
 
   float edge = std::max(0.5f, halfWidth_ - kEdgeMargin);
-  checkpoints_.clear();
-  ends_.clear();
-  things_.clear();
-  if (root_) collect(*root_);
+  // Which objects matter changes only when the hierarchy does (checkpoints switching on).
+  if (collectedAt_ != Engine::structureVersion()) {
+    collectedAt_ = Engine::structureVersion();
+    checkpoints_.clear();
+    ends_.clear();
+    things_.clear();
+    if (root_) collect(*root_);
+  }
   goal_ = race_ ? nullptr : nextGoal();
   // Where the bike is along the road, also while it aims straight at a goal.
   if (!line_.empty()) s_ = placed_ ? line_.project(pos, s_, kSearchWindow) : line_.project(pos);

@@ -69,6 +69,7 @@ class Autopilot : public Component {
   /// step: checkpoints remove themselves once reached.
   std::vector<GameObject*> things_;
   std::vector<GameObject*> checkpoints_, ends_;
+  uint64_t collectedAt_ = 0;  ///< structure version the lists were collected at
   GameObject* goal_ = nullptr;
   DriveCommand cmd_;
   float stuckFor_ = 0, backingFor_ = 0;

@@ -50,6 +50,9 @@ class Engine {
   /// Something changed which components run each frame (activation, enabling, starts,
   /// new or destroyed objects): the next phase rebuilds its list.
   static void structureChanged() { ++structureVersion_; }
+  /// Moves on with every structureChanged(): a cache of what the hierarchy holds is good while
+  /// this stays the same.
+  static uint64_t structureVersion() { return structureVersion_; }
   const EngineConfig& config() const { return config_; }
 
   // Scenes ---------------------------------------------------------------------------------

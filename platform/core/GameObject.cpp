@@ -10,15 +10,19 @@ GameObject::GameObject(std::string name) : name_(std::move(name)), transform_(*t
 GameObject::~GameObject() = default;
 
 bool GameObject::activeInHierarchy() const {
-  for (const GameObject* o = this; o; o = o->parent_)
-    if (!o->activeSelf_) return false;
-  return true;
+  if (activeCheckedAt_ == hierarchyVersion_) return activeCached_;
+  bool active = true;
+  for (const GameObject* o = this; o && active; o = o->parent_) active = o->activeSelf_;
+  activeCheckedAt_ = hierarchyVersion_;
+  activeCached_ = active;
+  return active;
 }
 
 void GameObject::setActive(bool value) {
   if (activeSelf_ == value) return;
   bool was = activeInHierarchy();
   activeSelf_ = value;
+  ++hierarchyVersion_;
   Engine::structureChanged();
   Trace::active(name_, value);
   if (scene_ && scene_->live()) propagateActive(was);
@@ -58,6 +62,7 @@ GameObject& GameObject::addChild(std::unique_ptr<GameObject> child) {
   Engine::structureChanged();
   bool was = child->scene_ ? child->activeInHierarchy() : false;
   child->parent_ = this;
+  ++hierarchyVersion_;
   child->setScene(scene_);
   children_.push_back(std::move(child));
   GameObject& c = *children_.back();
@@ -71,6 +76,7 @@ std::unique_ptr<GameObject> GameObject::detachChild(GameObject* c) {
       auto out = std::move(*it);
       children_.erase(it);
       out->parent_ = nullptr;
+      ++hierarchyVersion_;
       return out;
     }
   }

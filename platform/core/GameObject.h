@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,9 +64,15 @@ class GameObject {
   void markDestroyed();
   std::unique_ptr<GameObject> detachChild(GameObject* c);
   void propagateActive(bool wasActive);
-  void setParentRaw(GameObject* p) { parent_ = p; }
+  void setParentRaw(GameObject* p) {
+    parent_ = p;
+    ++hierarchyVersion_;
+  }
   /// Sets the flag while building, before the object is in a scene: no trace, no callbacks.
-  void setActiveSilently(bool v) { activeSelf_ = v; }
+  void setActiveSilently(bool v) {
+    activeSelf_ = v;
+    ++hierarchyVersion_;
+  }
 
  private:
   std::string name_;
@@ -73,6 +80,11 @@ class GameObject {
   bool activeSelf_ = true;
   bool destroyed_ = false;
   GameObject* parent_ = nullptr;
+  /// activeInHierarchy() is asked many times a frame and walks the parents: its answer is kept
+  /// until any object's active flag or parent changes (the process-wide version moves on).
+  static inline uint64_t hierarchyVersion_ = 1;
+  mutable uint64_t activeCheckedAt_ = 0;
+  mutable bool activeCached_ = false;
   Scene* scene_ = nullptr;
   Transform transform_;
   std::vector<std::unique_ptr<GameObject>> children_;

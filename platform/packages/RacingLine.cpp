@@ -54,6 +54,18 @@ float RacingLine::wrap(float s) const {
 
 size_t RacingLine::piece(float s) const {
   size_t pieces = closed_ ? points_.size() : points_.size() - 1;
+  // Callers walk along the line: the last piece or the next one is nearly always the answer.
+  // The same rule as the search below, so the answer never depends on the hint.
+  auto holds = [&](size_t i) { return start_[i] <= s && (i + 1 >= pieces || s < start_[i + 1]); };
+  if (lastPiece_ < pieces) {
+    if (holds(lastPiece_)) return lastPiece_;
+    if (lastPiece_ + 1 < pieces && holds(lastPiece_ + 1)) return ++lastPiece_;
+  }
+  lastPiece_ = search(s, pieces);
+  return lastPiece_;
+}
+
+size_t RacingLine::search(float s, size_t pieces) const {
   auto it = std::upper_bound(start_.begin(), start_.begin() + static_cast<long>(pieces), s);
   size_t i = it == start_.begin() ? 0 : static_cast<size_t>(it - start_.begin()) - 1;
   return std::min(i, pieces - 1);

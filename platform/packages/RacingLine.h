@@ -42,6 +42,8 @@ class RacingLine {
 
  private:
   size_t piece(float s) const;
+  size_t search(float s, size_t pieces) const;
+  mutable size_t lastPiece_ = 0;  ///< where the last piece() answer lay, tried first
   std::vector<glm::vec3> points_;
   std::vector<float> start_;  ///< arc length where each piece begins
   bool closed_ = true;
