@@ -1,6 +1,7 @@
 #include "platform/core/Transform.h"
 
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/GameObject.h"
@@ -12,25 +13,58 @@ Transform* Transform::parent() const {
   return p ? &p->transform() : nullptr;
 }
 
-glm::mat4 Transform::localMatrix() const {
+namespace {
+template <class T>
+bool sameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
+bool Transform::refreshLocal() const {
+  if (localValid_ && sameBits(memoPosition_, localPosition) && sameBits(memoRotation_, localRotation) &&
+      sameBits(memoScale_, localScale))
+    return false;
+  memoPosition_ = localPosition;
+  memoRotation_ = localRotation;
+  memoScale_ = localScale;
   glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition);
   m *= glm::mat4_cast(localRotation);
-  return glm::scale(m, localScale);
+  local_ = glm::scale(m, localScale);
+  localValid_ = true;
+  return true;
+}
+
+const glm::mat4& Transform::cachedWorld() const {
+  const Transform* p = parent();
+  const bool localChanged = refreshLocal();
+  const glm::mat4* parentWorld = p ? &p->cachedWorld() : nullptr;
+  const uint64_t parentStamp = p ? p->stamp_ : 0;
+  if (!localChanged && worldValid_ && p == worldParent_ && parentStamp == worldParentStamp_) return world_;
+  world_ = parentWorld ? *parentWorld * local_ : local_;
+  worldValid_ = true;
+  worldParent_ = p;
+  worldParentStamp_ = parentStamp;
+  stamp_ = ++stamps_;
+  return world_;
+}
+
+glm::mat4 Transform::localMatrix() const {
+  refreshLocal();
+  return local_;
 }
 
 glm::mat4 Transform::worldMatrix() const {
-  const Transform* p = parent();
-  return p ? p->worldMatrix() * localMatrix() : localMatrix();
+  return cachedWorld();
 }
 
 glm::vec3 Transform::position() const {
   const Transform* p = parent();
-  return p ? glm::vec3(p->worldMatrix() * glm::vec4(localPosition, 1.0f)) : localPosition;
+  return p ? glm::vec3(p->cachedWorld() * glm::vec4(localPosition, 1.0f)) : localPosition;
 }
 
 void Transform::setPosition(const glm::vec3& world) {
   const Transform* p = parent();
-  localPosition = p ? glm::vec3(glm::inverse(p->worldMatrix()) * glm::vec4(world, 1.0f)) : world;
+  localPosition = p ? glm::vec3(glm::inverse(p->cachedWorld()) * glm::vec4(world, 1.0f)) : world;
 }
 
 glm::quat Transform::rotation() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -7,7 +8,9 @@ namespace tc {
 class GameObject;
 
 /// Position, rotation and scale of an object relative to its parent. World values are
-/// computed through the parent chain on demand (hierarchies here are shallow).
+/// computed through the parent chain on demand; each transform keeps its last local and world
+/// matrices and reuses them while its local values (bit for bit) and its parent's world matrix
+/// are unchanged, so the answers are exactly those of computing afresh.
 /// Angles given as Euler are degrees, applied Z, then X, then Y (yaw last), as the game expects.
 class Transform {
  public:
@@ -50,7 +53,24 @@ class Transform {
   static glm::quat lookRotation(const glm::vec3& dir, const glm::vec3& up = {0, 1, 0});
 
  private:
+  /// Recomputes the local matrix if the local values changed; true if it did.
+  bool refreshLocal() const;
+  const glm::mat4& cachedWorld() const;
+
   GameObject& owner_;
+  // The values the local matrix was made from, and what the world matrix was made from.
+  mutable glm::vec3 memoPosition_{0.0f};
+  mutable glm::quat memoRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable glm::vec3 memoScale_{1.0f};
+  mutable glm::mat4 local_{1.0f};
+  mutable glm::mat4 world_{1.0f};
+  mutable bool localValid_ = false;
+  mutable bool worldValid_ = false;
+  mutable const Transform* worldParent_ = nullptr;
+  mutable uint64_t worldParentStamp_ = 0;
+  /// Unique per world matrix computed, process-wide: children compare it to know theirs holds.
+  mutable uint64_t stamp_ = 0;
+  static inline uint64_t stamps_ = 0;
 };
 
 }  // namespace tc
