@@ -2,9 +2,13 @@
 // accepts the consent panel, opens the level selection, picks the highest open level, taps
 // through the story, lets the autopilot ride, and moves on to the next level until level 20
 // is complete; then it quits. It prints one line per level (time used, lead over the best
-// rival, time left) and ends the run with status 1 when a level is not won.
+// rival, time left) and ends the run with status 1 when a level is not won. With
+// `--campaigns N` it opens level 1 again after level 20 and goes round N times in all (a soak
+// run), printing the resident memory after each campaign.
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <unistd.h>
 #include <sstream>
 
 #include "app/AppModule.h"
@@ -153,6 +157,16 @@ class AutoplayModule : public AppModule {
       return;
     }
     if (run_.level >= 20) {
+      ++campaignsDone_;
+      if (ctx_->options.campaigns > 1)
+        std::printf("autoplay: campaign %d of %d complete, resident %.1f MB\n", campaignsDone_,
+                    ctx_->options.campaigns, residentMegabytes());
+      if (campaignsDone_ < ctx_->options.campaigns) {
+        // Round again from level 1, through the main menu (level 20 has no next level).
+        Prefs::setInt(GameConstants::unlockedLevels, 1);
+        call("GamePlayManager", "toMainMenu");
+        return;
+      }
       std::printf("autoplay: campaign complete, game time %.1f s in %.1f s of loop time\n", Time::time(), now);
       Application::quit();
       return;
@@ -160,7 +174,16 @@ class AutoplayModule : public AppModule {
     call("GamePlayManager", "gotoLevelSelection");
   }
 
+  /// Resident set size of this process, MB (0 where /proc is missing).
+  static double residentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+  }
+
   AppContext* ctx_ = nullptr;
+  int campaignsDone_ = 0;
   Scene* scene_ = nullptr;
   double sceneSince_ = 0;
   bool acted_ = false;

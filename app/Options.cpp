@@ -37,6 +37,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   app.add_option("--seed", o.seed, "Seed every random draw");
   app.add_flag("--autopilot", o.autopilot, "The bot drives the player's bike");
   app.add_flag("--autoplay", o.autoplay, "The bot plays the whole campaign from the splash screen");
+  auto* campaigns = app.add_option("--campaigns", o.campaigns,
+                                   "With --autoplay: play the campaign N times over, from level 1 each time")
+                       ->check(CLI::Range(1, 1000));
   app.add_option("--screenshot", shots, "T:FILE  write a PNG of the frame at loop time T (repeatable)");
   try {
     app.parse(argc, argv);
@@ -66,6 +69,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   if (o.autoplay && (o.level || !o.scene.empty() || !o.script.empty())) {
     std::cerr << "--autoplay plays from the splash screen: it cannot be combined with --level, --scene or "
                  "--script\n";
+    return 2;
+  }
+  if (campaigns->count() && !o.autoplay) {
+    std::cerr << "--campaigns needs --autoplay\n";
     return 2;
   }
   if (o.dataDir.empty()) o.dataDir = defaultDataDir();

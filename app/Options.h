@@ -26,6 +26,7 @@ struct Options {
   std::optional<unsigned long long> seed;
   bool autopilot = false;
   bool autoplay = false;
+  int campaigns = 1;  ///< --autoplay: campaigns played one after another in this process
   std::vector<ScreenshotRequest> screenshots;
 };
 

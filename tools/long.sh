@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The long runs (tests/long/), on a release build of the game: the game killed with SIGKILL at
-# random moments over 1,000 runs while it saves progress, and a full disk when it saves.
+# random moments over 1,000 runs while it saves progress and queues analytics, and a full disk
+# when it saves; then, without a filter, the soak run (tools/soak.sh: ten campaigns in one
+# process under AddressSanitizer, about half an hour).
 #   tools/long.sh [GTEST_FILTER]      (also ./test --long)
 # TC_KILL_RUNS=N changes the number of kill runs, TC_LONG_WORKERS how many run side by side,
 # TC_LONG_SEED the random seed (printed by each run), TC_FULLDISK_LIMIT=1 uses a file size limit
@@ -17,3 +19,4 @@ trap 'rm -rf "$tmp"' EXIT
 cp build/release/app/throttle build/release/tests/test_long "$tmp/"
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen TC_LONG=1 TC_THROTTLE="$tmp/throttle"
 "$tmp/test_long" --gtest_filter="${1:-*}"
+[ -n "${1:-}" ] || tools/soak.sh
