@@ -12,6 +12,9 @@ echo "$out" | grep -E -q '"t":(2.983|3.0|3.017),"frame":[0-9]+,"kind":"scene","n
 
 "$bin" --headless --no-such-flag >/dev/null 2>&1; [ $? -eq 2 ] || fail "unknown flag should exit 2"
 "$bin" --headless --level 25 >/dev/null 2>&1; [ $? -eq 2 ] || fail "--level 25 should exit 2"
+msg=$("$bin" --headless --campaigns 3 2>&1 >/dev/null); rc=$?
+[ $rc -eq 2 ] || fail "--campaigns without --autoplay should exit 2, got $rc"
+echo "$msg" | grep -q -- "--campaigns needs --autoplay" || fail "message: $msg"
 
 printf 'at 0.5 call NoSuchClass.doIt\n' > "$tmp/bad.txt"
 msg=$("$bin" --headless --seconds 2 --script "$tmp/bad.txt" --data-dir "$tmp/d" 2>&1 >/dev/null); rc=$?
