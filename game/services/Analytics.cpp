@@ -15,28 +15,30 @@ sdk::AnalyticsService* service() {
   return e ? e->service<sdk::AnalyticsService>() : nullptr;
 }
 
+// Each trace line follows the hand-over: once it is written, the service holds the event (on disk
+// when it keeps a journal).
 void design(const std::string& id) {
-  Trace::emit("analytics", {{"event", "design"}, {"id", id}});
   if (auto* s = service()) s->addDesignEvent(id);
+  Trace::emit("analytics", {{"event", "design"}, {"id", id}});
 }
 
 void progression(sdk::ProgressionStatus status, int score) {
+  if (auto* s = service()) s->addProgressionEvent(status, "GamePlay", "Level", score);
   Trace::emit("analytics", {{"event", "progression"},
                             {"status", sdk::wireName(status)},
                             {"p1", "GamePlay"},
                             {"p2", "Level"},
                             {"score", score}});
-  if (auto* s = service()) s->addProgressionEvent(status, "GamePlay", "Level", score);
 }
 
 void adEvent(sdk::AdAction action, const std::string& sdkName, int value) {
   const std::string placement = std::to_string(value);
+  if (auto* s = service()) s->addAdEvent(action, sdk::AdType::RewardedVideo, sdkName, placement);
   Trace::emit("analytics", {{"event", "ad"},
                             {"action", sdk::wireName(action)},
                             {"type", sdk::wireName(sdk::AdType::RewardedVideo)},
                             {"sdk", sdkName},
                             {"placement", placement}});
-  if (auto* s = service()) s->addAdEvent(action, sdk::AdType::RewardedVideo, sdkName, placement);
 }
 
 }  // namespace
@@ -88,8 +90,8 @@ void Analytics::rewardGivenToUser(const std::string& scene, int value) {
 }
 
 void Analytics::GameOver() {
-  Trace::emit("analytics", {{"event", "end_session"}});
   if (auto* s = service()) s->endSession();
+  Trace::emit("analytics", {{"event", "end_session"}});
 }
 
 }  // namespace tc
