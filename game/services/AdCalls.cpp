@@ -266,6 +266,7 @@ void AdCalls::ShowRewardedAd(Action Success, Action Fail) {
     if (isRewardedAdLoaded) {
       if (rewardedAd && rewardedAd->canShowAd()) {
         const std::uint64_t serial = serial_;
+        rewardOwed_ = true;
         rewardedAd->show([serial](sdk::Reward) {
           MainThreadQueue::post([serial] {
             if (AdCalls* a = live(serial)) a->rewardEarned();
@@ -277,6 +278,7 @@ void AdCalls::ShowRewardedAd(Action Success, Action Fail) {
     }
     Log::plain("Inside Quenta Rewarded Show");
     if (networkTwoReady()) {
+      rewardOwed_ = true;
       networkTwo().show(myRewPlacementId, &QuentaListener::shared());
       Log::plain("Quenta Rewarded Show");
     } else {
@@ -290,8 +292,15 @@ void AdCalls::ShowRewardedAd(Action Success, Action Fail) {
   }
 }
 
-void AdCalls::rewardEarned() {
+bool AdCalls::payReward() {
+  if (!rewardOwed_) return false;
+  rewardOwed_ = false;
   run(successAction);
+  return true;
+}
+
+void AdCalls::rewardEarned() {
+  if (!payReward()) return;  // reported again for an ad already paid for
   Log::plain("Rewarded Ad Reward Given");
 }
 
@@ -354,7 +363,7 @@ void AdCalls::OnQuentaAdsShowComplete(const std::string& placementId) {
     loadQuentaInterstitial();
     Log::plain("Quenta Int completed");
   } else if (placementId == myRewPlacementId) {
-    run(successAction);
+    payReward();
     loadQuentaRewarded();
     Log::plain("Quenta Rew completed");
   }

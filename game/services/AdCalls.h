@@ -71,7 +71,8 @@ class AdCalls : public Component {
   /// `Success` runs (on the main thread) when the first network grants the reward or the second
   /// network's rewarded placement completes, skipped or not; `Fail` runs synchronously, inside
   /// this call, when neither network can show. Otherwise neither runs. A later request replaces
-  /// both actions.
+  /// both actions. One shown ad pays out once: a network that reports the reward again (or a
+  /// completion nobody asked for) runs nothing.
   void ShowRewardedAd(Action Success, Action Fail);
   void showBigBanner();
   void hideBigBanner();
@@ -125,6 +126,10 @@ class AdCalls : public Component {
   const std::string& slotUnit(int n) const;
 
   std::uint64_t serial_ = 0;
+  /// A rewarded ad is being shown whose reward has not been paid yet.
+  bool rewardOwed_ = false;
+  /// Runs the success action if a reward is owed; false when it was not.
+  bool payReward();
 };
 
 }  // namespace tc

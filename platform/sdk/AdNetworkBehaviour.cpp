@@ -22,6 +22,12 @@ double parseNumber(const std::string& key, const std::string& value, double lo, 
   return out;
 }
 
+bool parseFlag(const std::string& key, const std::string& value) {
+  if (value == "1" || value == "true") return true;
+  if (value == "0" || value == "false") return false;
+  badValue(key, value, "0, 1, true or false");
+}
+
 }  // namespace
 
 void AdNetworkBehaviour::configure(const std::string& key, const std::string& value) {
@@ -34,14 +40,14 @@ void AdNetworkBehaviour::configure(const std::string& key, const std::string& va
     load_s = parseNumber(key, value, 0.0, kMaxSeconds, "a number of seconds >= 0");
   } else if (key == "show_s") {
     show_s = parseNumber(key, value, 0.0, kMaxSeconds, "a number of seconds >= 0");
+  } else if (key == "late_s") {
+    late_s = parseNumber(key, value, 0.0, kMaxSeconds, "a number of seconds >= 0");
   } else if (key == "init_fails") {
-    if (value == "1" || value == "true") {
-      init_fails = true;
-    } else if (value == "0" || value == "false") {
-      init_fails = false;
-    } else {
-      badValue(key, value, "0, 1, true or false");
-    }
+    init_fails = parseFlag(key, value);
+  } else if (key == "twice") {
+    twice = parseFlag(key, value);
+  } else if (key == "odd_thread") {
+    odd_thread = parseFlag(key, value);
   } else if (key == "reward") {
     if (value == "earned") {
       reward = RewardOutcome::Earned;
@@ -53,8 +59,9 @@ void AdNetworkBehaviour::configure(const std::string& key, const std::string& va
       badValue(key, value, "earned, skipped or none");
     }
   } else {
-    throw std::invalid_argument("unknown ad network setting '" + key +
-                                "' (known: fill, init_s, load_s, init_fails, show_s, reward)");
+    throw std::invalid_argument(
+        "unknown ad network setting '" + key +
+        "' (known: fill, init_s, load_s, init_fails, show_s, reward, late_s, twice, odd_thread)");
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/sdk/AdNetworkRuntime.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace tc::sdk {
 namespace {
@@ -61,7 +62,12 @@ void AdNetworkRuntime::record(const char* event, const char* format, const std::
 
 void AdNetworkRuntime::schedule(double delay, std::function<void()> deliver) {
   std::lock_guard lk(m_);
-  queue_.emplace(std::make_pair(now_ + std::max(0.0, delay), nextSeq_++), std::move(deliver));
+  if (behaviour_.odd_thread) {
+    // The worker still waits for it, so the order and the timing stay those of the worker.
+    deliver = [d = std::move(deliver)] { std::thread(d).join(); };
+  }
+  const double due = now_ + std::max(0.0, delay) + behaviour_.late_s;
+  queue_.emplace(std::make_pair(due, nextSeq_++), std::move(deliver));
 }
 
 void AdNetworkRuntime::tick(double loopTime) {

@@ -133,6 +133,7 @@ void AdNetworkTwo::show(const std::string& placementId, ShowListener* listener) 
           shownPlacement_.clear();
         }
         if (listener) listener->OnShowComplete(placementId, state);
+        if (listener && runtime_.behaviour().twice) listener->OnShowComplete(placementId, state);
       });
   if (!up) {
     failShow(placementId, format, listener, two::ShowError::ALREADY_SHOWING, "another ad is up");

@@ -37,7 +37,8 @@ void FullScreenAd::present(std::function<void(bool)> beforeClosed) {
   const bool up = net->presenter_.present(format_, unit_, [self, &rt, beforeClosed](bool watchedToEnd) {
     if (beforeClosed) beforeClosed(watchedToEnd);
     rt.record("closed", self->format_, self->unit_);
-    if (!self->destroyed() && self->onAdFullScreenContentClosed) self->onAdFullScreenContentClosed();
+    for (int i = rt.behaviour().twice ? 2 : 1; i > 0; --i)
+      if (!self->destroyed() && self->onAdFullScreenContentClosed) self->onAdFullScreenContentClosed();
   });
   if (!up) {
     {

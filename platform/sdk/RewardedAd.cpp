@@ -29,7 +29,8 @@ void RewardedAd::show(std::function<void(Reward)> onUserEarnedReward) {
     AdNetworkOne* owner = AdNetworkOne::lookup(generation);
     if (!owner || !watchedToEnd || !earns) return;
     owner->runtime_.record("reward", AdFormat::Rewarded, adUnitId());
-    if (!destroyed() && onUserEarnedReward) onUserEarnedReward(Reward{"reward", 1});
+    for (int i = owner->behaviour().twice ? 2 : 1; i > 0; --i)
+      if (!destroyed() && onUserEarnedReward) onUserEarnedReward(Reward{"reward", 1});
   });
 }
 

@@ -89,5 +89,57 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelSkipCaseTest,
                          ::testing::Values(SkipCase{5, "1", ""}, SkipCase{5, "2", ""},
                                            SkipCase{4, "1", "car1"}));
 
+// Networks that misbehave: the reward reported twice, or from a thread of its own each time,
+// still skips exactly one level; a reward that comes after the player left the level skips
+// nothing and breaks nothing.
+struct FaultCase {
+  const char* name;
+  const char* network;  // which network answers
+  const char* fault;    // its settings from just before the show, as a scenario gives them
+  bool leaves;          // the player goes to the main menu before the answer
+};
+
+class AdFaultTest : public LevelSkipTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(AdFaultTest, OneShownAdSkipsAtMostOneLevel) {
+  const FaultCase& c = GetParam();
+  json config = json::object();
+  if (std::string(c.network) == "2") config["adnet1"] = {{"fill", 0.0}};
+  startLevel(5, 5, config);
+  script(std::string("at 2.4 adnet ") + c.network + " " + c.fault + "\n" +
+         "at 2.5 call GamePlayManager.ShowRewardedAd\n" +
+         (c.leaves ? "at 2.6 call GamePlayManager.toMainMenu\n" : ""));
+  runFor(c.leaves ? 20.0 : 8.0);
+  const auto skips = lines("analytics", "id", "RewardedVideo:SkipLevel:6");
+  const auto stored = lines("store", "key", "unlockedLevels");
+  const auto scenes = lines("scene");
+  ASSERT_FALSE(scenes.empty());
+  if (c.leaves) {
+    const auto rewards = lines("adnet", "event", "reward");
+    ASSERT_FALSE(rewards.empty()) << "the late reward never came";
+    EXPECT_GT(rewards.back()["t"].get<double>(), scenes.back()["t"].get<double>());
+    EXPECT_TRUE(skips.empty());
+    EXPECT_TRUE(stored.empty());
+    EXPECT_EQ(scenes.back()["name"], "MainMenu");
+    EXPECT_EQ(Prefs::getInt(GameConstants::unlockedLevels, 0), 5);
+  } else {
+    EXPECT_EQ(skips.size(), 1u);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]["value"], 6);
+    ASSERT_EQ(scenes.size(), 1u);
+    EXPECT_EQ(scenes[0]["activeLevel"], 6);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, AdFaultTest,
+                         ::testing::Values(FaultCase{"FirstNetworkTwice", "1", "twice=1", false},
+                                           FaultCase{"SecondNetworkTwice", "2", "twice=1", false},
+                                           FaultCase{"FirstNetworkOddThreads", "1", "odd_thread=1", false},
+                                           FaultCase{"SecondNetworkOddThreadsTwice", "2",
+                                                     "odd_thread=1 twice=1", false},
+                                           FaultCase{"FirstNetworkLateAfterLeaving", "1", "late_s=6", true},
+                                           FaultCase{"SecondNetworkLateAfterLeaving", "2", "late_s=6", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tc::test

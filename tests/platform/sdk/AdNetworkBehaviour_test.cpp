@@ -25,6 +25,12 @@ TEST(AdNetworkBehaviour, ParsesEveryKey) {
   b.configure("init_fails", "1");
   b.configure("show_s", "7");
   b.configure("reward", "skipped");
+  b.configure("late_s", "1.5");
+  b.configure("twice", "true");
+  b.configure("odd_thread", "1");
+  EXPECT_EQ(b.late_s, 1.5);
+  EXPECT_TRUE(b.twice);
+  EXPECT_TRUE(b.odd_thread);
   EXPECT_EQ(b.fill, 0.25);
   EXPECT_EQ(b.init_s, 0.0);
   EXPECT_EQ(b.load_s, 3.5);
