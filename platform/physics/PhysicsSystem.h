@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -54,7 +55,10 @@ class PhysicsSystem {
   std::vector<Collider*> colliders_;  // moving (non-static) colliders without a body
   std::vector<Collider*> pendingColliders_;
   std::vector<Rigidbody*> pendingBodies_;
-  std::unordered_map<uint64_t, Collider*> bySerial_;
+  // Colliders register whenever they wake (checkpoints, rivals' triggers): the map's nodes come
+  // from a pool that takes back what unregistering frees, so a steady frame allocates nothing.
+  std::pmr::unsynchronized_pool_resource serialNodes_;
+  std::pmr::unordered_map<uint64_t, Collider*> bySerial_{&serialNodes_};
   uint64_t nextSerial_ = 1;
   std::vector<PairEvent> eventsCopy_;
 };
