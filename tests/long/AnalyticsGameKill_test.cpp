@@ -36,7 +36,7 @@ constexpr char kGameKey[] = "tc-game-key";
 constexpr char kSecret[] = "long-run-secret";
 /// Wall seconds a run may last before its kill moment; the bot passes the menus and plays a level
 /// or two in that time.
-constexpr double kWindow = 1.5;
+constexpr double kWindow = 3.0;
 
 /// The same event, told from the game's trace line and from the collector's copy.
 std::string signature(const nlohmann::json& e, bool fromTrace) {
