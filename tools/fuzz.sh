@@ -4,6 +4,8 @@
 # Corpora grow in build/fuzz/corpus/<target> (seeded from the shipped content and from files the
 # game's own code writes); a crash leaves its input in build/fuzz/crashes/ and fails the run.
 # Prints one line per target: executions per second, coverage (edges) and corpus size.
+# TC_FUZZ_SEED=N fixes libFuzzer's random seed (CI does, so that its run is one that was tried);
+# unset, every run explores anew.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
@@ -44,6 +46,7 @@ for t in "${targets[@]}"; do
   corpus="$out/corpus/$t"
   mkdir -p "$corpus"
   extra=()
+  [ -n "${TC_FUZZ_SEED:-}" ] && extra+=(-seed="$TC_FUZZ_SEED")
   [ "$t" = scene_fuzz ] && [ -s "$out/scene.dict" ] && extra+=(-dict="$out/scene.dict")
   "$out/$t" -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=20 -rss_limit_mb=2560 \
     -print_final_stats=1 -artifact_prefix="$out/crashes/$t-" "${extra[@]}" "$corpus" "$seeds" \
