@@ -10,10 +10,11 @@ GameObject::GameObject(std::string name) : name_(std::move(name)), transform_(*t
 GameObject::~GameObject() = default;
 
 bool GameObject::activeInHierarchy() const {
-  if (activeCheckedAt_ == hierarchyVersion_) return activeCached_;
+  const uint64_t version = Engine::structureVersion();
+  if (activeCheckedAt_ == version) return activeCached_;
   bool active = true;
   for (const GameObject* o = this; o && active; o = o->parent_) active = o->activeSelf_;
-  activeCheckedAt_ = hierarchyVersion_;
+  activeCheckedAt_ = version;
   activeCached_ = active;
   return active;
 }
@@ -22,10 +23,19 @@ void GameObject::setActive(bool value) {
   if (activeSelf_ == value) return;
   bool was = activeInHierarchy();
   activeSelf_ = value;
-  ++hierarchyVersion_;
   Engine::structureChanged();
   Trace::active(name_, value);
   if (scene_ && scene_->live()) propagateActive(was);
+}
+
+void GameObject::setParentRaw(GameObject* p) {
+  parent_ = p;
+  Engine::structureChanged();
+}
+
+void GameObject::setActiveSilently(bool v) {
+  activeSelf_ = v;
+  Engine::structureChanged();
 }
 
 void GameObject::propagateActive(bool wasActive) {
@@ -59,10 +69,9 @@ GameObject* GameObject::findChild(std::string_view n) const {
 }
 
 GameObject& GameObject::addChild(std::unique_ptr<GameObject> child) {
-  Engine::structureChanged();
   bool was = child->scene_ ? child->activeInHierarchy() : false;
   child->parent_ = this;
-  ++hierarchyVersion_;
+  Engine::structureChanged();
   child->setScene(scene_);
   children_.push_back(std::move(child));
   GameObject& c = *children_.back();
@@ -76,7 +85,7 @@ std::unique_ptr<GameObject> GameObject::detachChild(GameObject* c) {
       auto out = std::move(*it);
       children_.erase(it);
       out->parent_ = nullptr;
-      ++hierarchyVersion_;
+      Engine::structureChanged();
       return out;
     }
   }

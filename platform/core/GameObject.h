@@ -64,15 +64,9 @@ class GameObject {
   void markDestroyed();
   std::unique_ptr<GameObject> detachChild(GameObject* c);
   void propagateActive(bool wasActive);
-  void setParentRaw(GameObject* p) {
-    parent_ = p;
-    ++hierarchyVersion_;
-  }
+  void setParentRaw(GameObject* p);
   /// Sets the flag while building, before the object is in a scene: no trace, no callbacks.
-  void setActiveSilently(bool v) {
-    activeSelf_ = v;
-    ++hierarchyVersion_;
-  }
+  void setActiveSilently(bool v);
 
  private:
   std::string name_;
@@ -81,8 +75,7 @@ class GameObject {
   bool destroyed_ = false;
   GameObject* parent_ = nullptr;
   /// activeInHierarchy() is asked many times a frame and walks the parents: its answer is kept
-  /// until any object's active flag or parent changes (the process-wide version moves on).
-  static inline uint64_t hierarchyVersion_ = 1;
+  /// while the engine's structure version stays (every active flag or parent change moves it).
   mutable uint64_t activeCheckedAt_ = 0;
   mutable bool activeCached_ = false;
   Scene* scene_ = nullptr;
