@@ -13,6 +13,10 @@ std::shared_ptr<const Image> PromoContent::picture(const WebRequest& request) {
   return image;
 }
 
+bool PromoContent::answered(const WebRequest& request) {
+  return request.isDone() && !request.networkError() && request.status() >= 200 && request.status() < 300;
+}
+
 std::string PromoContent::link(const std::string& body) {
   const char* space = " \t\r\n\f\v";
   const size_t begin = body.find_first_not_of(space);

@@ -125,6 +125,15 @@ void AdOverlay::draw(Renderer& r) const {
              FontStyle::Bold);
 }
 
+bool AdOverlay::takeBackKey(Input& input) {
+  if (!input.backPressed()) return false;
+  const auto ad = fullScreenAd();
+  if (!ad) return false;
+  closeAd(ad->network);
+  input.consumeBack();
+  return true;
+}
+
 bool AdOverlay::handleInput(const Input& input, const glm::vec2& pointer) {
   pointer_ = pointer;
   const auto ad = fullScreenAd();
@@ -134,7 +143,7 @@ bool AdOverlay::handleInput(const Input& input, const glm::vec2& pointer) {
       closeAd(ad->network);
     else
       clickAd(ad->network);
-  } else if (input.navConfirm() || input.backPressed()) {
+  } else if (input.navConfirm()) {
     closeAd(ad->network);
   }
   return true;

@@ -24,6 +24,10 @@ class AdOverlay {
   /// Where a banner of that size sits for that position.
   static glm::vec4 bannerRect(const sdk::AdSize& size, sdk::AdPosition position);
 
+  /// The back key while a full-screen ad is up closes the ad and goes no further: true when it
+  /// did. Windowed and headless runs alike.
+  static bool takeBackKey(Input& input);
+
   void draw(Renderer& renderer) const;
   /// This frame's input, `pointer` in reference units. True while a full-screen ad is up: the
   /// game's own UI must then ignore the frame's pointer and navigation.

@@ -103,9 +103,11 @@ def text(name, s, anchor=(0.5, 0.5), size=(400, 40), offset=(0, 0), font=28, col
     return obj(name, [rect(anchor, size, offset), t], id=id_, active=active)
 
 
-def button(name, label, bindings, anchor=(0.5, 0.5), size=(220, 56), offset=(0, 0), color=(0.95, 0.6, 0.1, 1)):
+def button(name, label, bindings, anchor=(0.5, 0.5), size=(220, 56), offset=(0, 0), color=(0.95, 0.6, 0.1, 1),
+           **keys):
+    """`keys`: the Button's keyboard fields (backKey, backKeyPadB, autoFocus)."""
     return obj(name, [rect(anchor, size, offset), comp("UIImage", color=list(color)),
-                      comp("Button", onClick=bindings)],
+                      comp("Button", onClick=bindings, **keys)],
                [text(name + "Label", label, size=size, font=24, color=(0.08, 0.08, 0.1, 1), bold=True)])
 
 
@@ -219,14 +221,16 @@ def cameras():
 
 
 def hud():
-    return obj("mainCanvas", [comp("Canvas", sortOrder=0)], [
+    # The riding HUD: no keyboard focus of its own (the arrows steer); Esc pauses, the pad's B brakes.
+    return obj("mainCanvas", [comp("Canvas", sortOrder=0, autoFocus=False)], [
         text("lapText", "0 / 1", anchor=(0.0, 0.0), size=(220, 44), offset=(24, 20), font=32, id_="lapText",
              align="left", bold=True),
         text("Dialog", "%dTH" % START_PLACE, anchor=(1.0, 0.0), size=(220, 60), offset=(-24, 16), font=44,
              id_="Dialog", align="right", bold=True),
         obj("minimapFrame", [rect(anchor=(1.0, 1.0), size=(250, 192), offset=(-24, -18)),
                              comp("UIImage", color=[1, 1, 1, 0.15])]),
-        button("pauseButton", "II", [bind("pauseGame")], anchor=(0.5, 0.0), size=(64, 56), offset=(0, 16)),
+        button("pauseButton", "II", [bind("pauseGame")], anchor=(0.5, 0.0), size=(64, 56), offset=(0, 16),
+               backKey=True, backKeyPadB=False),
     ], id="mainCanvas")
 
 
@@ -240,7 +244,7 @@ def panels():
         text("objTxt", "", anchor=(0.5, 0.0), size=(900, 50), offset=(0, 90), font=34, id_="objTxt",
              active=False, color=(1, 0.9, 0.3, 1), bold=True),
         panel("pausePanel", "PAUSED", [
-            button("resumeButton", "RESUME", [bind("resumeGame")], offset=row(0)),
+            button("resumeButton", "RESUME", [bind("resumeGame")], offset=row(0), backKey=True, autoFocus=True),
             button("pauseRestartButton", "RESTART", [bind("restartGameWithAd")], offset=row(1)),
             button("pauseMenuButton", "MAIN MENU", [bind("toggleConfirmPanel", True)], offset=row(2)),
         ]),
@@ -252,7 +256,7 @@ def panels():
             button("retryButton", "RETRY", [bind("restartGame")], offset=(-150, 40)),
             button("skipButton", "SKIP LEVEL", [bind("ShowRewardedAd")], offset=(150, 40)),
             button("vehicleButton", "CHANGE BIKE", [bind("toVehicleSelection")], offset=(-150, 120)),
-            button("failMenuButton", "MAIN MENU", [bind("toMainMenuWithAd")], offset=(150, 120)),
+            button("failMenuButton", "MAIN MENU", [bind("toMainMenuWithAd")], offset=(150, 120), backKey=True),
         ]),
         panel("levelCompletePanel", "LEVEL COMPLETE", [
             text("positionText", "", size=(560, 160), offset=(0, -100), font=24, id_="positionText",
@@ -262,23 +266,24 @@ def panels():
                 [text("nextBtnLabel", "NEXT LEVEL", size=(220, 56), font=24, color=(0.08, 0.08, 0.1, 1),
                       bold=True)], id="nextBtn"),
             button("replayButton", "REPLAY", [bind("restartGame")], offset=(-150, 130)),
-            button("completeMenuButton", "MAIN MENU", [bind("toMainMenu")], offset=(150, 130)),
+            button("completeMenuButton", "MAIN MENU", [bind("toMainMenu")], offset=(150, 130), backKey=True),
         ]),
         panel("unlockPanel", "NEW BIKE UNLOCKED!", [
-            button("unlockOkButton", "GREAT", [bind("toggleUnlockPanel", False)], offset=row(1)),
+            button("unlockOkButton", "GREAT", [bind("toggleUnlockPanel", False)], offset=row(1), backKey=True),
         ]),
         panel("rateUsPanel", "ENJOYING THE RIDE?", [
             button("rateButton", "RATE US", [bind("RateUs")], offset=row(0)),
-            button("rateLaterButton", "LATER", [bind("toggleRatePanel", False)], offset=row(1)),
+            button("rateLaterButton", "LATER", [bind("toggleRatePanel", False)], offset=row(1), backKey=True),
         ]),
         panel("confirmPanel", "LEAVE THIS LEVEL?", [
             button("confirmYesButton", "YES", [bind("toMainMenu")], offset=(-150, 60)),
-            button("confirmNoButton", "NO", [bind("toggleConfirmPanel", False)], offset=(150, 60)),
+            button("confirmNoButton", "NO", [bind("toggleConfirmPanel", False)], offset=(150, 60),
+                   backKey=True, autoFocus=True),
         ]),
         panel("tutorialPanel", "HOW TO RIDE", [
-            text("tutorialText", "Arrows or left stick: throttle, brake and steer. Esc: back.", size=(580, 80),
+            text("tutorialText", "Arrows or left stick: throttle, brake and steer. Esc: pause.", size=(580, 80),
                  offset=(0, -60), font=22),
-            button("tutorialOkButton", "GOT IT", [bind("setTutorial")], offset=row(1)),
+            button("tutorialOkButton", "GOT IT", [bind("setTutorial")], offset=row(1), backKey=True),
         ], active=True),
         panel("loadingPanel", "LOADING...", [], color=(0, 0, 0, 0.95)),
     ])
@@ -290,7 +295,7 @@ def story_boxes():
                           comp("UIImage", color=[0.05, 0.05, 0.08, 0.85]),
                           comp("Button", onClick=[bind("setGameCounter")])],
             [text("dialogText", "", size=(1060, 120), font=28, id_="dialogText", align="left"),
-             text("dialogHint", "tap to continue", anchor=(1.0, 1.0), size=(240, 28), offset=(-16, -8), font=18,
+             text("dialogHint", "click or press Enter", anchor=(1.0, 1.0), size=(240, 28), offset=(-16, -8), font=18,
                   color=(0.8, 0.8, 0.8, 1), align="right")],
             id="dialogBox", active=False),
         obj("objBox", [rect(size=(900, 220)), comp("UIImage", color=[0.05, 0.05, 0.08, 0.9])],

@@ -94,9 +94,14 @@ TEST_F(AdOverlayTest, CloseControlClosesTheAdAndAClickElsewhereIsAnAdClick) {
 TEST_F(AdOverlayTest, EscapeClosesTheAd) {
   input.beginFrame();
   input.injectBackKey();
-  EXPECT_TRUE(overlay.handleInput(input, {0, 0}));
+  EXPECT_TRUE(AdOverlay::takeBackKey(input));
+  EXPECT_FALSE(input.backPressed()) << "the key that closed the ad goes no further";
   run(0.1);
   EXPECT_FALSE(AdOverlay::fullScreenAd());
+  input.beginFrame();
+  input.injectBackKey();
+  EXPECT_FALSE(AdOverlay::takeBackKey(input)) << "no ad up: the key is left to the game";
+  EXPECT_TRUE(input.backPressed());
 }
 
 }  // namespace
