@@ -291,7 +291,7 @@ def panels():
 
 def story_boxes():
     return obj("storyCanvas", [comp("Canvas", sortOrder=15)], [
-        obj("dialogBox", [rect(anchor=(0.5, 1.0), size=(1100, 150), offset=(0, -30)),
+        obj("dialogBox", [rect(anchor=(0.5, 1.0), size=(1100, 150), offset=(0, -64)),
                           comp("UIImage", color=[0.05, 0.05, 0.08, 0.85]),
                           comp("Button", onClick=[bind("setGameCounter")])],
             [text("dialogText", "", size=(1060, 120), font=28, id_="dialogText", align="left"),
