@@ -12,6 +12,7 @@
 
 #include "app/AppModule.h"
 #include "app/GameApp.h"
+#include "game/services/cpManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
@@ -23,6 +24,24 @@
 #include "platform/view/SceneRenderer.h"
 
 namespace tc {
+
+/// What the stand-in ads show: the first promotion creative that has arrived, else a card with
+/// the first promoted name.
+namespace {
+AdCreative promotedCreative() {
+  AdCreative c;
+  const cpManager* m = cpManager::instance;
+  if (!m) return c;
+  for (const Links& l : m->_links)
+    if (l.CpTexture) {
+      if (!l.name.empty()) c.name = l.name;
+      c.picture = l.CpTexture;
+      return c;
+    }
+  if (!m->_links.empty() && !m->_links.front().name.empty()) c.name = m->_links.front().name;
+  return c;
+}
+}  // namespace
 
 class WindowModule : public AppModule {
  public:
@@ -57,6 +76,7 @@ class WindowModule : public AppModule {
     } else {
       scene_ = std::make_unique<SceneRenderer>(*renderer_, findContentDir(ctx.options.contentDir));
       scene_->overlay = [this](Renderer& r) { ads_.draw(r); };
+      ads_.creative = promotedCreative;
     }
     Engine& engine = ctx.engine;
     Input& input = ctx.input;

@@ -112,9 +112,9 @@ class WindowRun : public ::testing::Test {
     push(e);
     frames(1);
   }
-  /// Closes a full-screen ad with its close control if one is up.
+  /// Closes a full-screen ad with its close control if one is up and its countdown has run out.
   void closeAdIfUp() {
-    if (AdOverlay::fullScreenAd()) {
+    if (auto ad = AdOverlay::fullScreenAd(); ad && AdOverlay::closable(*ad)) {
       const glm::vec4& c = AdOverlay::kCloseRect;
       clickAt({c.x + c.z / 2, c.y + c.w / 2});
     }

@@ -86,12 +86,24 @@ TEST_F(AdOverlayTest, CloseControlClosesTheAdAndAClickElsewhereIsAnAdClick) {
   const glm::vec4& c = AdOverlay::kCloseRect;
   EXPECT_TRUE(clickAt({c.x + c.z / 2, c.y + c.w / 2}));
   run(0.1);
+  EXPECT_TRUE(AdOverlay::fullScreenAd()) << "the close control counts down first";
+  run(AdOverlay::kCloseDelay);
+  EXPECT_TRUE(clickAt({c.x + c.z / 2, c.y + c.w / 2}));
+  run(0.1);
   EXPECT_FALSE(AdOverlay::fullScreenAd());
   EXPECT_EQ(events.back(), "closed");
   EXPECT_FALSE(clickAt({640, 400})) << "no ad, the game's UI gets the input";
 }
 
 TEST_F(AdOverlayTest, EscapeClosesTheAd) {
+  input.beginFrame();
+  input.injectBackKey();
+  EXPECT_TRUE(AdOverlay::takeBackKey(input)) << "taken during the countdown too";
+  EXPECT_FALSE(input.backPressed());
+  run(0.1);
+  ASSERT_TRUE(AdOverlay::fullScreenAd()) << "but the ad stays until it can be closed";
+  EXPECT_EQ(AdOverlay::secondsToClose(*AdOverlay::fullScreenAd()), 3);
+  run(AdOverlay::kCloseDelay);
   input.beginFrame();
   input.injectBackKey();
   EXPECT_TRUE(AdOverlay::takeBackKey(input));
