@@ -210,6 +210,13 @@ TEST_F(WindowRun, EscapeGoesBackOneStepOnEveryMenuAndPanel) {
   ASSERT_TRUE(click("playButton"));
   ASSERT_TRUE(inScene("CharacterSelection", 1.0));
   frames(3);
+  ASSERT_TRUE(active("smallLocalAd")) << "the first visit shows the promotion panels";
+  escape("the rider selection under its promotion panels", "the main menu",
+         [&] { return inScene("MainMenu"); });
+  frames(3);
+  ASSERT_TRUE(click("playButton"));
+  ASSERT_TRUE(inScene("CharacterSelection", 1.0));
+  frames(3);
   for (int i = 0; i < 4 && engine().find("closeButton"); ++i) ASSERT_TRUE(click("closeButton"));
   auto* carousel = engine().find("CharacterSelection")->getComponent<CharacterSelection>();
   const int bike = carousel->currentCharacter;
