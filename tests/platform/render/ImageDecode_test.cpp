@@ -1,11 +1,11 @@
-#include "platform/net/ImageDecoder.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/render/Image.h"
 
 namespace tc::test {
 namespace {
@@ -46,7 +46,7 @@ std::vector<FormatCase> formatCases() {
 TEST(ImageDecoderTest, DecodesWebFormatsAndRefusesTheRest) {
   for (const auto& c : formatCases()) {
     SCOPED_TRACE(c.name);
-    DecodedImage image;
+    Image image;
     std::string why;
     ASSERT_EQ(decodeImage(c.bytes, 64, image, &why), c.decodes) << why;
     if (c.decodes) {
@@ -63,7 +63,7 @@ TEST(ImageDecoderTest, DecodesWebFormatsAndRefusesTheRest) {
 // Found by fuzzing: a 16-bit PPM (maxval above 255) made the library read past its buffer.
 TEST(ImageDecoderTest, SixteenBitPortablePixmapIsRefusedUnread) {
   const std::string ppm("P6\n2 1\n510\n\xff\x00\x00\x00\xff\x00", 17);
-  DecodedImage image;
+  Image image;
   std::string why;
   EXPECT_FALSE(decodeImage(ppm, 64, image, &why));
   EXPECT_THAT(why, HasSubstr("not a PNG, JPEG, GIF or BMP"));
@@ -75,7 +75,7 @@ TEST(ImageDecoderTest, JpegWithOversizedHuffmanTableIsRefused) {
   const std::vector<unsigned char> rgb(4 * 4 * 3, 100);
   std::string jpg;
   stbi_write_jpg_to_func(appendTo, &jpg, 4, 4, 3, rgb.data(), 90);
-  DecodedImage image;
+  Image image;
   std::string why;
   ASSERT_TRUE(decodeImage(jpg, 64, image, &why)) << why;
   const std::size_t dht = jpg.find("\xff\xc4");
@@ -102,7 +102,7 @@ TEST(ImageDecoderTest, JpegScanWithUndefinedHuffmanTableDecodesTheSameEveryTime)
   for (unsigned char dirt : {0x00, 0xff, 0xa5}) {
     // Leave the heap dirty, as a long-running game has it, before each decode.
     { std::vector<unsigned char> junk(1 << 16, dirt); }
-    DecodedImage image;
+    Image image;
     if (decodeImage(jpg, 64, image, nullptr)) {
       EXPECT_EQ(image.rgba.size(), 16u * 16u * 4u);
     }
