@@ -228,7 +228,7 @@ std::string AnalyticsService::sessionId() const {
 bool AnalyticsService::flushForTest(milliseconds timeout) {
   std::unique_lock lk(m_);
   wake_.notify_all();
-  return idle_.wait_for(lk, timeout, [this] { return pending_.empty(); });
+  return idle_.wait_for(lk, timeout, [this] { return pending_.empty() && !journalScanDue_; });
 }
 
 milliseconds AnalyticsService::backoffAfterFailure(long status, std::chrono::seconds retryAfter,

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,77 @@ TEST(ImageDecoderTest, JpegScanWithUndefinedHuffmanTableDecodesTheSameEveryTime)
   }
   EXPECT_EQ(results[0], results[1]);
   EXPECT_EQ(results[1], results[2]);
+}
+
+}  // namespace
+}  // namespace tc::test
+
+namespace tc::test {
+namespace {}  // namespace
+}  // namespace tc::test
+
+// The system's image writer exports its deflate coder without declaring it.
+extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int data_len, int* out_len, int quality);
+
+namespace tc::test {
+namespace {
+
+std::string bigEndian32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+          static_cast<char>(v)};
+}
+
+std::string chunk(const std::string& type, const std::string& data) {
+  return bigEndian32(static_cast<std::uint32_t>(data.size())) + type + data +
+         bigEndian32(0);  // CRC unchecked
+}
+
+/// An 8-bit RGBA PNG of width x height whose single data chunk inflates to `inflated` bytes of
+/// zeros (filter 0, black): the right amount is height * (1 + 4 * width).
+std::string pngInflatingTo(std::uint32_t width, std::uint32_t height, std::size_t inflated) {
+  std::vector<unsigned char> zeros(inflated, 0);
+  int length = 0;
+  unsigned char* z = stbi_zlib_compress(zeros.data(), static_cast<int>(zeros.size()), &length, 9);
+  std::string idat(reinterpret_cast<char*>(z), static_cast<std::size_t>(length));
+  std::free(z);
+  const std::string ihdr = bigEndian32(width) + bigEndian32(height) + std::string("\x08\x06\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) + chunk("IEND", "");
+}
+
+// A small file whose header says 1x1 but whose data inflates to 64 MB: it is refused, and the
+// decoder never holds more than a little over the file itself.
+TEST(ImageDecodeTest, PngDataBeyondItsHeaderIsRefusedWithoutInflatingIt) {
+  struct Case {
+    std::uint32_t width, height;
+    std::size_t inflated;
+    bool decodes;
+  } cases[] = {
+      {1, 1, 5, true},               // exactly what the header implies
+      {16, 16, 16 * 65, true},       //
+      {1, 1, 64u << 20, false},      // the bomb
+      {16, 16, 16 * 65 + 1, false},  // one byte too many
+      {1024, 1, 1 + 4 * 1024 + 4096, false},
+  };
+  for (const Case& c : cases) {
+    const std::string png = pngInflatingTo(c.width, c.height, c.inflated);
+    std::string why;
+    const auto image = decodeImage(png, ImageLimits{}, &why);
+    EXPECT_EQ(image.has_value(), c.decodes) << c.width << "x" << c.height << " " << c.inflated << ": " << why;
+    if (!c.decodes) {
+      EXPECT_THAT(why, HasSubstr("inflates beyond")) << c.inflated;
+      EXPECT_LT(lastDecodePeakBytes(), (1u << 20) + 2 * png.size()) << c.inflated;
+    }
+  }
+}
+
+TEST(ImageDecodeTest, PicturesOverTheMemoryLimitAreRefusedFromTheHeader) {
+  ImageLimits limits;
+  limits.maxBytes = 64 * 64 * 4;
+  std::string why;
+  EXPECT_TRUE(decodeImage(pngInflatingTo(64, 64, 64 * 257), limits, &why)) << why;
+  EXPECT_FALSE(decodeImage(pngInflatingTo(64, 65, 65 * 257), limits, &why));
+  EXPECT_THAT(why, HasSubstr("needs 16640 bytes of pixels (at most 16384)"));
+  EXPECT_LT(lastDecodeAllocatedBytes(), 64u << 10) << "refused before decoding: only the header was read";
 }
 
 }  // namespace
