@@ -17,7 +17,8 @@ struct ViewRect {
 struct FrameParams {
   CameraParams camera;
   ViewRect viewport;
-  /// Sky: a vertical gradient over the viewport, top colour at its top edge.
+  /// Sky, by the direction looked along: skyBottom at and below the horizon (give it the fog's
+  /// colour in fog), blending into skyTop from the horizon to about 20 degrees up.
   glm::vec3 skyTop{0.33f, 0.55f, 0.85f};
   glm::vec3 skyBottom{0.78f, 0.86f, 0.94f};
   /// Linear fog by distance from the camera, in metres; no fog when fogEnd <= fogStart.

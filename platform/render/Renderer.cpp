@@ -33,6 +33,7 @@ struct Renderer::Impl {
   std::vector<TextureId> resolved;
   std::vector<uint8_t> row;
   RenderStats stats;
+  float drawDistance = 0.0f;
 
   ~Impl() {
     if (!context) return;
@@ -66,6 +67,18 @@ struct Renderer::Impl {
     return true;
   }
 
+  /// `p` with its fog pulled in to end at the draw distance, when one is set and nearer.
+  FrameParams withDrawDistance(const FrameParams& p) const {
+    if (drawDistance <= 0.0f) return p;
+    FrameParams q = p;
+    if (q.fogEnd <= q.fogStart || q.fogEnd > drawDistance) {
+      const float share = q.fogEnd > q.fogStart ? q.fogStart / q.fogEnd : 0.6f;
+      q.fogEnd = drawDistance;
+      q.fogStart = drawDistance * share;
+    }
+    return q;
+  }
+
   /// Viewport of a scene pass in GL pixels (origin bottom-left).
   glm::ivec4 pixelRect(const ViewRect& r) const {
     const auto w = static_cast<float>(config.width), h = static_cast<float>(config.height);
@@ -86,12 +99,18 @@ struct Renderer::Impl {
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
 
-    const glm::mat4 view = cameraView(s.params.camera);
+    const FrameParams params = withDrawDistance(s.params);
+    const bool fogged = params.fogEnd > params.fogStart;
+    // Past the fog's end everything is the fog's colour, as is the sky at and below the horizon:
+    // what lies wholly beyond it is not drawn, and the far plane comes in to meet it.
+    CameraParams camera = params.camera;
+    if (fogged) camera.farPlane = std::max(camera.nearPlane * 2.0f, std::min(camera.farPlane, params.fogEnd));
+    const glm::mat4 view = cameraView(camera);
     const glm::mat4 viewProj =
-        cameraProjection(s.params.camera, static_cast<float>(px.z) / static_cast<float>(px.w)) * view;
-    const glm::vec3 eye = s.params.camera.view ? glm::vec3(glm::inverse(view)[3]) : s.params.camera.position;
+        cameraProjection(camera, static_cast<float>(px.z) / static_cast<float>(px.w)) * view;
+    const glm::vec3 eye = camera.view ? glm::vec3(glm::inverse(view)[3]) : camera.position;
     batcher.build(std::span(list.draws()).subspan(s.firstDraw, s.drawCount), viewProj, eye, meshes->bounds(),
-                  resolved);
+                  resolved, fogged ? params.fogEnd : InstanceBatcher::kNoLimit);
     stats.culled += batcher.culled();
     scene->upload(batcher);
     const auto& batches = batcher.batches();
@@ -105,20 +124,19 @@ struct Renderer::Impl {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
-    scene->begin(s.params, viewProj, eye);
+    scene->begin(params, viewProj, eye);
     scene->drawBatches(batcher, 0, split, *meshes, *textures, stats);
 
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    ui->drawSky(s.params.skyTop, s.params.skyBottom, *textures, stats);
+    scene->drawSky(stats);
 
     if (split < batches.size()) {
       glDepthFunc(GL_LESS);
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glEnable(GL_CULL_FACE);
-      scene->begin(s.params, viewProj, eye);
       scene->drawBatches(batcher, split, batches.size(), *meshes, *textures, stats);
     }
     glDepthMask(GL_TRUE);
@@ -359,6 +377,13 @@ bool Renderer::savePNG(const std::string& path, std::string* error) {
   std::vector<uint8_t> pixels;
   readPixelsRGB(pixels);
   return writePngRGB(path, impl_->config.width, impl_->config.height, pixels.data(), error);
+}
+
+void Renderer::setDrawDistance(float metres) {
+  impl_->drawDistance = std::max(0.0f, metres);
+}
+float Renderer::drawDistance() const {
+  return impl_->drawDistance;
 }
 
 const RenderStats& Renderer::stats() const {

@@ -19,6 +19,10 @@ namespace tc {
 
 class Font;
 
+/// Fogged scenes draw nothing wholly past the fog's end, and their far plane follows it; with the
+/// sky's horizon colour set to the fog's (FrameParams::skyBottom) nothing changes below the
+/// horizon, and above it only what the fog had already hidden.
+///
 /// Draws frames described by a RenderList into an offscreen framebuffer of the configured size,
 /// then shows it in the window (scaled to fit, letterboxed) unless headless, so screenshots are
 /// the same either way. Knows nothing of game objects. One thread: the one that created it.
@@ -91,6 +95,11 @@ class Renderer {
   bool savePNG(const std::string& path, std::string* error = nullptr);
 
   const RenderStats& stats() const;
+  /// Metres beyond which nothing is drawn (a quality setting); 0, the default, for the scene's
+  /// own fog alone. A nearer distance pulls each scene's fog in to end there, keeping its
+  /// start at the same share of the end, so nothing pops.
+  void setDrawDistance(float metres);
+  float drawDistance() const;
   /// A window position (mouse units) in the 2D layer's reference space, letterbox included.
   glm::vec2 windowToReference(const glm::vec2& windowPoint) const;
 

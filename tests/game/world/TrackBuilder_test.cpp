@@ -34,10 +34,13 @@ GameObject* part(TrackBuilder& b, const std::string& name) {
   return nullptr;
 }
 
-const MeshData& meshOf(GameObject& o) {
-  static const MeshData empty;
-  auto entry = MeshLibrary::find(o.getComponent<MeshRenderer>()->mesh);
-  return entry && !entry->parts.empty() ? entry->parts[0] : empty;
+/// The part's mesh with its cells put back together (positions only).
+MeshData meshOf(GameObject& o) {
+  MeshData all;
+  if (auto entry = MeshLibrary::find(o.getComponent<MeshRenderer>()->mesh))
+    for (const MeshData& cell : entry->parts)
+      all.positions.insert(all.positions.end(), cell.positions.begin(), cell.positions.end());
+  return all;
 }
 
 /// Nearest distance from any vertex of `mesh` at or below `below` metres up to the road's centre line.
