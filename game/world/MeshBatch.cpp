@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_inverse.hpp>
-#include <utility>
 #include <glm/gtc/matrix_transform.hpp>
+#include <utility>
 
 #include "platform/render/MeshGen.h"
 
@@ -114,9 +114,9 @@ std::vector<MeshData> splitIntoCells(const MeshData& mesh, float cellSize) {
   // (cell, triangle) pairs sorted by cell: the cells come out row by row, triangles in order.
   std::vector<std::pair<uint64_t, uint32_t>> order(triangles);
   for (size_t t = 0; t < triangles; ++t) {
-    const glm::vec3 c =
-        (mesh.positions[vertex(3 * t)] + mesh.positions[vertex(3 * t + 1)] + mesh.positions[vertex(3 * t + 2)]) /
-        3.0f;
+    const glm::vec3 c = (mesh.positions[vertex(3 * t)] + mesh.positions[vertex(3 * t + 1)] +
+                         mesh.positions[vertex(3 * t + 2)]) /
+                        3.0f;
     const auto cx = static_cast<int32_t>(std::floor(c.x / cellSize));
     const auto cz = static_cast<int32_t>(std::floor(c.z / cellSize));
     const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(cz) ^ 0x80000000u) << 32) |

@@ -97,7 +97,8 @@ std::vector<MeshData> tiledPlane(glm::vec2 size, float y) {
       auto at = [&](int i, int k) { return static_cast<uint32_t>(i * (nk + 1) + k); };
       for (int i = 0; i < ni; ++i)
         for (int k = 0; k < nk; ++k)
-          for (uint32_t v : {at(i, k), at(i + 1, k), at(i, k + 1), at(i + 1, k), at(i + 1, k + 1), at(i, k + 1)})
+          for (uint32_t v :
+               {at(i, k), at(i + 1, k), at(i, k + 1), at(i + 1, k), at(i + 1, k + 1), at(i, k + 1)})
             m.indices.push_back(v);
       cells.push_back(std::move(m));
     }

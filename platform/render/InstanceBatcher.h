@@ -34,9 +34,10 @@ struct Batch {
 };
 
 /// Turns one scene pass's draws into instanced batches: drops draws of unknown meshes, those
-/// outside the view and those wholly further than `cullBeyond` metres from the camera, groups opaque draws by mesh, texture and flags (near to far within a group,
-/// queue order among equals), then appends transparent draws far to near. Output depends only on
-/// the input, so the same list renders the same pixels. Storage is reused between builds.
+/// outside the view and those wholly further than `cullBeyond` metres from the camera, groups opaque draws by
+/// mesh, texture and flags (near to far within a group, queue order among equals), then appends transparent
+/// draws far to near. Output depends only on the input, so the same list renders the same pixels. Storage is
+/// reused between builds.
 class InstanceBatcher {
  public:
   /// `meshes` is indexed by MeshId value, `textures` by the list's texture-name index.
