@@ -242,6 +242,8 @@ bool TrackBuilder::build(const LevelData& data) {
   RoadsideBuilder side(data, road, half, kBarrierGap);
   MeshBatch roadside;
   side.build(roadside);
+  float skyline = 0.0f;  // the tallest part built, metres up
+  for (const glm::vec3& v : roadside.mesh().positions) skyline = std::max(skyline, v.y);
   renderer(add("roadside"), publish("roadside", roadside.take()), material("trackScenery"));
   {
     GameObject& b = add("barriers");
@@ -266,6 +268,8 @@ bool TrackBuilder::build(const LevelData& data) {
     ctx.keepOut = &keepOut;
     ctx.keepOutRadius = kSetRoom;
     buildScenery(ctx);
+    for (const MeshBatch* m : {&solid, &glow})
+      for (const glm::vec3& v : m->mesh().positions) skyline = std::max(skyline, v.y);
     renderer(add("scenery"), publish("scenery", solid.take()), material("trackScenery"));
     renderer(add("lights"), publish("lights", glow.take()), material("trackGlow"));
   }
@@ -274,7 +278,12 @@ bool TrackBuilder::build(const LevelData& data) {
   pending_.clear();
 
   if (Scene* s = gameObject().scene())
-    if (auto* env = s->findObjectOfType<Environment>(true)) SceneLooks::applyTheme(*env, data.theme);
+    if (auto* env = s->findObjectOfType<Environment>(true)) {
+      SceneLooks::applyTheme(*env, data.theme);
+      // The sky keeps the fog's colour up to where the tallest scenery would stand at the fog's
+      // end, so scenery past it can go undrawn unseen.
+      env->skylineHeight = std::max(env->skylineHeight, skyline);
+    }
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
 
@@ -97,13 +98,14 @@ in vec2 vNdc;
 uniform mat4 uInverse;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
+uniform float uHaze;
 out vec4 oColor;
 void main() {
   vec4 far = uInverse * vec4(vNdc, 1.0, 1.0);
   vec4 near = uInverse * vec4(vNdc, -1.0, 1.0);
   vec3 dir = normalize(far.xyz / far.w - near.xyz / near.w);
-  // 1 / 3 = sin(19.5 degrees): the top colour is reached that far above the horizon.
-  oColor = vec4(mix(uHorizon, uTop, clamp(dir.y * 3.0, 0.0, 1.0)), 1.0);
+  // uHaze: sine of the skyline's elevation; 0.26 = sin(15 degrees).
+  oColor = vec4(mix(uHorizon, uTop, clamp((dir.y - uHaze) / 0.26, 0.0, 1.0)), 1.0);
 }
 )";
 
@@ -136,6 +138,7 @@ bool ScenePass::init(std::string* error) {
   uSkyInverse_ = sky_.uniform("uInverse");
   uSkyTop_ = sky_.uniform("uTop");
   uSkyHorizon_ = sky_.uniform("uHorizon");
+  uSkyHaze_ = sky_.uniform("uHaze");
   glGenVertexArrays(1, &skyVao_);
   glGenBuffers(1, &instanceBuffer_);
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
@@ -228,6 +231,8 @@ void ScenePass::drawSky(RenderStats& stats) {
   glUniformMatrix4fv(uSkyInverse_, 1, GL_FALSE, glm::value_ptr(inverse));
   glUniform3fv(uSkyTop_, 1, glm::value_ptr(params_.skyTop));
   glUniform3fv(uSkyHorizon_, 1, glm::value_ptr(params_.skyBottom));
+  const bool fogged = params_.fogEnd > params_.fogStart && params_.fogEnd > 0.0f;
+  glUniform1f(uSkyHaze_, fogged ? std::clamp(params_.skylineHeight / params_.fogEnd, 0.0f, 1.0f) : 0.0f);
   glBindVertexArray(skyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindVertexArray(0);

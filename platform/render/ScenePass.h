@@ -33,8 +33,8 @@ class ScenePass {
   /// Draws batches [first, end) of the uploaded ones.
   void drawBatches(const InstanceBatcher& batcher, size_t first, size_t end, const MeshStore& meshes,
                    const TextureStore& textures, RenderStats& stats);
-  /// The sky on every pixel still at the far plane: by the direction looked along, the horizon
-  /// colour (params.skyBottom) at and below the horizon, blending to params.skyTop about 20 degrees up.
+  /// The sky on every pixel still at the far plane, by the direction looked along (see
+  /// FrameParams::skyTop).
   void drawSky(RenderStats& stats);
 
  private:
@@ -50,7 +50,7 @@ class ScenePass {
   Variant textured_, plain_;
   Variant* current_ = nullptr;
   GlProgram sky_;
-  int uSkyInverse_ = -1, uSkyTop_ = -1, uSkyHorizon_ = -1;
+  int uSkyInverse_ = -1, uSkyHaze_ = -1, uSkyTop_ = -1, uSkyHorizon_ = -1;
   unsigned skyVao_ = 0;
   unsigned instanceBuffer_ = 0;
   size_t capacity_ = 0;  ///< bytes

@@ -29,14 +29,24 @@ TEST_F(RendererTest, RedBoxInFrontShowsRedAtTheCentreAndSkyAtTheTop) {
   EXPECT_GT(c.r, 0.3f);
   EXPECT_LT(c.g, 0.02f);
   EXPECT_LT(c.b, 0.02f);
-  EXPECT_TRUE(near(px.at(5, 0), scene.skyTop, 0.02f)) << px.at(5, 0).r << "," << px.at(5, 0).g;
+  // 30 degrees up at the top of the middle column: past where the top colour is reached.
+  EXPECT_TRUE(near(px.at(kWidth / 2, 0), scene.skyTop, 0.02f)) << px.at(kWidth / 2, 0).r;
   EXPECT_TRUE(near(px.at(5, kHeight - 1), scene.skyBottom, 0.02f));
+  EXPECT_EQ(renderer_->stats().instances, 1);
   // The sky goes by direction: the horizon colour at eye level, blending upwards.
   EXPECT_TRUE(near(px.at(5, kHeight / 2), scene.skyBottom, 0.02f));
-  const glm::vec3 above = px.at(5, kHeight / 2 - kHeight / 8);
+  const glm::vec3 above = px.at(5, kHeight / 2 - kHeight / 8);  // 6 degrees up, at the side
   EXPECT_GT(above.b, 0.2f);
   EXPECT_LT(above.b, 0.8f);
-  EXPECT_EQ(renderer_->stats().instances, 1);
+  // In fog, the horizon's colour reaches up to the skyline: 40 m at the fog's end of 200 m.
+  FrameParams fogged = scene;
+  fogged.fogStart = 50.0f;
+  fogged.fogEnd = 200.0f;
+  fogged.skylineHeight = 40.0f;
+  renderer_->beginFrame(fogged);
+  renderer_->endFrame();
+  EXPECT_TRUE(near(pixels().at(5, kHeight / 2 - kHeight / 8), scene.skyBottom, 0.02f));
+  EXPECT_TRUE(near(pixels().at(kWidth / 2, 0), scene.skyTop, 0.02f));
 }
 
 TEST_F(RendererTest, SunLightsFacesTurnedTowardsIt) {
