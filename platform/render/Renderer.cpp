@@ -34,6 +34,9 @@ struct Renderer::Impl {
   std::vector<uint8_t> row;
   RenderStats stats;
   float drawDistance = 0.0f;
+  bool keepNext = false;
+  /// Where the frame being drawn goes, GL pixels of its framebuffer: x, y, width, height.
+  glm::ivec4 target{0};
 
   ~Impl() {
     if (!context) return;
@@ -79,14 +82,14 @@ struct Renderer::Impl {
     return q;
   }
 
-  /// Viewport of a scene pass in GL pixels (origin bottom-left).
+  /// Viewport of a scene pass in GL pixels (origin bottom-left) of the frame's target.
   glm::ivec4 pixelRect(const ViewRect& r) const {
-    const auto w = static_cast<float>(config.width), h = static_cast<float>(config.height);
+    const auto w = static_cast<float>(target.z), h = static_cast<float>(target.w);
     const int x0 = static_cast<int>(std::lround(std::clamp(r.x, 0.0f, 1.0f) * w));
     const int x1 = static_cast<int>(std::lround(std::clamp(r.x + r.width, 0.0f, 1.0f) * w));
     const int top = static_cast<int>(std::lround(std::clamp(r.y, 0.0f, 1.0f) * h));
     const int bottom = static_cast<int>(std::lround(std::clamp(r.y + r.height, 0.0f, 1.0f) * h));
-    return {x0, config.height - bottom, x1 - x0, bottom - top};
+    return {target.x + x0, target.y + target.w - bottom, x1 - x0, bottom - top};
   }
 
   void renderScene(const RenderList& list, const RenderList::Scene& s) {
@@ -143,9 +146,13 @@ struct Renderer::Impl {
     glDisable(GL_SCISSOR_TEST);
   }
 
-  void present() {
+  void present(bool direct) {
     if (context->headless()) {
       glFlush();
+      return;
+    }
+    if (direct) {
+      context->swap();
       return;
     }
     const glm::ivec2 d = context->drawableSize();
@@ -174,22 +181,33 @@ struct Renderer::Impl {
     context->makeCurrent();
     stats = RenderStats{};
     textures->resolve(list.textureNames(), resolved);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    // A window's frame that nobody reads back is drawn straight into the window, at the
+    // window's size, saving the copy; the rest go through the offscreen framebuffer.
+    const bool direct = !context->headless() && context->windowHasDepth() && !keepNext;
+    keepNext = false;
+    target = direct ? letterbox(context->drawableSize()) : glm::ivec4(0, 0, config.width, config.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : fbo);
     glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, config.width, config.height);
+    if (direct) {
+      // The bars beside the picture.
+      const glm::ivec2 d = context->drawableSize();
+      glViewport(0, 0, d.x, d.y);
+    } else {
+      glViewport(0, 0, config.width, config.height);
+    }
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (const RenderList::Scene& s : list.scenes()) renderScene(list, s);
 
-    glViewport(0, 0, config.width, config.height);
+    glViewport(target.x, target.y, target.z, target.w);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     ui->drawLayer(list, uiFonts, *textures, stats);
     glDisable(GL_BLEND);
-    present();
+    present(direct);
   }
 };
 
@@ -377,6 +395,10 @@ bool Renderer::savePNG(const std::string& path, std::string* error) {
   std::vector<uint8_t> pixels;
   readPixelsRGB(pixels);
   return writePngRGB(path, impl_->config.width, impl_->config.height, pixels.data(), error);
+}
+
+void Renderer::keepNextFrame() {
+  impl_->keepNext = true;
 }
 
 void Renderer::setDrawDistance(float metres) {
