@@ -147,7 +147,9 @@ class WindowModule : public AppModule {
     const bool shotDue = !shots_.empty() && shots_.front().time <= loop + 1e-9;
     bool drawn = false;
     if (scene_ && (shotDue || (!headless_ && !behind()))) {
-      // Checked against this frame's own layout: the renderer's is rebuilt only when it draws.
+      // A screenshot is of the offscreen frame, the same windowed or headless. The looks are
+      // checked against this frame's own layout: the renderer's is rebuilt only when it draws.
+      if (shotDue && renderer_) renderer_->keepNextFrame();
       scene_->render(engine, ui_.looks(layout_));
       drawn = true;
     }
