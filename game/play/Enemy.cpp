@@ -1,5 +1,7 @@
 #include "game/play/Enemy.h"
 
+#include <algorithm>
+
 #include "game/play/GamePlayManager.h"
 #include "game/state/GameConstants.h"
 #include "platform/core/ClassRegistry.h"
@@ -28,7 +30,10 @@ void Enemy::onTriggerExit(Collider& other) {
       ++lap;
     } else {
       if (auto* car = gameObject().getComponent<CarController>()) car->setCanBeControlled(false);
-      if (gpm) {
+      // Once in the finish list, always once: a second finish (after a pass of the mid
+      // trigger while rolling out) does not enter the rider again.
+      if (gpm &&
+          std::find(gpm->posOrder.begin(), gpm->posOrder.end(), &gameObject()) == gpm->posOrder.end()) {
         gpm->posOrder.push_back(&gameObject());
         gpm->setPositions();
       }

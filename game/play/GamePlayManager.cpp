@@ -1,15 +1,20 @@
 #include "game/play/GamePlayManager.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "game/play/Enemy.h"
 #include "game/play/LevelScripts.h"
 #include "game/play/Player.h"
+#include "game/play/PositionSystem.h"
 #include "game/services/AdCalls.h"
 #include "game/services/Analytics.h"
 #include "game/services/VorlAdHandler.h"
 #include "game/state/GameConstants.h"
 #include "game/state/Prefs.h"
+#include "game/world/DestinationPoint.h"
 #include "game/world/DialogScript.h"
 #include "game/world/DoneSceneFadeInOut.h"
 #include "game/world/LevelManager.h"
@@ -20,6 +25,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/core/Trace.h"
 #include "platform/packages/BikeController.h"
 #include "platform/packages/CameraFade.h"
 #include "platform/packages/CarController.h"
@@ -49,7 +55,35 @@ void reloadActiveScene() {
   if (Engine* e = Engine::current())
     if (Scene* s = e->activeScene()) e->loadScene(s->name());
 }
+/// How long the live position may disagree with the true order before it is corrected, game
+/// seconds: an overtake trigger reports a pass a moment after it happened, and riders side by
+/// side swap places back and forth.
+constexpr double kPlaceSettle = 0.2;
+/// The ride checkpoints under `o` (tagged "cp"), counted into `n`.
+void countCheckpoints(const GameObject& o, int& n) {
+  for (size_t i = 0; i < o.childCount(); ++i) {
+    const GameObject* c = o.child(i);
+    if (c->compareTag("cp") && c->getComponent<DestinationPoint>()) ++n;
+    countCheckpoints(*c, n);
+  }
+}
 }  // namespace
+
+std::string GamePlayManager::formatTime(double seconds) {
+  const long cs = std::lround(std::max(0.0, seconds) * 100.0);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%ld:%02ld.%02ld", cs / 6000, (cs / 100) % 60, cs % 100);
+  return buf;
+}
+
+std::string GamePlayManager::ordinal(int n) {
+  const int tens = (n / 10) % 10, last = n % 10;
+  const char* suffix = "th";
+  if (tens != 1 && last == 1) suffix = "st";
+  if (tens != 1 && last == 2) suffix = "nd";
+  if (tens != 1 && last == 3) suffix = "rd";
+  return std::to_string(n) + suffix;
+}
 
 void GamePlayManager::awake() {
   live_ = this;
@@ -68,7 +102,8 @@ void GamePlayManager::start() {
   GameConstants::LocalAdSS = true;
   GameConstants::LocalAdMM = true;
   if (GameConstants::activeLevel == 20) setActive(nextBtn, false);
-  if (Prefs::getInt(GameConstants::tutorial) == 1) setActive(tutorialPanel, false);
+  // The help waits for the start of the riding (showTutorial), after any story.
+  setActive(tutorialPanel, false);
   Application::setScreenOrientation(ScreenOrientation::LandscapeLeft);
   Time::setTimeScale(1);
   VorlAdHandler::hideMREC();
@@ -76,20 +111,159 @@ void GamePlayManager::start() {
 }
 
 void GamePlayManager::update() {
-  const int n = GameConstants::activeLevel;
-  if (levelInRange(n) && lapText) {
-    // Rebuilt into one buffer: no allocation per frame.
-    lapShown_.clear();
-    lapShown_ += std::to_string(playerLap);
-    lapShown_ += " / ";
-    lapShown_ += std::to_string(GameConstants::riderCount[static_cast<size_t>(n - 1)]);
-    lapText->setText(lapShown_);
+  if (!hudPrepared_) prepareHud();
+  // Esc during a story the player has seen before skips it.
+  if (Application::backKeyReleased() && storySkippable()) skipStory();
+  if (skipStoryButton) {
+    const bool box = dialogScript && dialogScript->dialogBox && dialogScript->dialogBox->activeSelf();
+    const bool want = box && storySkippable();
+    if (skipStoryButton->activeSelf() != want) skipStoryButton->setActive(want);
   }
+  const int n = GameConstants::activeLevel;
   if (GameConstants::isLevelComplete && !oneTimeCheck) {
+    if (runEnd_ < 0) runEnd_ = Time::time();
     showWinCam();
     checkPlayerPos();
     oneTimeCheck = true;
   }
+  if (levelInRange(n) && lapText) {
+    // Races count laps completed (the first crossing of the line is the start); rides count
+    // checkpoints reached. Rebuilt into one buffer, set only when it changes.
+    lapShown_.clear();
+    if (race_ || checkpoints_ == 0) {
+      const int target = GameConstants::riderCount[static_cast<size_t>(n - 1)];
+      const bool finished = player && std::find(posOrder.begin(), posOrder.end(), player) != posOrder.end();
+      lapShown_ += std::to_string(finished ? target : std::max(0, playerLap - 1));
+      lapShown_ += " / ";
+      lapShown_ += std::to_string(target);
+    } else {
+      lapShown_ += std::to_string(checkpointsPassed_);
+      lapShown_ += " / ";
+      lapShown_ += std::to_string(checkpoints_);
+    }
+    if (lapText->getText() != lapShown_) lapText->setText(lapShown_);
+  }
+  updateStandings();
+  updateHud();
+  syncMinimap();
+}
+
+void GamePlayManager::syncMinimap() {
+  const bool hud = mainCanvas && mainCanvas->activeInHierarchy();
+  for (GameObject* m : minimap)
+    if (m && m->activeSelf() != hud) m->setActive(hud);
+}
+
+bool GamePlayManager::storySkippable() const {
+  const int n = GameConstants::activeLevel;
+  if (!LevelScripts::inStory(*this)) return false;
+  return Prefs::getInt(GameConstants::unlockedLevels, 1) > n || Prefs::getInt(storySeenKey(n)) == 1;
+}
+
+void GamePlayManager::skipStory() {
+  if (!storySkippable()) return;
+  // The story's pending steps and dips go; the screen comes back from any dip.
+  cancelInvoke();
+  LevelScripts::skip(*this);
+  resumeToNormal();
+}
+
+void GamePlayManager::showTutorial() {
+  if (!tutorialPanel || Prefs::getInt(GameConstants::tutorial) == 1) return;
+  tutorialPanel->setActive(true);
+}
+
+void GamePlayManager::hideTutorial() {
+  setActive(tutorialPanel, false);
+}
+
+void GamePlayManager::prepareHud() {
+  const int n = GameConstants::activeLevel;
+  GameObject* root = lm ? levelEntry(lm->levels, n) : nullptr;
+  if (!player || !root || !root->activeInHierarchy()) return;
+  hudPrepared_ = true;
+  race_ = standings_.prepare(*root, levelEntry(lm->Enemies, n), *player);
+  checkpoints_ = 0;
+  if (!race_) {
+    countCheckpoints(*root, checkpoints_);
+    // Rides have no laps and no rivals: the counter shows checkpoints, the place is hidden.
+    if (Dialog) Dialog->gameObject().setActive(false);
+    setText(lapLabel, "CHECKPOINT");
+    runStart_ = Time::time();
+    showTutorial();
+    invoke("hideTutorial", 6.0);
+    return;
+  }
+  // The grid decides the first place shown, and which trigger of each pair is armed.
+  truePlace_ = standings_.place(posOrder);
+  PositionInt = truePlace_;
+  standings_.syncTriggers();
+  if (const char* t = PositionSystem::placeText(PositionInt))
+    if (Dialog) Dialog->setText(t);
+  if (Trace::enabled()) Trace::emit("standing", {{"place", truePlace_}, {"riders", standings_.riders()}});
+}
+
+void GamePlayManager::updateStandings() {
+  if (!race_) return;
+  const int place = standings_.place(posOrder);
+  if (place != truePlace_) {
+    truePlace_ = place;
+    if (Trace::enabled()) Trace::emit("standing", {{"place", truePlace_}, {"riders", standings_.riders()}});
+  }
+  // Once the player has finished the place is the finishing place; the triggers have stopped.
+  if (place == PositionInt) {
+    mismatchSince_ = -1;
+    return;
+  }
+  const double now = Time::time();
+  if (mismatchSince_ < 0) mismatchSince_ = now;
+  if (now - mismatchSince_ < kPlaceSettle && !GameConstants::isLevelComplete) return;
+  mismatchSince_ = -1;
+  PositionInt = place;
+  standings_.syncTriggers();
+  if (const char* t = PositionSystem::placeText(place))
+    if (Dialog) Dialog->setText(t);
+}
+
+void GamePlayManager::updateHud() {
+  if (!speedText || !player) return;
+  const auto* bike = player->getComponent<BikeController>();
+  const int kmh = bike ? static_cast<int>(std::lround(std::abs(bike->speed()) * 3.6f)) : 0;
+  if (kmh == speedKmh_) return;
+  speedKmh_ = kmh;
+  speedShown_.clear();
+  speedShown_ += std::to_string(kmh);
+  speedShown_ += " km/h";
+  speedText->setText(speedShown_);
+}
+
+double GamePlayManager::runTime() const {
+  if (runStart_ < 0) return 0;
+  return (runEnd_ >= 0 ? runEnd_ : Time::time()) - runStart_;
+}
+
+void GamePlayManager::setFailReason(const std::string& reason) {
+  failReason_ = reason;
+}
+
+void GamePlayManager::checkpointPassed() {
+  ++checkpointsPassed_;
+}
+
+void GamePlayManager::storeBestTime() {
+  // Called before nextLevel advances activeLevel: this is the level just completed.
+  const std::string key = bestTimeKey(GameConstants::activeLevel);
+  const int ms = static_cast<int>(std::lround(runTime() * 1000.0));
+  const bool had = Prefs::hasKey(key);
+  const int best = had ? Prefs::getInt(key) : 0;
+  const bool beaten = had && ms < best;
+  if (!had || beaten) {
+    Prefs::setInt(key, ms);
+    Prefs::save();
+  }
+  setText(raceTimeText, "Time " + formatTime(runTime()));
+  setText(bestTimeText, "Best " + formatTime((had && !beaten ? best : ms) / 1000.0));
+  setActive(newBestBadge, beaten);
 }
 
 void GamePlayManager::setGameCounter() {
@@ -97,6 +271,7 @@ void GamePlayManager::setGameCounter() {
 }
 
 void GamePlayManager::startGame() {
+  hideTutorial();
   setActive(mainCam, true);
   setActive(mainCanvas, true);
   const int n = GameConstants::activeLevel;
@@ -109,6 +284,8 @@ void GamePlayManager::startGame() {
       }
     setActive(levelEntry(lm->weather, n), true);
   }
+  runStart_ = Time::time();
+  runEnd_ = -1;
   setText(objTxt, "Get 1st OR ABOVE POSITION TO WIN!");
   if (objTxt) objTxt->gameObject().setActive(true);
   invoke("hideObjective", 1.0);
@@ -122,6 +299,15 @@ void GamePlayManager::hideObjective() {
 void GamePlayManager::GameOver() {
   if (adCheck) return;
   adCheck = true;
+  if (failReason_.empty()) {
+    // A race lost at the line names the place; every other failure without a reason is a crash.
+    // The place is the player's line in the finish list (playerPos grows with later refreshes).
+    auto at = std::find(posOrder.begin(), posOrder.end(), player);
+    failReason_ = player && at != posOrder.end()
+                      ? "You finished " + ordinal(static_cast<int>(at - posOrder.begin()) + 1)
+                      : "Crashed";
+  }
+  setText(failReasonText, failReason_);
   setActive(levelFailPanel, true);
   Time::setTimeScale(0);
   Log::plain(std::string("Game Over ") + (adCheck ? "True" : "False"));
@@ -134,6 +320,8 @@ void GamePlayManager::GameOver() {
 void GamePlayManager::LevelComplete() {
   if (adCheck) return;
   adCheck = true;
+  if (runEnd_ < 0) runEnd_ = Time::time();
+  storeBestTime();
   setActive(levelCompletePanel, true);
   GameConstants::isLevelComplete = true;
   nextLevel();
@@ -436,7 +624,15 @@ TC_REGISTER_COMPONENT(GamePlayManager, {
       .field("gameCounter", &GamePlayManager::gameCounter)
       .field("playerPosTemp", &GamePlayManager::playerPosTemp)
       .field("playerPos", &GamePlayManager::playerPos)
-      .field("playerLap", &GamePlayManager::playerLap);
+      .field("playerLap", &GamePlayManager::playerLap)
+      .field("Dialog", &GamePlayManager::Dialog)
+      .field("speedText", &GamePlayManager::speedText)
+      .field("lapLabel", &GamePlayManager::lapLabel)
+      .field("failReasonText", &GamePlayManager::failReasonText)
+      .field("raceTimeText", &GamePlayManager::raceTimeText)
+      .field("bestTimeText", &GamePlayManager::bestTimeText)
+      .field("newBestBadge", &GamePlayManager::newBestBadge)
+      .field("skipStoryButton", &GamePlayManager::skipStoryButton);
   c.op("setGameCounter", &GamePlayManager::setGameCounter)
       .op("startGame", &GamePlayManager::startGame)
       .op("hideObjective", &GamePlayManager::hideObjective)
@@ -477,5 +673,10 @@ TC_REGISTER_COMPONENT(GamePlayManager, {
       .op("startFadingToBlack", &GamePlayManager::startFadingToBlack)
       .op("resumeToNormal", &GamePlayManager::resumeToNormal)
       .op("fadeIn", &GamePlayManager::fadeIn)
-      .op("fadeOut", &GamePlayManager::fadeOut);
+      .op("fadeOut", &GamePlayManager::fadeOut)
+      .op("setFailReason", &GamePlayManager::setFailReason)
+      .op("checkpointPassed", &GamePlayManager::checkpointPassed)
+      .op("showTutorial", &GamePlayManager::showTutorial)
+      .op("hideTutorial", &GamePlayManager::hideTutorial)
+      .op("skipStory", &GamePlayManager::skipStory);
 })

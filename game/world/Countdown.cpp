@@ -32,6 +32,7 @@ void Countdown::onEnable() {
     gpm->toggleMiniMap(false);
     setActive(gpm->mainCanvas, false);
     if (gpm->countDownTxt) gpm->countDownTxt->gameObject().setActive(true);
+    gpm->showTutorial();
   }
   showCount(gpm, "3", Colors::red);
   invoke("test1", kStep);
