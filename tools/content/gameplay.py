@@ -307,7 +307,7 @@ def panels():
                               comp("UIImage", color=[0.08, 0.09, 0.13, 0.9])], [
             text("tutorialTitle", "HOW TO RIDE", anchor=(0.5, 0.0), size=(660, 40), offset=(0, 10), font=28,
                  bold=True),
-            text("tutorialText", "Arrows or left stick: throttle, brake and steer. R: back to the road. Esc: pause.",
+            text("tutorialText", "Arrows or left stick: throttle, brake and steer. Esc: back.",
                  size=(660, 50), offset=(0, -10), font=20),
             button("tutorialOkButton", "GOT IT", [bind("setTutorial")], anchor=(0.5, 1.0), size=(180, 44),
                    offset=(0, -12)),
