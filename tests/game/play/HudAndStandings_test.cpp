@@ -146,6 +146,19 @@ TEST_F(HudTest, StoryShotsShowNoMinimapAndTheHelpWaitsForTheCountdown) {
   EXPECT_GT(order("panelsCanvas"), order("fadeCanvas"));
 }
 
+TEST_F(HudTest, EscSkipsOnlyAReplayedStory) {
+  start(2);
+  runFor(1.0);
+  actNow("key back");
+  EXPECT_TRUE(shown("dialogBox")) << "a first run of the story plays on";
+  start(2, {{"storySeen2", 1}});
+  runFor(1.0);
+  ASSERT_TRUE(shown("dialogBox"));
+  actNow("key back");
+  EXPECT_FALSE(shown("dialogBox"));
+  EXPECT_EQ(text("countDownTxt"), "3");
+}
+
 TEST_F(HudTest, AReplayedStoryIsSkippedToTheCountdown) {
   start(2, {{"unlockedLevels", 3}});
   runFor(1.0);
