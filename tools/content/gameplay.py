@@ -231,15 +231,22 @@ MINIMAP_VIEWPORT = [0.785, 0.70, 0.195, 0.27]
 
 
 def hud():
+    plate = [0.03, 0.04, 0.07, 0.45]  # a dim backing, so the texts read over bright scenery
+    place = text("Dialog", "%dTH" % START_PLACE, anchor=(0.0, 0.0), size=(150, 60), offset=(16, 12), font=48,
+                 id_="Dialog", bold=True)
+    place["components"].insert(1, comp("UIImage", color=plate))  # hidden with the place in rides
     return obj("mainCanvas", [comp("Canvas", sortOrder=0)], [
-        text("Dialog", "%dTH" % START_PLACE, anchor=(0.0, 0.0), size=(200, 60), offset=(24, 12), font=48,
-             id_="Dialog", align="left", bold=True),
-        text("lapLabel", "LAP", anchor=(0.0, 0.0), size=(150, 40), offset=(24, 76), font=24, id_="lapLabel",
-             align="right", color=(0.85, 0.85, 0.85, 1)),
-        text("lapText", "0 / 1", anchor=(0.0, 0.0), size=(120, 40), offset=(180, 74), font=32, id_="lapText",
-             align="left", bold=True),
-        text("speedText", "0 km/h", anchor=(0.0, 1.0), size=(260, 56), offset=(24, -20), font=42,
-             id_="speedText", align="left", bold=True),
+        place,
+        obj("lapPlate", [rect(anchor=(0.0, 0.0), size=(290, 44), offset=(16, 80)), comp("UIImage", color=plate)], [
+            text("lapLabel", "LAP", anchor=(0.0, 0.5), size=(150, 40), offset=(0, 0), font=24, id_="lapLabel",
+                 align="right", color=(0.85, 0.85, 0.85, 1)),
+            text("lapText", "0 / 1", anchor=(0.0, 0.5), size=(120, 40), offset=(160, 0), font=32, id_="lapText",
+                 align="left", bold=True),
+        ]),
+        obj("speedPlate", [rect(anchor=(0.0, 1.0), size=(250, 64), offset=(16, -16)), comp("UIImage", color=plate)], [
+            text("speedText", "0 km/h", anchor=(0.0, 0.5), size=(230, 56), offset=(12, 0), font=42,
+                 id_="speedText", align="left", bold=True),
+        ]),
         button("pauseButton", "II", [bind("pauseGame")], anchor=(1.0, 0.0), size=(64, 56), offset=(-24, 16)),
     ], id="mainCanvas")
 

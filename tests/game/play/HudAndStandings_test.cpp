@@ -55,22 +55,31 @@ class HudTest : public PlayFixture {
   struct Box {
     std::string name;
     glm::vec4 r;
+    int parent = -1;  ///< index of the box this one sits on (a backing plate), or -1
   };
-  /// The visible top-level elements of the display and of the level's own canvases, and the
-  /// minimap's view, in reference pixels.
+  /// The visible elements of the display and of the level's own canvases, down to the texts on
+  /// their backing plates, and the minimap's view, in reference pixels.
   std::vector<Box> hudBoxes() {
     std::vector<Box> out;
     UiLayout layout;
     Scene* s = engine().activeScene();
     layout.build(std::span<Scene* const>(&s, 1));
+    auto isCanvas = [](const GameObject* o) {
+      return o && (o->name() == "mainCanvas" || o->name() == "raceStart" || o->name() == "timer");
+    };
     for (const UiNode& n : layout.nodes()) {
       if (!n.object || n.parent < 0) continue;
       const GameObject* parent = n.object->parent();
-      const std::string& canvas = parent ? parent->name() : "";
-      if (canvas != "mainCanvas" && canvas != "raceStart" && canvas != "timer") continue;
+      const bool top = isCanvas(parent);
+      const bool onPlate = !top && parent && isCanvas(parent->parent());
+      if (!top && !onPlate) continue;
       if (!n.text && !n.image && !n.button) continue;
-      if (n.text && n.text->text.empty()) continue;
-      out.push_back({n.object->name(), n.rect});
+      if (n.text && n.text->text.empty() && !n.image) continue;
+      int at = -1;
+      if (onPlate)
+        for (size_t i = 0; i < out.size(); ++i)
+          if (out[i].name == parent->name()) at = static_cast<int>(i);
+      out.push_back({n.object->name(), n.rect, at});
     }
     if (GameObject* m = object("minimap"); m && m->activeInHierarchy()) {
       const glm::vec4 v = m->getComponent<CameraView>()->viewport;
@@ -81,6 +90,9 @@ class HudTest : public PlayFixture {
   static bool overlap(const glm::vec4& a, const glm::vec4& b) {
     return a.x < b.x + b.z && b.x < a.x + a.z && a.y < b.y + b.w && b.y < a.y + a.w;
   }
+  static bool inside(const glm::vec4& a, const glm::vec4& b) {
+    return a.x >= b.x && a.y >= b.y && a.x + a.z <= b.x + b.z && a.y + a.w <= b.y + b.w;
+  }
   void expectNoOverlap(const std::vector<std::string>& mustShow) {
     auto boxes = hudBoxes();
     for (const std::string& name : mustShow)
@@ -90,8 +102,14 @@ class HudTest : public PlayFixture {
       const glm::vec4& r = boxes[i].r;
       EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.z <= 1280 && r.y + r.w <= 720)
           << boxes[i].name << " off screen";
-      for (size_t j = i + 1; j < boxes.size(); ++j)
+      if (boxes[i].parent >= 0) {
+        EXPECT_TRUE(inside(r, boxes[static_cast<size_t>(boxes[i].parent)].r))
+            << boxes[i].name << " spills off its plate";
+      }
+      for (size_t j = i + 1; j < boxes.size(); ++j) {
+        if (boxes[j].parent == static_cast<int>(i)) continue;  // a text on its own plate
         EXPECT_FALSE(overlap(boxes[i].r, boxes[j].r)) << boxes[i].name << " overlaps " << boxes[j].name;
+      }
     }
   }
 };
