@@ -251,6 +251,13 @@ void GamePlayManager::checkpointPassed() {
 }
 
 void GamePlayManager::storeBestTime() {
+  // A completion without a timed run (marked complete before "GO!!!") has no time to keep.
+  if (runStart_ < 0) {
+    setText(raceTimeText, "");
+    setText(bestTimeText, "");
+    setActive(newBestBadge, false);
+    return;
+  }
   // Called before nextLevel advances activeLevel: this is the level just completed.
   const std::string key = bestTimeKey(GameConstants::activeLevel);
   const int ms = static_cast<int>(std::lround(runTime() * 1000.0));

@@ -150,6 +150,16 @@ TEST_F(HudTest, GridPlaceIsShownFromTheStartAndCorrectedWhenATriggerMisses) {
   EXPECT_EQ(text("Dialog"), "4TH");
 }
 
+TEST_F(HudTest, ACompletionBeforeTheStartStoresNoBestTime) {
+  start(7, {{"tutorial", 1}});
+  gpm().testing();
+  runFor(3.3);
+  ASSERT_TRUE(shown("levelCompletePanel"));
+  EXPECT_EQ(stored("bestTime7"), -1);
+  EXPECT_EQ(text("raceTimeText"), "");
+  EXPECT_FALSE(shown("newBestBadge"));
+}
+
 TEST_F(HudTest, StoryShotsShowNoMinimapAndTheHelpWaitsForTheCountdown) {
   start(2);
   runFor(1.0);
