@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "PlayFixture.h"
+#include "game/play/MiniMap.h"
 #include "game/play/PositionSystem.h"
 #include "game/play/RaceStandings.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Widgets.h"
-#include "platform/view/MeshRenderer.h"
 #include "platform/view/UiLayout.h"
 
 namespace tc::test {
@@ -82,7 +82,7 @@ class HudTest : public PlayFixture {
       out.push_back({n.object->name(), n.rect, at});
     }
     if (GameObject* m = object("minimap"); m && m->activeInHierarchy()) {
-      const glm::vec4 v = m->getComponent<CameraView>()->viewport;
+      const glm::vec4 v = m->getComponent<MiniMap>()->viewport;
       out.push_back({"minimap", {v.x * 1280, v.y * 720, v.z * 1280, v.w * 720}});
     }
     return out;
