@@ -26,6 +26,8 @@ class SoundSynth {
   /// Background music: an 8 s chord progression with pad, bass and arpeggio, seamless when looped.
   static std::vector<float> music(int rate = kDefaultRate);
   static std::vector<float> checkpointChime(int rate = kDefaultRate);
+  /// Rising run into a held chord for crossing the finish.
+  static std::vector<float> finishFanfare(int rate = kDefaultRate);
   /// Short beep for a blinking warning.
   static std::vector<float> warningBeep(int rate = kDefaultRate);
 
@@ -36,7 +38,7 @@ class SoundSynth {
     std::vector<float> (*make)(int rate);
   };
   /// Every sound above: "click", "countdown", "start", "crash", "engine", "music", "checkpoint",
-  /// "warning".
+  /// "warning", "finish".
   static std::span<const Sound> catalogue();
   /// The catalogue entry of that name, or nullptr.
   static const Sound* find(std::string_view name);
