@@ -25,6 +25,8 @@ constexpr float kLostDistance = 10.0f;
 /// Slower than this with the throttle open counts as getting nowhere, m/s.
 constexpr float kStuckSpeed = 1.0f;
 constexpr float kStuckThrottle = 0.2f;
+/// Head-on hits closer together than this count as getting nowhere, seconds.
+constexpr float kRamming = 1.0f;
 /// Lane kept off the road's edge when put back, metres.
 constexpr float kEdgeMargin = 1.0f;
 /// Put back this high above the line; the bike settles onto the road from there, metres.
@@ -63,7 +65,9 @@ void BikeReset::update() {
     float edge = std::max(0.0f, halfWidth_ - kEdgeMargin);
     lastLane_ = std::clamp(lateral, -edge, edge);
   }
-  bool gettingNowhere = b->throttleInput() > kStuckThrottle && std::abs(b->speed()) < kStuckSpeed;
+  // Slow with the throttle open, or ramming the same wall again and again.
+  bool gettingNowhere = b->throttleInput() > kStuckThrottle &&
+                        (std::abs(b->speed()) < kStuckSpeed || b->handlingModel().sinceHeadOn() < kRamming);
   stuckFor_ = gettingNowhere ? stuckFor_ + dt : 0;
   offFor_ = onRoad ? 0 : offFor_ + dt;
 
