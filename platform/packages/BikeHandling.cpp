@@ -76,6 +76,7 @@ void BikeHandling::step(const BikeSpec& stats, float throttle, float steer, floa
   glm::vec3 v = body ? body->velocity() : fwd * speed + shove_;
   glm::vec3 vh(v.x, 0, v.z);
   sinceHeadOn_ += dt;
+  sinceContact_ += dt;
   // The first step after a reset sets the body going: there is no contact to read yet.
   if (body && moved_) {
     float along = glm::dot(vh, fwd);
@@ -90,10 +91,11 @@ void BikeHandling::step(const BikeSpec& stats, float throttle, float steer, floa
       fwd = vh / moving;
       yaw = std::atan2(fwd.x, fwd.z);
       shove_ = glm::vec3(0.0f);
+      sinceContact_ = 0;
     } else if (slowed && speed > kContactSlack) {
       // Head-on: stop with a small rebound, so the nose never stays pressed into the wall.
       speed = -kRebound;
-      sinceHeadOn_ = 0;
+      sinceHeadOn_ = sinceContact_ = 0;
       shove_ = glm::vec3(0.0f);
     } else {
       if (slowed) speed = along;

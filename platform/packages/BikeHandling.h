@@ -77,6 +77,8 @@ class BikeHandling {
   float yawRate() const { return yawRate_; }
   /// Seconds since the last head-on hit (large when there was none).
   float sinceHeadOn() const { return sinceHeadOn_; }
+  /// Seconds since the last wall contact of either kind, glancing or head-on.
+  float sinceContact() const { return sinceContact_; }
   /// Smoothed steering input, -1..1.
   float steering() const { return steer_; }
 
@@ -84,7 +86,7 @@ class BikeHandling {
   float steer_ = 0;  ///< smoothed steering input
   float yawRate_ = 0;
   float pitch_ = 0;  ///< degrees, nose up positive
-  float sinceHeadOn_ = 1e9f;
+  float sinceHeadOn_ = 1e9f, sinceContact_ = 1e9f;
   bool moved_ = false;  ///< a step has set the body's velocity since the last reset
   glm::vec3 shove_{0.0f};
   GroundProbe ground_;
