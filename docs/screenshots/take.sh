@@ -22,4 +22,5 @@ shot rider_selection 1.5 'at 0.5 press closeButton\nat 0.7 press closeButton\nat
 shot level_selection 1.0 '' --scene LevelSelection
 shot story 4.6 'at 0.3 press tutorialOkButton\n' --level 2 --rider 3
 shot race 14 'at 0.3 press tutorialOkButton\nat 0.3 drive 1 0\n' --level 7 --rider 8
-shot ride_traffic 9 'at 0.3 press tutorialOkButton\nat 0.3 drive 1 0\n' --level 8 --rider 6
+shot ride_traffic 3.6 'at 0.3 press tutorialOkButton\nat 0.3 drive 1 0\n' --level 8 --rider 6
+shot crash 4 'at 0.3 press tutorialOkButton\nat 0.3 warp name:CheckPnt_0\nat 0.4 drive 1 0.06\n' --level 10 --rider 2

@@ -20,7 +20,7 @@ namespace {
 constexpr double kBlinkSeconds = 0.5;
 constexpr double kVerdictDelay = 3.0;
 /// Speed a bike keeps into its fall after hitting an obstacle, m/s.
-constexpr float kCrashSlide = 4.0f;
+constexpr float kCrashSlide = 2.5f;
 
 void freezeBike(Collider& other) {
   if (auto* rb = other.gameObject().getComponentInParent<Rigidbody>()) rb->setKinematic(true);

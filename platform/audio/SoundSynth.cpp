@@ -96,7 +96,9 @@ std::vector<float> SoundSynth::engineHum(int rate) {
   // A whole number of periods so the loop point falls on the same phase as the start.
   const std::size_t length = synth::sampleCount(0.5, rate);
   const double cycles = 30.0;  // kEngineHumHz over half a second
-  const int harmonics = static_cast<int>(0.5 * rate / kEngineHumHz);
+  // Played up to kEngineMaxPitch times faster: harmonics that would pass the output's Nyquist
+  // limit then fold back as whistles falling while the engine revs up.
+  const int harmonics = static_cast<int>(0.5 * rate / (kEngineHumHz * kEngineMaxPitch));
   std::vector<float> noise(length);
   synth::Noise source(0xE61E);
   for (float& n : noise) n = source.next();

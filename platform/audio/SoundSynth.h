@@ -13,6 +13,8 @@ class SoundSynth {
   static constexpr int kDefaultRate = 44100;
   /// Fundamental of `engineHum` at pitch 1, in Hz; a playback pitch p sounds at p times this.
   static constexpr double kEngineHumHz = 60.0;
+  /// Highest pitch `engineHum` is made for: band-limited so that it stays clean up to here.
+  static constexpr double kEngineMaxPitch = 3.0;
 
   static std::vector<float> buttonClick(int rate = kDefaultRate);
   /// Short 880 Hz beep for "3", "2", "1".
