@@ -6,6 +6,7 @@
 #include "game/world/CutScenes.h"
 #include "game/world/DialogScript.h"
 #include "game/world/LevelData.h"
+#include "game/world/TrackBuilder.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -93,6 +94,8 @@ void LevelManager::giveRoad(GameObject& bike, int n) {
   line.reserve(data->centerline.size());
   for (const glm::vec2& p : data->centerline) line.emplace_back(p.x, 0.0f, p.y);
   reset->setRoad(line, data->closed, data->width * 0.5f);
+  // Scraping along the barriers beside the road is still on it; beyond them is not.
+  reset->offRoadMargin = TrackBuilder::kBarrierGap + 0.6f;
 }
 
 void LevelManager::loadLevel() {

@@ -26,6 +26,8 @@ constexpr float kCoast = 1.5f;
 constexpr float kShoveDecay = 5.0f;
 /// A difference between the speed asked for and the speed the body has that means a contact, m/s.
 constexpr float kContactSlack = 0.5f;
+/// A contact that leaves the bike going within about 2.5 degrees of its heading did not turn it.
+constexpr float kStraightOn = 0.999f;
 
 float approach(float from, float to, float maxStep) {
   return from < to ? std::min(to, from + maxStep) : std::max(to, from - maxStep);
@@ -82,8 +84,13 @@ void BikeHandling::step(const BikeSpec& stats, float throttle, float steer, floa
     float along = glm::dot(vh, fwd);
     float moving = glm::length(vh);
     bool slowed = speed >= 0 ? along < speed - kContactSlack : along > speed + kContactSlack;
-    if (slowed && speed > kContactSlack && moving > kContactSlack &&
-        along > moving * std::cos(glm::radians(kHeadOnAngle))) {
+    // Slowed without being turned aside: something slower in the way (a rider ahead).
+    bool straight = moving > kContactSlack && along > moving * kStraightOn;
+    if (slowed && straight) {
+      speed = along;
+      shove_ = vh - fwd * along;
+    } else if (slowed && speed > kContactSlack && moving > kContactSlack &&
+               along > moving * std::cos(glm::radians(kHeadOnAngle))) {
       // Glancing: the contact left the bike a way on along the wall. Turn onto it and keep most
       // of the speed (the shallower the hit, the more).
       float cosA = along / moving;

@@ -56,7 +56,10 @@ void BikeReset::update() {
   glm::vec3 pos = transform().position();
   s_ = placed_ ? line_.project(pos, s_, kSearchWindow) : line_.project(pos);
   // Far from where it was looked for: the bike was put somewhere else (a warp). Look everywhere.
-  if (placed_ && glm::distance(pos, line_.pointAt(s_)) > halfWidth_ + kLostDistance) s_ = line_.project(pos);
+  if (placed_ && glm::distance(pos, line_.pointAt(s_)) > halfWidth_ + kLostDistance) {
+    s_ = line_.project(pos);
+    stuckFor_ = 0;
+  }
   placed_ = true;
   float lateral = glm::dot(pos - line_.pointAt(s_), line_.rightAt(s_));
   bool onRoad = std::abs(lateral) <= halfWidth_ + offRoadMargin;

@@ -18,8 +18,8 @@ class BikeController;
 class BikeReset : public Component {
  public:
   float stuckSeconds = 3.0f;
-  /// Beyond the road's edge by this much counts as off the road, metres.
-  float offRoadMargin = 1.5f;
+  /// Beyond the road's edge by this much counts as off the road, metres (past the barriers).
+  float offRoadMargin = 3.0f;
   float walkSpeed = 1.5f;    ///< m/s after a reset
   float fadeSeconds = 0.5f;  ///< fade back from black
   /// Put this far back along the line from the last place on the road, metres.

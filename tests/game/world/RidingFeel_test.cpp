@@ -62,6 +62,7 @@ TEST_F(RidingFeelTest, AGlancingBarrierHitRidesOnAndAJamOrALeftRoadIsResetToTheR
   b.gameObject().getComponent<Rigidbody>()->teleport(p + b.transform().right() * 30.0f,
                                                      glm::angleAxis(2.0f, glm::vec3(0, 1, 0)));
   b.resetMotion();
+  script("at " + std::to_string(now() + 0.01) + " drive 0 0\n");
   double left = now();
   runFor(3.2);
   auto back = first("log", "text", "Bike back on the road");

@@ -178,6 +178,23 @@ TEST_F(BikeHandlingTest, AGlancingHitTurnsAlongTheWallAndKeepsMostOfTheSpeed) {
   }
 }
 
+TEST_F(BikeHandlingTest, RunningUpBehindASlowerRiderSlowsTheBikeInsteadOfPushingThrough) {
+  GameObject& line = path({{0, 0, 0}, {0, 0, 1000}});
+  GameObject& r = vehicle("rival", {0, 0, 25});
+  auto& slow = r.addComponent<CarController>();
+  slow.path = &line;
+  slow.topSpeed = 8;
+  slow.canBeControlled = true;
+  b->setControls(1, 0);
+  float closest = 1e9f;
+  for (int i = 0; i < 600; ++i) {
+    frames(1);
+    closest = std::min(closest, r.transform().position().z - pos().z);
+  }
+  EXPECT_GT(closest, 1.5f) << "never into it";
+  EXPECT_LT(b->speed(), slow.speed() + 3.0f) << "held back to its pace";
+}
+
 TEST_F(BikeHandlingTest, SteeringEasesWithSpeed) {
   // Full lock at walking pace turns on the tightest circle.
   rideUpTo(2.0f);
