@@ -20,6 +20,7 @@ void DestinationPoint::onTriggerEnter(Collider& other) {
   if (!compareTag("cp") || !other.compareTag("Player")) return;
   Engine* e = Engine::current();
   if (reachedSound) reachedSound->play();
+  if (gpm) gpm->checkpointPassed();
   if (nextDestination) nextDestination->setActive(true);
   if (isLast && hideDest && e) e->destroy(*hideDest);
   if (e) e->destroy(gameObject());
