@@ -26,7 +26,8 @@ shot race 22 'at 0.3 press tutorialOkButton\nat 5.1 autopilot on\n' --level 7 --
 shot race_complete 121 'at 0.3 press tutorialOkButton\n' --level 7 --rider 8 --autopilot
 shot race_failed 131 'at 0.3 press tutorialOkButton\nat 125 warp tag:lap\nat 125.5 warp tag:mid\nat 126 warp tag:lap\nat 126.5 warp start\n' \
   --level 7 --rider 8
-shot ride_traffic 9 'at 0.3 press tutorialOkButton\nat 0.3 drive 1 0\n' --level 8 --rider 6
+shot ride_traffic 3.6 'at 0.3 press tutorialOkButton\nat 0.3 drive 1 0\n' --level 8 --rider 6
+shot crash 4 'at 0.3 press tutorialOkButton\nat 0.3 warp name:CheckPnt_0\nat 0.4 drive 1 0.06\n' --level 10 --rider 2
 
 # The ad stand-ins, consent given in the same run: the main menu with its banner; the rider
 # selection's Select (loading screen, medium rectangle, banner); the vehicles move's interstitial

@@ -44,7 +44,7 @@ constexpr float kDirectAim = 30.0f;
 constexpr float kStuckAfter = 1.5f;
 constexpr float kBackOff = 1.2f;
 /// Sideways speed the bot counts on when moving over to pass, m/s; and the slowest it passes at.
-constexpr float kSideSpeed = 3.0f;
+constexpr float kSideSpeed = 2.0f;
 constexpr float kSlowestPass = 6.0f;
 /// Things further away than this are not looked at, metres.
 constexpr float kWatchRadius = 80.0f;

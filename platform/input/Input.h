@@ -52,6 +52,9 @@ class Input {
   float brake() const;
   float steer() const;
 
+  /// Put the bike back on the road: R or pad Y pressed this frame.
+  bool resetPressed() const { return keyPressed(Key::R) || pads_.pressed(PadButton::Y); }
+
   /// The back key was released this frame: Escape, pad B or Back, or an injected back key.
   bool backPressed() const { return back_; }
   /// The back key came from something other than the pad's B alone (Escape, Back, injected).

@@ -373,8 +373,10 @@ def bike(rider):
         comp("Rigidbody", mass=180, freezeRotation=True, friction=0.6),
         comp("BoxCollider", size=[0.7, 1.1, 2.0], center=[0, 0.55, 0]),
         comp("Animator"),
-        comp("AudioSource", clip="engine", loop=True, volume=0.4),
+        comp("BikeReset"),
+        comp("EngineSound", source=ref(b + "_engine")),
     ], [
+        sound("engine", "engine", id_=b + "_engine", loop=True, volume=0.0),
         obj("check", [comp("BoxCollider", isTrigger=True, size=[0.8, 1.2, 2.2], center=[0, 0.6, 0])], tag="check"),
         # Body, wheels and trim in the bike's own style and colours (bikes.py).
         *bikes.parts(rider),
@@ -446,7 +448,9 @@ def rival(n, pre, i, stats, slot_pos, yaw, ahead):
              skill=stats["skill"], nextPoint=0),
         comp("Rigidbody", mass=170, isKinematic=True, freezeRotation=True, friction=0.6),
         comp("BoxCollider", size=[0.7, 1.1, 2.0], center=[0, 0.55, 0]),
+        comp("EngineSound", source=ref(rid + "_engine"), byDistance=True, fullVolume=0.35),
     ], [
+        sound("engine", "engine", id_=rid + "_engine", loop=True, volume=0.0),
         *bikes.rival_parts(i),  # the rival's bike and rider (bikes.py)
         # The player behind this rival must get ahead through the front trigger, and the other way.
         pair("frontTrigger", front, True, back, ahead, 4),
@@ -528,11 +532,21 @@ def build():
         roots.append(root)
         level_ids.append(ids)
     objects = [obj("Environment", [comp("Environment")]),
-               obj("Music", [comp("AudioSource", clip="music", loop=True, playOnAwake=True)], tag="Music")]
+               # The kept background music when the game was started in this scene; otherwise a
+               # copy that gives way to the one kept from the menus.
+               obj("Music", [comp("BgSoundController"),
+                             comp("AudioSource", clip="music", loop=True, playOnAwake=True, volume=0.6)],
+                   tag="Music")]
     objects += manager(level_ids)
     objects += cameras()
     objects += [hud(), panels(), story_boxes(), fades()]
     objects += [bike(r) for r in range(1, RIDERS + 1)]
+    # Sounds of the level's moments that outlive the objects that trigger them.
+    objects.append(obj("levelSounds", [], [
+        obj("finishSound", [comp("FinishSound", source=ref("finishSound")),
+                            comp("AudioSource", clip="finish", volume=0.8)], id="finishSound"),
+        sound("checkpointSound", "checkpoint", volume=0.8),
+    ]))
     objects += roots
     return {"name": "GamePlay", "materials": materials(), "objects": objects}
 

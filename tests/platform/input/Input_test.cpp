@@ -185,6 +185,22 @@ TEST_F(InputTest, KeyboardAxesAndControls) {
   }
 }
 
+TEST_F(InputTest, TheResetControlIsRorPadYForOneFrame) {
+  input.beginFrame();
+  key(SDLK_r, true);
+  EXPECT_TRUE(input.resetPressed());
+  input.beginFrame();
+  EXPECT_FALSE(input.resetPressed()) << "held is not pressed again";
+  key(SDLK_r, false);
+  input.beginFrame();
+  padButton(SDL_CONTROLLER_BUTTON_Y, true);
+  EXPECT_TRUE(input.resetPressed());
+  input.beginFrame();
+  padButton(SDL_CONTROLLER_BUTTON_Y, false);
+  padButton(SDL_CONTROLLER_BUTTON_X, true);
+  EXPECT_FALSE(input.resetPressed());
+}
+
 TEST_F(InputTest, GamepadStickAndTriggersWithDeadZones) {
   const float zone = Gamepads::kStickDeadZone;
   struct Case {
