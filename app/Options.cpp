@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/AppVersion.h"
+#include "app/ReplayOptions.h"
 
 namespace tc {
 
@@ -39,8 +40,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   app.add_flag("--autoplay", o.autoplay, "The bot plays the whole campaign from the splash screen");
   auto* campaigns = app.add_option("--campaigns", o.campaigns,
                                    "With --autoplay: play the campaign N times over, from level 1 each time")
-                       ->check(CLI::Range(1, 1000));
+                        ->check(CLI::Range(1, 1000));
   app.add_option("--screenshot", shots, "T:FILE  write a PNG of the frame at loop time T (repeatable)");
+  addReplayOptions(app, o);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -75,6 +77,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     std::cerr << "--campaigns needs --autoplay\n";
     return 2;
   }
+  if (auto status = finishReplayOptions(o)) return status;
   if (o.dataDir.empty()) o.dataDir = defaultDataDir();
   return std::nullopt;
 }
