@@ -238,7 +238,9 @@ class ReplayModule : public AppModule {
     if (!resultKnown_) {
       if (!gpm_) gpm_ = engine_->findObjectOfType<GamePlayManager>();
       const bool failed = gpm_ && gpm_->levelFailPanel && gpm_->levelFailPanel->activeSelf();
-      const bool complete = gpm_ && gpm_->levelCompletePanel && gpm_->levelCompletePanel->activeSelf();
+      const TimeTrial* tt = TimeTrial::current();
+      const bool complete = (gpm_ && gpm_->levelCompletePanel && gpm_->levelCompletePanel->activeSelf()) ||
+                            (tt && tt->completed());
       if (!finishSeen_ && (GameConstants::isLevelComplete || failed || complete)) {
         finishSeen_ = true;
         rec_.resultStep = steps_;
@@ -247,7 +249,7 @@ class ReplayModule : public AppModule {
       if (failed || complete) {
         resultKnown_ = true;
         rec_.result = complete ? ReplayRun::Result::Complete : ReplayRun::Result::Failed;
-        if (TimeTrial* tt = TimeTrial::current()) {
+        if (tt) {
           rec_.clockSteps = tt->clockSteps();
           rec_.splits = tt->splits();
           ttBest_ = tt->newBest();

@@ -5,6 +5,7 @@
 #include "game/play/Enemy.h"
 #include "game/play/LevelScripts.h"
 #include "game/play/Player.h"
+#include "game/play/TimeTrial.h"
 #include "game/services/AdCalls.h"
 #include "game/services/Analytics.h"
 #include "game/services/VorlAdHandler.h"
@@ -72,7 +73,8 @@ void GamePlayManager::start() {
   Application::setScreenOrientation(ScreenOrientation::LandscapeLeft);
   Time::setTimeScale(1);
   VorlAdHandler::hideMREC();
-  Analytics::LogLevelStart(GameConstants::activeLevel);
+  // A time trial is no campaign level run: it reports events of its own.
+  if (!TimeTrial::enabled) Analytics::LogLevelStart(GameConstants::activeLevel);
 }
 
 void GamePlayManager::update() {
@@ -128,12 +130,17 @@ void GamePlayManager::GameOver() {
   setPositions();
   VorlAdHandler::showFailureInterstitial();
   VorlAdHandler::showMREC();
-  Analytics::LogLevelFail(GameConstants::activeLevel);
+  if (!TimeTrial::enabled) Analytics::LogLevelFail(GameConstants::activeLevel);
 }
 
 void GamePlayManager::LevelComplete() {
   if (adCheck) return;
   adCheck = true;
+  // A time trial stores no progress: its own complete panel instead.
+  if (TimeTrial* tt = TimeTrial::enabled ? TimeTrial::current() : nullptr) {
+    tt->complete();
+    return;
+  }
   setActive(levelCompletePanel, true);
   GameConstants::isLevelComplete = true;
   nextLevel();

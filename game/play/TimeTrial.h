@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/play/TimeTrialGhost.h"
 #include "platform/core/Component.h"
 
 namespace tc {
@@ -42,6 +43,8 @@ class TimeTrial : public Component {
   /// The finish beat the stored best (or there was none).
   bool newBest() const { return newBest_; }
   GameObject* ghost() const { return ghost_; }
+  /// The level was completed and the trial's complete panel is up.
+  bool completed() const { return completed_; }
 
   void awake() override;
   void start() override;
@@ -49,38 +52,48 @@ class TimeTrial : public Component {
   void update() override;
   void onDestroy() override;
 
-  /// The complete panel's "Watch replay" control.
+  /// The level was completed: the clock stops (if still running) and the trial's own complete
+  /// panel shows time, best and splits. Called instead of the campaign's completion.
+  void complete();
+  /// The complete panel's controls: "Watch replay" plays the run just ridden back, "Retry"
+  /// rides the level again, "Levels" goes back to the level selection (still in the trial).
   void watchReplay();
-  /// The complete panel's "Retry" and "Menu" controls.
   void retry();
-  void toMenu();
+  void toLevels();
+
+  /// Fixed steps between two samples of the ghost's path.
+  static constexpr uint32_t kGhostEvery = 5;
 
  private:
   bool released() const;
-  int countCheckpoints() const;
   void split();
   void finish();
-  void buildGhost();
   void moveGhost();
-  void buildPanel();
+  void buildUi();
   void showFlash(const std::string& text);
   static std::string formatTime(uint32_t steps);
+  static std::string formatDelta(int64_t steps);
 
   int level_ = 1, bike_ = 1;
-  bool race_ = false;
-  bool running_ = false, finished_ = false, newBest_ = false;
+  bool race_ = false, held_ = false;
+  bool running_ = false, finished_ = false, newBest_ = false, completed_ = false;
   uint32_t clock_ = 0, finishSteps_ = 0;
-  int checkpoints_ = -1;
-  bool lapArmed_ = true;
-  std::vector<uint32_t> splits_, bestSplits_;
+  int checkpoints_ = 0;
+  uint64_t countedAt_ = 0;
+  bool wasPass_ = false, failLogged_ = false;
+  std::vector<uint32_t> splits_;
   int bestHundredths_ = 0;
+  GameObject* root_ = nullptr;
   GameObject* bike_obj_ = nullptr;
   GameObject* ghost_ = nullptr;
-  /// The best run's path: position and heading every kGhostEvery fixed steps of its clock.
-  std::vector<float> ghostPath_, recording_;
+  GhostTrack path_, ghostTrack_;
   Text* clockText_ = nullptr;
   Text* splitText_ = nullptr;
+  Text* timeText_ = nullptr;
+  Text* bestText_ = nullptr;
+  Text* splitsText_ = nullptr;
   GameObject* panel_ = nullptr;
+  std::string shown_;
   float flashFor_ = 0;
 };
 
