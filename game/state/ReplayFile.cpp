@@ -13,6 +13,8 @@ namespace tc {
 namespace {
 
 constexpr char kMagic[8] = {'T', 'C', 'R', 'E', 'P', 'L', 'A', 'Y'};
+/// Larger files are refused unread: days of riding.
+constexpr uintmax_t kMaxFileBytes = 64u << 20;
 /// Longest button name kept; longer ones are cut.
 constexpr size_t kMaxName = 255;
 
@@ -285,16 +287,18 @@ bool ReplayRun::save(const std::string& path, std::string& error) const {
 }
 
 bool ReplayRun::load(const std::string& path, std::string& error) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
   std::ifstream f(path, std::ios::binary);
-  if (!f) {
+  if (ec || !f) {
     error = "cannot read " + path;
     return false;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (bytes.size() > 64u << 20) {
-    error = path + ": too large for a replay file";
+  if (size > kMaxFileBytes) {
+    error = path + ": too large for a replay file (" + std::to_string(size) + " bytes)";
     return false;
   }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   if (!decode(bytes, error)) {
     error = path + ": " + error;
     return false;
