@@ -83,7 +83,8 @@ TEST(ReplayFile, QuantizedControlsStayInRangeAndKeepTheirSign) {
     EXPECT_EQ(ReplayRun::quantize(c.in), c.q);
   }
   // The value a run consumes is the stored one read back: recording it again changes nothing.
-  for (int q = -127; q <= 127; ++q) EXPECT_EQ(ReplayRun::quantize(ReplayRun::control(static_cast<int8_t>(q))), q);
+  for (int q = -127; q <= 127; ++q)
+    EXPECT_EQ(ReplayRun::quantize(ReplayRun::control(static_cast<int8_t>(q))), q);
 }
 
 TEST(ReplayFile, TwoMinutesOfRidingIsSmall) {
