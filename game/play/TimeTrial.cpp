@@ -226,6 +226,7 @@ void TimeTrial::complete() {
     list += "\n";
   }
   splitsText_->setText(list);
+  clockText_->gameObject().setActive(false);
   panel_->setActive(true);
 }
 
