@@ -104,6 +104,8 @@ class ReplayModule : public AppModule {
         return false;
       }
       verify_ = !ctx.options.verifyReplay.empty();
+      // Played back headless, the run ends where the recording did; a window stays open.
+      endAtLastFrame_ = !verify_ && ctx.options.headless;
       file_ = file;
       pending_ = true;
       TimeTrial::enabled = play_.mode == ReplayRun::Mode::TimeTrial;
@@ -255,7 +257,11 @@ class ReplayModule : public AppModule {
           ttBest_ = tt->newBest();
         }
       }
-      rec_.frames = f + 1;
+    }
+    rec_.frames = f + 1;
+    if (endAtLastFrame_ && playing_ && f + 1 >= play_.frames) {
+      endAtLastFrame_ = false;
+      ctx_->finish(0, std::string("replay ended: ") + ReplayRun::resultName(rec_.result));
     }
     if (verify_ && playing_) {
       const bool pastEnd =
@@ -360,7 +366,7 @@ class ReplayModule : public AppModule {
   std::string dir_, contentDir_, tempDir_, file_;
   uint64_t hash_ = 0;
   ReplayClock clock_;
-  bool verify_ = false, pending_ = false, playing_ = false, recording_ = false;
+  bool verify_ = false, endAtLastFrame_ = false, pending_ = false, playing_ = false, recording_ = false;
   bool finishSeen_ = false, resultKnown_ = false, ttBest_ = false;
   int64_t startFrame_ = -1;
   uint32_t steps_ = 0;

@@ -233,6 +233,12 @@ void TimeTrial::complete() {
 void TimeTrial::update() {
   if (!failLogged_ && gpm && gpm->levelFailPanel && gpm->levelFailPanel->activeSelf()) {
     failLogged_ = true;
+    // A rewarded skip would count the level as won in the campaign: not offered in a trial.
+    std::vector<Button*> buttons;
+    gpm->levelFailPanel->getComponentsInChildren(buttons);
+    for (Button* b : buttons)
+      for (const Binding& call : b->onClick)
+        if (call.op.find("Rewarded") != std::string::npos) b->gameObject().setActive(false);
     if (!playback) Analytics::LogEvent("TimeTrial", "Fail", static_cast<float>(level_));
   }
   if (clockText_ && !finished_) {

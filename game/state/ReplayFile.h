@@ -36,7 +36,7 @@ struct ReplayRun {
   uint32_t resultStep = 0;  ///< fixed steps from the start to the result
   uint32_t clockSteps = 0;  ///< time-trial clock at the finish, fixed steps (0 otherwise)
   uint64_t finalPose = 0;   ///< digest of the player's bike pose at the result
-  uint32_t frames = 0;      ///< frames the run lasted
+  uint32_t frames = 0;      ///< frames the run lasted, to its end (past the result)
   /// Per consumed riding step: throttle (brake negative) and steer, in -kControlScale..kControlScale.
   std::vector<int8_t> throttle, steer;
   std::vector<uint32_t> splits;  ///< time-trial split times, fixed steps of the clock

@@ -17,7 +17,7 @@ size=$(stat -c %s "$run")
 [ "$size" -lt 50000 ] || fail "a 115 s run takes $size bytes"
 grep -q '"status":"complete","p1":"GamePlay","p2":"Level","score":7' "$tmp/a.jsonl" || fail "the bot did not win"
 
-"$bin" --headless --replay "$run" --seconds 115 --trace "$tmp/b.jsonl" >/dev/null 2>&1 || fail "playback failed"
+"$bin" --headless --replay "$run" --trace "$tmp/b.jsonl" >/dev/null 2>&1 || fail "playback failed"
 cmp -s "$tmp/a.jsonl" "$tmp/b.jsonl" || fail "the played-back trace differs from the recorded one"
 
 out=$("$bin" --verify-replay "$run" 2>&1); rc=$?
