@@ -23,6 +23,7 @@
 #include "game/play/TimeTrial.h"
 #include "game/state/GameConstants.h"
 #include "game/state/ReplayFile.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
@@ -79,6 +80,16 @@ uint64_t contentHash(const std::string& contentDir) {
   return h;
 }
 
+/// Presses, during a played-back run's fixed steps, the buttons a component (the bot) pressed in
+/// the same steps of the recording. It sits after the level's objects, where the bot sat.
+class ReplayPresser : public Component {
+ public:
+  std::function<void()> onFixedStep;
+  void fixedUpdate() override {
+    if (onFixedStep) onFixedStep();
+  }
+};
+
 class ReplayModule : public AppModule {
  public:
   int order() const override { return 60; }
@@ -126,11 +137,14 @@ class ReplayModule : public AppModule {
     BikeController::controlHook = [this](BikeController&, float& th, float& st) { controls(th, st); };
     Button::pressObserver = [this](Button& b) {
       if (recording_ && !resultKnown_ && startFrame_ >= 0)
-        rec_.presses.push_back({frameInRun(), b.gameObject().name()});
+        rec_.presses.push_back(
+            {frameInRun(), Time::inFixedStep() ? allSteps_ + 1 : 0, b.gameObject().name()});
     };
     engine_->preFrameHooks().push_back([this] { preFrame(); });
     engine_->fixedStepHooks().push_back([this] {
-      if ((recording_ || playing_) && !finishSeen_) ++steps_;
+      if (!recording_ && !playing_) return;
+      ++allSteps_;
+      if (!finishSeen_) ++steps_;
     });
     ctx.afterFrame.push_back([this] { afterFrame(); });
     TimeTrial::watchLastRun = [this] { watchLastRun(); };
@@ -168,7 +182,7 @@ class ReplayModule : public AppModule {
     }
     gpm_ = nullptr;
     startFrame_ = -1;
-    steps_ = 0;
+    steps_ = allSteps_ = 0;
     index_ = 0;
     press_ = 0;
     finishSeen_ = resultKnown_ = false;
@@ -191,6 +205,27 @@ class ReplayModule : public AppModule {
       rec_.tutorialSeen = ctx_->store.getInt(GameConstants::tutorial) == 1;
     }
     if (TimeTrial::enabled) s.createObject("timeTrial").addComponent<TimeTrial>();
+    if (playing_)
+      s.createObject("replayPresser").addComponent<ReplayPresser>().onFixedStep = [this] { pressDue(); };
+  }
+
+  /// Presses the buttons due now: those of the frame before its fixed steps, or (inside a fixed
+  /// step) those of that step. Presses after the result (leaving, watching again) are not made.
+  void pressDue() {
+    const uint32_t f = frameInRun();
+    const uint32_t step = Time::inFixedStep() ? allSteps_ + 1 : 0;
+    for (size_t i = press_; i < play_.presses.size() && play_.presses[i].frame <= f; ++i) {
+      ReplayRun::Press& p = play_.presses[i];
+      if (resultKnown_ || p.frame != f || p.step != step || p.done) continue;
+      p.done = true;
+      if (p.name.empty()) {
+        ctx_->input.injectBackKey();
+      } else if (GameObject* o = engine_->find(p.name)) {
+        if (auto* b = o->getComponent<Button>()) b->press();
+      }
+    }
+    while (press_ < play_.presses.size() && (play_.presses[press_].frame < f || play_.presses[press_].done))
+      ++press_;
   }
 
   void controls(float& th, float& st) {
@@ -212,18 +247,8 @@ class ReplayModule : public AppModule {
     if (!recording_ && !playing_) return;
     if (startFrame_ < 0) startFrame_ = static_cast<int64_t>(engine_->frame());
     const uint32_t f = frameInRun();
-    if (recording_ && !resultKnown_ && ctx_->input.backPressed()) rec_.presses.push_back({f, ""});
-    if (!playing_) return;
-    // Presses after the result (leaving, watching again) are not ridden again.
-    while (!resultKnown_ && press_ < play_.presses.size() && play_.presses[press_].frame <= f) {
-      const ReplayRun::Press& p = play_.presses[press_++];
-      if (p.frame != f) continue;
-      if (p.name.empty()) {
-        ctx_->input.injectBackKey();
-      } else if (GameObject* o = engine_->find(p.name)) {
-        if (auto* b = o->getComponent<Button>()) b->press();
-      }
-    }
+    if (recording_ && !resultKnown_ && ctx_->input.backPressed()) rec_.presses.push_back({f, 0, ""});
+    if (playing_) pressDue();
   }
 
   static uint64_t pose(const GameObject* bike) {
@@ -369,7 +394,8 @@ class ReplayModule : public AppModule {
   bool verify_ = false, endAtLastFrame_ = false, pending_ = false, playing_ = false, recording_ = false;
   bool finishSeen_ = false, resultKnown_ = false, ttBest_ = false;
   int64_t startFrame_ = -1;
-  uint32_t steps_ = 0;
+  uint32_t steps_ = 0;     ///< fixed steps up to the finish
+  uint32_t allSteps_ = 0;  ///< fixed steps of the run so far
   size_t index_ = 0, press_ = 0;
   GamePlayManager* gpm_ = nullptr;
   ReplayRun rec_, play_, last_;
@@ -379,3 +405,5 @@ class ReplayModule : public AppModule {
 
 using tc::ReplayModule;
 TC_REGISTER_APP_MODULE(ReplayModule)
+using tc::ReplayPresser;
+TC_REGISTER_COMPONENT(ReplayPresser, {})

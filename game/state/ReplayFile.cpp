@@ -181,6 +181,7 @@ std::vector<uint8_t> ReplayRun::encode() const {
   for (const Press& p : presses) {
     w.varint(p.frame - last);  // frames since the previous press
     last = p.frame;
+    w.varint(p.step);
     const size_t n = std::min(p.name.size(), kMaxName);
     w.u8(static_cast<uint8_t>(n));
     w.out.insert(w.out.end(), p.name.begin(), p.name.begin() + static_cast<std::ptrdiff_t>(n));
@@ -242,8 +243,9 @@ bool ReplayRun::decode(const std::vector<uint8_t>& bytes, std::string& error) {
   uint64_t frame = 0;
   for (uint64_t i = 0; in.ok() && i < presses; ++i) {
     frame += in.varint("presses");
+    const auto step = static_cast<uint32_t>(in.varint("presses"));
     const uint8_t n = in.u8("presses");
-    run.presses.push_back({static_cast<uint32_t>(frame), in.str(n, "presses")});
+    run.presses.push_back({static_cast<uint32_t>(frame), step, in.str(n, "presses")});
   }
   if (in.ok() && in.left() != 0) in.fail(std::to_string(in.left()) + " stray bytes after the presses");
   if (in.ok() && (run.level < 1 || run.level > 20))

@@ -19,11 +19,15 @@ struct ReplayRun {
   enum class Mode : uint8_t { Campaign = 0, TimeTrial = 1 };
   enum class Result : uint8_t { Unfinished = 0, Complete = 1, Failed = 2 };
 
-  /// A button pressed (or, with an empty name, the back key released) in the run's frame `frame`.
+  /// A button pressed (or, with an empty name, the back key released) in the run's frame `frame`:
+  /// before the frame's fixed steps (`step` 0), or by a component during the run's fixed step
+  /// `step` - 1 (a bot riding the bike).
   struct Press {
     uint32_t frame = 0;
+    uint32_t step = 0;
     std::string name;
-    bool operator==(const Press&) const = default;
+    bool done = false;  ///< made again in the playback under way (not stored)
+    bool operator==(const Press& o) const { return frame == o.frame && step == o.step && name == o.name; }
   };
 
   uint64_t contentHash = 0;  ///< of the game content the run was ridden on

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Replays: a run ridden by the bot is recorded; played back headless it gives the same trace byte
-# for byte; --verify-replay accepts it and refuses a copy with one input changed (exit 1), a cut
+# for byte (also a story level, with its taps); --verify-replay accepts it and refuses a copy with one input changed (exit 1), a cut
 # one, a foreign one and one of other game content (exit 4). The last 20 runs are kept.
 set -u
 bin="$1"; repo="$2"
@@ -19,6 +19,13 @@ grep -q '"status":"complete","p1":"GamePlay","p2":"Level","score":7' "$tmp/a.jso
 
 "$bin" --headless --replay "$run" --trace "$tmp/b.jsonl" >/dev/null 2>&1 || fail "playback failed"
 cmp -s "$tmp/a.jsonl" "$tmp/b.jsonl" || fail "the played-back trace differs from the recorded one"
+
+# A story level: the bot taps through the dialogue and the first-run help; the taps are replayed.
+"$bin" --headless --level 4 --autopilot --seconds 110 --data-dir "$tmp/s" --trace "$tmp/s1.jsonl" >/dev/null 2>&1 \
+  || fail "the story run failed"
+grep -q '"key":"tutorial","value":1' "$tmp/s1.jsonl" || fail "the help was not closed"
+"$bin" --headless --replay "$tmp/s/replays/run-000001.tcr" --trace "$tmp/s2.jsonl" >/dev/null 2>&1 || fail "story playback failed"
+cmp -s "$tmp/s1.jsonl" "$tmp/s2.jsonl" || fail "the story level's played-back trace differs"
 
 out=$("$bin" --verify-replay "$run" 2>&1); rc=$?
 [ $rc -eq 0 ] || fail "verification refused the recorded run ($rc): $out"

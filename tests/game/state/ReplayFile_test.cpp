@@ -29,7 +29,7 @@ ReplayRun sampleRun(size_t steps) {
     r.steer.push_back(static_cast<int8_t>(static_cast<int>(i / 7 % 255) - 127));
   }
   r.splits = {1200, 2400, 4321};
-  r.presses = {{0, "dialogBox"}, {12, ""}, {12, "pauseButton"}, {90000, "resumeButton"}};
+  r.presses = {{0, 0, "dialogBox"}, {12, 0, ""}, {12, 30, "pauseButton"}, {90000, 200000, "resumeButton"}};
   return r;
 }
 
