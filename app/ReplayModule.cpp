@@ -41,6 +41,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kRunsKept = 20;
+/// Starts the name of a recorded scenario action ("@call GamePlayManager.setTutorial"), which no
+/// button's name does.
+constexpr const char* kScenarioMark = "@";
 /// Seconds a verification rides on past the recorded end before it gives up waiting for a result.
 constexpr double kVerifyGrace = 10.0;
 
@@ -135,10 +138,14 @@ class ReplayModule : public AppModule {
       sceneActivated(s);
     };
     BikeController::controlHook = [this](BikeController&, float& th, float& st) { controls(th, st); };
+    ctx.scenarioHooks.acting = [this](const ScenarioRunner::Action& a) {
+      if (recording_ && !resultKnown_)
+        rec_.presses.push_back({frameStarted(), 0, std::string(kScenarioMark) + a.verb + " " + a.rest});
+    };
     Button::pressObserver = [this](Button& b) {
-      if (recording_ && !resultKnown_ && startFrame_ >= 0)
+      if (recording_ && !resultKnown_)
         rec_.presses.push_back(
-            {frameInRun(), Time::inFixedStep() ? allSteps_ + 1 : 0, b.gameObject().name()});
+            {frameStarted(), Time::inFixedStep() ? allSteps_ + 1 : 0, b.gameObject().name()});
     };
     engine_->preFrameHooks().push_back([this] { preFrame(); });
     engine_->fixedStepHooks().push_back([this] {
@@ -170,6 +177,11 @@ class ReplayModule : public AppModule {
     return hash_;
   }
 
+  /// The frame in the run, its first frame starting the count.
+  uint32_t frameStarted() {
+    if (startFrame_ < 0) startFrame_ = static_cast<int64_t>(engine_->frame());
+    return frameInRun();
+  }
   uint32_t frameInRun() const {
     return static_cast<uint32_t>(static_cast<int64_t>(engine_->frame()) - startFrame_);
   }
@@ -220,6 +232,14 @@ class ReplayModule : public AppModule {
       p.done = true;
       if (p.name.empty()) {
         ctx_->input.injectBackKey();
+      } else if (p.name[0] == kScenarioMark[0]) {
+        // A scenario's call or warp, run as the scenario ran it.
+        ScenarioRunner once;
+        once.hooks = ctx_->scenarioHooks;
+        once.hooks.acting = nullptr;
+        std::string err;
+        if (!once.parse("at 0 " + p.name.substr(1), file_, err) || !once.runDue(*engine_, 0))
+          std::cerr << "Replay: " << (err.empty() ? once.error() : err) << '\n';
       } else if (GameObject* o = engine_->find(p.name)) {
         if (auto* b = o->getComponent<Button>()) b->press();
       }
@@ -245,8 +265,7 @@ class ReplayModule : public AppModule {
 
   void preFrame() {
     if (!recording_ && !playing_) return;
-    if (startFrame_ < 0) startFrame_ = static_cast<int64_t>(engine_->frame());
-    const uint32_t f = frameInRun();
+    const uint32_t f = frameStarted();
     if (recording_ && !resultKnown_ && ctx_->input.backPressed()) rec_.presses.push_back({f, 0, ""});
     if (playing_) pressDue();
   }
