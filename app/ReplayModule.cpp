@@ -130,7 +130,11 @@ class ReplayModule : public AppModule {
         ctx.store.setInt(GameConstants::tutorial, 1);
         ctx.store.onSet = std::move(onSet);
       }
-      if (!verify_) clock_.install(ctx);
+    }
+    if (!verify_) {
+      clock_.install(ctx, [this] { return playing_; });
+      if (!file.empty() && !ctx.options.headless)
+        std::cout << "Replay: P pauses, F toggles 4x speed" << std::endl;
     }
     auto previous = std::move(engine_->onSceneActivated);
     engine_->onSceneActivated = [this, previous](Scene& s) {
@@ -197,7 +201,7 @@ class ReplayModule : public AppModule {
     steps_ = allSteps_ = 0;
     index_ = 0;
     press_ = 0;
-    finishSeen_ = resultKnown_ = false;
+    finishSeen_ = resultKnown_ = ttBest_ = false;
     rec_ = ReplayRun{};
     if (pending_) {
       pending_ = false;
