@@ -89,6 +89,8 @@ bool GhostTrack::save(const std::string& path) const {
 bool GhostTrack::load(const std::string& path) {
   samples.clear();
   splits.clear();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
   std::ifstream f(path, std::ios::binary);
   char magic[8] = {};
   uint32_t n = 0;

@@ -290,6 +290,10 @@ bool ReplayRun::save(const std::string& path, std::string& error) const {
 
 bool ReplayRun::load(const std::string& path, std::string& error) {
   std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    error = std::filesystem::exists(path, ec) ? path + ": not a regular file" : "cannot read " + path;
+    return false;
+  }
   const auto size = std::filesystem::file_size(path, ec);
   std::ifstream f(path, std::ios::binary);
   if (ec || !f) {

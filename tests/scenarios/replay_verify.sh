@@ -57,6 +57,10 @@ out=$("$bin" --verify-replay "$tmp/other.tcr" 2>&1); rc=$?
 [ $rc -eq 4 ] || fail "other content should exit 4, got $rc"
 echo "$out" | grep -q "other game content" || fail "other content: $out"
 
+for special in /dev/zero "$tmp"; do
+  timeout 10 "$bin" --verify-replay "$special" >/dev/null 2>&1; rc=$?
+  [ $rc -eq 4 ] || fail "--verify-replay $special should exit 4 at once, got $rc"
+done
 "$bin" --verify-replay "$run" --level 3 >/dev/null 2>&1; [ $? -eq 2 ] || fail "--verify-replay with --level should exit 2"
 "$bin" --replay "$run" --verify-replay "$run" >/dev/null 2>&1; [ $? -eq 2 ] || fail "both replay flags should exit 2"
 
