@@ -124,7 +124,8 @@ int GameApp::init() {
     }
   }
   context_.reset(new AppContext{options_, *engine_, *store_, *input_, scenario_.hooks, beforeFrame_,
-                                afterFrame_, [this](int s, const std::string& m) { stop(s, m); }});
+                                afterFrame_, [this](int s, const std::string& m) { stop(s, m); }, hold_,
+                                paceScale_});
   modules_ = AppModule::createAll();
   for (auto& m : modules_) {
     std::string err;
@@ -170,6 +171,10 @@ bool GameApp::step() {
   }
   input_->beginFrame();
   for (auto& f : beforeFrame_) f();
+  if (hold_ && !e.quitRequested()) {
+    for (auto& f : afterFrame_) f();
+    return !done_;
+  }
   if (!e.quitRequested()) {
     try {
       e.runFrame(options_.dt);

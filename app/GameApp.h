@@ -47,6 +47,8 @@ class GameApp {
   std::vector<std::unique_ptr<AppModule>> modules_;
   std::vector<std::function<void()>> beforeFrame_, afterFrame_;
   std::unique_ptr<AppContext> context_;
+  bool hold_ = false;
+  double paceScale_ = 1.0;
   bool done_ = false;
   bool shutDown_ = false;
   int exit_ = 0;

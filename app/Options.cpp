@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/AppVersion.h"
+#include "app/ReplayOptions.h"
 
 namespace tc {
 
@@ -73,6 +74,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
                                    "With --autoplay: play the campaign N times over, from level 1 each time")
                         ->check(CLI::Range(1, 1000));
   app.add_option("--screenshot", shots, "T:FILE  write a PNG of the frame at loop time T (repeatable)");
+  addReplayOptions(app, o);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -107,6 +109,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     std::cerr << "--campaigns needs --autoplay\n";
     return 2;
   }
+  if (auto status = finishReplayOptions(o)) return status;
   if (o.dataDir.empty()) o.dataDir = defaultDataDir();
   return std::nullopt;
 }

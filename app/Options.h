@@ -28,6 +28,10 @@ struct Options {
   bool autoplay = false;
   int campaigns = 1;  ///< --autoplay: campaigns played one after another in this process
   std::vector<ScreenshotRequest> screenshots;
+  std::string replay;        ///< --replay FILE: play a recorded run back
+  std::string verifyReplay;  ///< --verify-replay FILE: ride it again headless and compare
+  /// Playback rides in a data folder of its own, removed at the end, so it changes no progress.
+  std::string replayTempDir;
 };
 
 /// Parses argv. Returns an exit status to end with at once (0 after --help/--version,

@@ -84,6 +84,7 @@ class WindowModule : public AppModule {
       if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
         std::cerr << "Game controllers unavailable: " << SDL_GetError() << '\n';
       ctx.beforeFrame.push_back([this, &engine, &input] { pumpEvents(engine, input); });
+      paceScale_ = &ctx.paceScale;
       ctx.afterFrame.push_back([this] { pace(); });
     }
     // Headless runs that take screenshots follow the focus too (they have no events to press
@@ -166,16 +167,22 @@ class WindowModule : public AppModule {
   /// The loop is more than a frame behind real time and may skip drawing this one.
   bool behind() const {
     if (skipped_ >= kMaxSkippedFrames || frames_ == 0) return false;
-    const double due = static_cast<double>(frames_ + 1) * dt_;
+    const double due = static_cast<double>(frames_ + 1) * step_;
     return std::chrono::duration<double>(Clock::now() - start_).count() > due;
   }
 
   /// Sleeps until the next frame is due in real time.
   void pace() {
-    if (frames_ == 0) start_ = Clock::now();
+    const double step = dt_ / std::max(*paceScale_, 0.01);
+    if (frames_ == 0 || step != step_) {
+      // Started, or the playback speed changed: the schedule runs on from now.
+      start_ = Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                                  std::chrono::duration<double>(static_cast<double>(frames_) * step));
+      step_ = step;
+    }
     ++frames_;
     const auto due = start_ + std::chrono::duration_cast<Clock::duration>(
-                                  std::chrono::duration<double>(static_cast<double>(frames_) * dt_));
+                                  std::chrono::duration<double>(static_cast<double>(frames_) * step));
     const auto now = Clock::now();
     if (now < due) {
       std::this_thread::sleep_until(due);
@@ -187,6 +194,8 @@ class WindowModule : public AppModule {
 
   bool headless_ = true;
   double dt_ = 1.0 / 60.0;
+  double step_ = 1.0 / 60.0;  ///< real seconds per paced frame
+  double* paceScale_ = nullptr;
   std::vector<ScreenshotRequest> shots_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<SceneRenderer> scene_;
