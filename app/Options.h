@@ -10,6 +10,14 @@ struct ScreenshotRequest {
   std::string file;
 };
 
+/// Display and graphics flags: they override the stored settings for one run.
+struct DisplayFlags {
+  bool fullscreen = false;
+  int windowWidth = 0;   ///< --window WxH; 0 when not given
+  int windowHeight = 0;
+  std::string quality;   ///< --quality low|medium|high; empty when not given
+};
+
 /// The command line of the `throttle` executable.
 struct Options {
   bool headless = false;
@@ -28,6 +36,7 @@ struct Options {
   bool autoplay = false;
   int campaigns = 1;  ///< --autoplay: campaigns played one after another in this process
   std::vector<ScreenshotRequest> screenshots;
+  DisplayFlags display;
 };
 
 /// Parses argv. Returns an exit status to end with at once (0 after --help/--version,

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/input/ControlBindings.h"
@@ -91,6 +92,11 @@ class UserSettings {
   void bind(Action a, PadButton b);
   /// Every control, and the dead zone, back to its default.
   void resetControls();
+
+  /// Window sizes the display offers, largest first (filled by the window; empty headless).
+  std::vector<std::pair<int, int>> windowSizes;
+  /// Most anti-aliasing samples the drawing context offers (0: none).
+  int maxAntiAliasing = 0;
 
   /// Called after every change with the setting that changed.
   std::vector<std::function<void(Setting)>> listeners;

@@ -224,6 +224,7 @@ bool TrackBuilder::build(const LevelData& data) {
     gatherSets(gameObject(), road, half + kSetGap, keepOut);
     ctx.keepOut = &keepOut;
     ctx.keepOutRadius = kSetRoom;
+    ctx.density = sceneryDensity;
     buildScenery(ctx);
     renderer(add("scenery"), publish("scenery", solid.take()), material("trackScenery"));
     renderer(add("lights"), publish("lights", glow.take()), material("trackGlow"));

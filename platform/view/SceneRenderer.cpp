@@ -46,6 +46,18 @@ FrameParams SceneRenderer::cameraParams(const CameraView& camera, const Environm
   return p;
 }
 
+void SceneRenderer::applyDetail(const Detail& d, FrameParams& p) {
+  if (d.drawDistance > 0.0f && p.camera.farPlane > d.drawDistance) {
+    p.camera.farPlane = std::max(d.drawDistance, p.camera.nearPlane * 2.0f);
+    if (p.fogEnd > p.fogStart && p.fogEnd > p.camera.farPlane) {
+      const float share = p.camera.farPlane / p.fogEnd;
+      p.fogStart *= share;
+      p.fogEnd = p.camera.farPlane;
+    }
+  }
+  if (!d.fog) p.fogStart = p.fogEnd = 0.0f;
+}
+
 void SceneRenderer::render(Engine& engine, const UiLooks& looks) {
   Scene* scenes[2] = {engine.activeScene(), &engine.persistentScene()};
   render(scenes, looks);
@@ -62,7 +74,9 @@ void SceneRenderer::render(std::span<Scene* const> scenes, const UiLooks& looks)
 
   renderer_.beginFrame();
   for (const CameraView* cam : cameras_) {
-    renderer_.beginScene(cameraParams(*cam, environment_));
+    FrameParams params = cameraParams(*cam, environment_);
+    applyDetail(detail, params);
+    renderer_.beginScene(params);
     for (const Item& it : items_) renderer_.draw(it.mesh, *it.material, it.model);
     renderer_.endScene();
   }

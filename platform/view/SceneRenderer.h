@@ -40,6 +40,16 @@ class SceneRenderer {
   /// Draws and shows the frame of these scenes (null entries are skipped).
   void render(std::span<Scene* const> scenes, const UiLooks& looks = {});
 
+  /// What the player's graphics settings take off every camera: the farthest anything is drawn,
+  /// in metres (0: as far as the camera sees; fog then ends there too, so nothing pops), and fog.
+  struct Detail {
+    float drawDistance = 0.0f;
+    bool fog = true;
+  };
+  Detail detail;
+  /// `p` with `detail` applied.
+  static void applyDetail(const Detail& detail, FrameParams& p);
+
   /// Drawn last, above the UI and its overlays.
   std::function<void(Renderer&)> overlay;
 
