@@ -5,10 +5,11 @@
 // rival, time left) and ends the run with status 1 when a level is not won. With
 // `--campaigns N` it opens level 1 again after level 20 and goes round N times in all (a soak
 // run), printing the resident memory after each campaign.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <unistd.h>
 #include <sstream>
 
 #include "app/AppModule.h"
@@ -37,14 +38,14 @@ class AutoplayModule : public AppModule {
  private:
   struct LevelRun {
     int level = 0;
-    double enteredAt = 0;     ///< loop time the scene became active
-    double limit = -1;        ///< the timer's limit, seconds
-    double finishedAt = -1;   ///< game time the player finished / the level completed
-    float timeLeft = -1;      ///< timer when the level was decided
-    double rivalGap = -1;     ///< first rival behind the player, seconds
+    double enteredAt = 0;    ///< loop time the scene became active
+    double limit = -1;       ///< the timer's limit, seconds
+    double finishedAt = -1;  ///< game time the player finished / the level completed
+    float timeLeft = -1;     ///< timer when the level was decided
+    double rivalGap = -1;    ///< first rival behind the player, seconds
     size_t finishersAtPlayer = 0;
     bool reported = false;
-    double decidedAt = -1;    ///< loop time the complete panel appeared
+    double decidedAt = -1;  ///< loop time the complete panel appeared
     double lastTap = -1;
   };
 
@@ -167,7 +168,8 @@ class AutoplayModule : public AppModule {
         call("GamePlayManager", "toMainMenu");
         return;
       }
-      std::printf("autoplay: campaign complete, game time %.1f s in %.1f s of loop time\n", Time::time(), now);
+      std::printf("autoplay: campaign complete, game time %.1f s in %.1f s of loop time\n", Time::time(),
+                  now);
       Application::quit();
       return;
     }

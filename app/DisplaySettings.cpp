@@ -48,7 +48,8 @@ void DisplaySettings::apply(Setting which) {
   SDL_Window* w = windowed_ ? SDL_GL_GetCurrentWindow() : nullptr;
   if (!w) return;
   const bool full = settings_.get(Setting::Fullscreen) != 0;
-  if (all || which == Setting::Fullscreen || which == Setting::WindowWidth || which == Setting::WindowHeight) {
+  if (all || which == Setting::Fullscreen || which == Setting::WindowWidth ||
+      which == Setting::WindowHeight) {
     if (SDL_SetWindowFullscreen(w, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
       Log::plain(std::string("Cannot switch fullscreen: ") + SDL_GetError());
     if (!full) {

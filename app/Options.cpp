@@ -57,7 +57,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   app.add_flag("--autoplay", o.autoplay, "The bot plays the whole campaign from the splash screen");
   auto* campaigns = app.add_option("--campaigns", o.campaigns,
                                    "With --autoplay: play the campaign N times over, from level 1 each time")
-                       ->check(CLI::Range(1, 1000));
+                        ->check(CLI::Range(1, 1000));
   std::string window;
   addDisplayFlags(app, o.display, window);
   app.add_option("--screenshot", shots, "T:FILE  write a PNG of the frame at loop time T (repeatable)");

@@ -13,9 +13,9 @@ struct ScreenshotRequest {
 /// Display and graphics flags: they override the stored settings for one run.
 struct DisplayFlags {
   bool fullscreen = false;
-  int windowWidth = 0;   ///< --window WxH; 0 when not given
+  int windowWidth = 0;  ///< --window WxH; 0 when not given
   int windowHeight = 0;
-  std::string quality;   ///< --quality low|medium|high; empty when not given
+  std::string quality;  ///< --quality low|medium|high; empty when not given
 };
 
 /// The command line of the `throttle` executable.

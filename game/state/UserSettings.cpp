@@ -50,9 +50,9 @@ const SettingDef kDefs[] = {
 static_assert(std::size(kDefs) == UserSettings::kCount);
 
 constexpr QualityPreset kPresets[] = {
-    {250, 35, 1, 0},   // low: holds 60 fps on a software renderer
-    {500, 70, 1, 0},   // medium
-    {1000, 100, 1, 4}, // high: everything the game draws
+    {250, 35, 1, 0},    // low: holds 60 fps on a software renderer
+    {500, 70, 1, 0},    // medium
+    {1000, 100, 1, 4},  // high: everything the game draws
 };
 
 bool isDetail(Setting s) {
@@ -106,8 +106,8 @@ UserSettings::UserSettings(SettingsStore& store, LogFn log) : store_(store), log
       continue;
     }
     if (log_)
-      log_("Setting " + std::string(d.key) + " (" + std::string(d.description) + ") holds " + std::to_string(v) +
-           ", which it cannot be: using its default " + std::to_string(d.def));
+      log_("Setting " + std::string(d.key) + " (" + std::string(d.description) + ") holds " +
+           std::to_string(v) + ", which it cannot be: using its default " + std::to_string(d.def));
     store_.setInt(std::string(d.key), d.def);
   }
 }

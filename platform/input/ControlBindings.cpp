@@ -14,21 +14,21 @@ Action conflict(const std::array<T, N>& bound, Action a) {
 }
 
 constexpr std::string_view kKeyNames[] = {
-    "?",      "Up",    "Down",  "Left",  "Right", "Enter", "Esc",  "Space", "Backspace", "Tab",   "L-Shift",
-    "R-Shift", "L-Ctrl", "R-Ctrl", "L-Alt", "R-Alt", "A",    "B",     "C",     "D",         "E",     "F",
-    "G",      "H",     "I",     "J",     "K",     "L",     "M",    "N",     "O",         "P",     "Q",
-    "R",      "S",     "T",     "U",     "V",     "W",     "X",    "Y",     "Z",         "0",     "1",
-    "2",      "3",     "4",     "5",     "6",     "7",     "8",    "9",     "F1",        "F2",    "F3",
-    "F4",     "F5",    "F6",    "F7",    "F8",    "F9",    "F10",  "F11",   "F12"};
+    "?",       "Up",     "Down",   "Left",  "Right", "Enter", "Esc", "Space", "Backspace", "Tab", "L-Shift",
+    "R-Shift", "L-Ctrl", "R-Ctrl", "L-Alt", "R-Alt", "A",     "B",   "C",     "D",         "E",   "F",
+    "G",       "H",      "I",      "J",     "K",     "L",     "M",   "N",     "O",         "P",   "Q",
+    "R",       "S",      "T",      "U",     "V",     "W",     "X",   "Y",     "Z",         "0",   "1",
+    "2",       "3",      "4",      "5",     "6",     "7",     "8",   "9",     "F1",        "F2",  "F3",
+    "F4",      "F5",     "F6",     "F7",    "F8",    "F9",    "F10", "F11",   "F12"};
 static_assert(std::size(kKeyNames) == static_cast<std::size_t>(Key::Count));
 
-constexpr std::string_view kPadNames[] = {"A",     "B",       "X",          "Y",           "Back",
-                                          "Start", "Guide",   "L-Stick",    "R-Stick",     "LB",
-                                          "RB",    "D-Up",    "D-Down",     "D-Left",      "D-Right"};
+constexpr std::string_view kPadNames[] = {"A",     "B",     "X",       "Y",       "Back",
+                                          "Start", "Guide", "L-Stick", "R-Stick", "LB",
+                                          "RB",    "D-Up",  "D-Down",  "D-Left",  "D-Right"};
 static_assert(std::size(kPadNames) == static_cast<std::size_t>(PadButton::Count));
 
-constexpr std::string_view kActionNames[] = {"Throttle", "Brake", "Steer left", "Steer right", "Reset to road",
-                                             "Pause"};
+constexpr std::string_view kActionNames[] = {"Throttle",    "Brake",         "Steer left",
+                                             "Steer right", "Reset to road", "Pause"};
 static_assert(std::size(kActionNames) == kActionCount);
 
 }  // namespace

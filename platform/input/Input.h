@@ -66,6 +66,8 @@ class Input {
 
   /// The back key was released this frame: Escape, pad B or Back, or an injected back key.
   bool backPressed() const { return back_; }
+  /// Takes this frame's back key for one screen, so the screens below it do not also see it.
+  void consumeBack() { back_ = false; }
 
   /// UI navigation steps this frame: arrows/WASD (with key repeat), D-pad, left-stick flicks.
   bool navUp() const;

@@ -226,7 +226,8 @@ def hud():
              id_="Dialog", align="right", bold=True),
         obj("minimapFrame", [rect(anchor=(1.0, 1.0), size=(250, 192), offset=(-24, -18)),
                              comp("UIImage", color=[1, 1, 1, 0.15])]),
-        button("pauseButton", "II", [bind("pauseGame")], anchor=(0.5, 0.0), size=(64, 56), offset=(0, 16)),
+        dict(button("pauseButton", "II", [bind("pauseGame")], anchor=(0.5, 0.0), size=(64, 56), offset=(0, 16)),
+             id="pauseButton"),
     ], id="mainCanvas")
 
 
@@ -243,6 +244,8 @@ def panels():
             button("resumeButton", "RESUME", [bind("resumeGame")], offset=row(0)),
             button("pauseRestartButton", "RESTART", [bind("restartGameWithAd")], offset=row(1)),
             button("pauseMenuButton", "MAIN MENU", [bind("toggleConfirmPanel", True)], offset=row(2)),
+            button("pauseOptionsButton", "OPTIONS", [bind("open", target="options/menu", component="OptionsMenu")],
+                   offset=row(3)),
         ]),
         panel("levelFailPanel", "LEVEL FAILED", [
             text("positionText2", "", size=(560, 120), offset=(0, -120), font=24, id_="positionText2",
@@ -473,7 +476,11 @@ def build():
         root, ids = level_root(n)
         roots.append(root)
         level_ids.append(ids)
-    objects = [obj("Environment", [comp("Environment")]),
+    # The Options screen comes first: it takes the back key before the level's components see it,
+    # and its pause control presses the HUD's pause button.
+    options = {"prefab": "options", "id": "options",
+               "set": {"menu": {"OptionsMenu": {"pauseButton": ref("pauseButton")}}}}
+    objects = [options, obj("Environment", [comp("Environment")]),
                obj("Music", [comp("AudioSource", clip="music", loop=True, playOnAwake=True)], tag="Music")]
     objects += manager(level_ids)
     objects += cameras()

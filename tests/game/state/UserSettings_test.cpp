@@ -59,8 +59,8 @@ TEST(UserSettings, ChangesAreStoredNotifiedAndKeptAcrossRunsButOverridesAreNot) 
     std::vector<Setting> heard;
     s.listeners.push_back([&](Setting c) { heard.push_back(c); });
     s.set(Setting::MusicVolume, 30);
-    s.set(Setting::MusicVolume, 30);  // no change, no second notice
-    s.set(Setting::EffectsVolume, -5);   // clamped to 0
+    s.set(Setting::MusicVolume, 30);    // no change, no second notice
+    s.set(Setting::EffectsVolume, -5);  // clamped to 0
     s.bind(Action::Throttle, Key::T);
     s.bind(Action::Pause, Key::Escape);  // refused: the back key stays the back key
     s.override(Setting::Fullscreen, 1);
