@@ -60,6 +60,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
                         ->check(CLI::Range(1, 1000));
   std::string window;
   addDisplayFlags(app, o.display, window);
+  auto* demo = app.add_flag(
+      "--demo", o.demo, "With --autoplay: one readable line per level as the bot plays, and a progress line");
   app.add_option("--screenshot", shots, "T:FILE  write a PNG of the frame at loop time T (repeatable)");
   try {
     app.parse(argc, argv);
@@ -97,6 +99,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   if (o.autoplay && (o.level || !o.scene.empty() || !o.script.empty())) {
     std::cerr << "--autoplay plays from the splash screen: it cannot be combined with --level, --scene or "
                  "--script\n";
+    return 2;
+  }
+  if (demo->count() && !o.autoplay) {
+    std::cerr << "--demo needs --autoplay\n";
     return 2;
   }
   if (campaigns->count() && !o.autoplay) {

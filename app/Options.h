@@ -35,6 +35,7 @@ struct Options {
   bool autopilot = false;
   bool autoplay = false;
   int campaigns = 1;  ///< --autoplay: campaigns played one after another in this process
+  bool demo = false;  ///< --autoplay: one readable line per level instead of the bot's report
   std::vector<ScreenshotRequest> screenshots;
   DisplayFlags display;
 };
