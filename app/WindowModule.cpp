@@ -79,10 +79,10 @@ class WindowModule : public AppModule {
   /// second of real time.
   void drawFps(Renderer& r) {
     if (!settings_ || !settings_->get(Setting::ShowFps)) return;
-    const auto now = Clock::now();
+    const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
     ++fpsFrames_;
-    if (fpsSince_ == Clock::time_point{}) fpsSince_ = now;
-    const double span = std::chrono::duration<double>(now - fpsSince_).count();
+    if (fpsSince_ < 0) fpsSince_ = now;
+    const double span = now - fpsSince_;
     if (span >= 1.0 || fpsText_.empty()) {
       fpsText_ = std::to_string(static_cast<int>(fpsFrames_ / std::max(span, 1e-3) + 0.5)) + " fps";
       if (span >= 1.0) {
@@ -183,7 +183,7 @@ class WindowModule : public AppModule {
   AdOverlay ads_;
   UserSettings* settings_ = nullptr;
   std::unique_ptr<DisplaySettings> display_;
-  Clock::time_point fpsSince_{};
+  double fpsSince_ = -1;  ///< steady-clock seconds the readout's count began
   int fpsFrames_ = 0;
   std::string fpsText_;
   Clock::time_point start_;
