@@ -227,8 +227,8 @@ class AutoplayModule : public AppModule {
         return;
       }
       if (demo_)
-        std::printf("All 20 levels won: %.0f s of play, run here in %.0f s of loop time.\n", Time::time(),
-                    now);
+        std::printf("All 20 levels won: %.0f minutes of play, run here in %.0f s.\n", Time::time() / 60.0,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count());
       else
         std::printf("autoplay: campaign complete, game time %.1f s in %.1f s of loop time\n", Time::time(),
                     now);
