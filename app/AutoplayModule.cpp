@@ -1,6 +1,6 @@
 // `--autoplay`: a bot that plays the whole campaign from the splash screen, as a player would:
-// accepts the consent panel, opens the level selection, picks the highest open level, taps
-// through the story, lets the autopilot ride, and moves on to the next level until level 20
+// accepts the consent panel, opens the level selection, picks the highest open level, lets the
+// autopilot tap through the story and ride, and moves on to the next level until level 20
 // is complete; then it quits. It prints one line per level (time used, lead over the best
 // rival, time left) and ends the run with status 1 when a level is not won. With
 // `--campaigns N` it opens level 1 again after level 20 and goes round N times in all (a soak
@@ -26,7 +26,6 @@
 #include "platform/app/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
-#include "platform/ui/Widgets.h"
 
 namespace tc {
 
@@ -62,7 +61,6 @@ class AutoplayModule : public AppModule {
     size_t finishersAtPlayer = 0;
     bool reported = false;
     double decidedAt = -1;  ///< loop time the complete panel appeared
-    double lastTap = -1;
   };
 
   Engine& engine() { return ctx_->engine; }
@@ -84,7 +82,6 @@ class AutoplayModule : public AppModule {
       sceneSince_ = now;
       acted_ = false;
       timer_ = nullptr;
-      dialogBox_ = nullptr;
       if (s->name() == "GamePlay") {
         run_ = LevelRun{};
         run_.level = GameConstants::activeLevel;
@@ -129,14 +126,7 @@ class AutoplayModule : public AppModule {
     if (!timer_) timer_ = engine().findObjectOfType<Timer>();
     Timer* timer = timer_;
     if (timer && timer->started() && !timer->stop) run_.limit = std::max<double>(run_.limit, timer->timeLeft);
-    // Tap through the story: each line gets a short read.
-    if (!dialogBox_) dialogBox_ = engine().find("dialogBox");
-    if (GameObject* box = dialogBox_; active(box) && now - run_.lastTap > 0.4) {
-      if (Button* b = box->getComponent<Button>(); b && b->interactable) {
-        run_.lastTap = now;
-        b->press();
-      }
-    }
+    // The story is tapped through by the autopilot itself.
     if (GameConstants::isLevelComplete && run_.finishedAt < 0) {
       run_.finishedAt = Time::time();
       run_.finishersAtPlayer = gpm->posOrder.size();
@@ -257,7 +247,6 @@ class AutoplayModule : public AppModule {
   bool acted_ = false;
   LevelRun run_;
   Timer* timer_ = nullptr;
-  GameObject* dialogBox_ = nullptr;
 };
 
 }  // namespace tc

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "game/play/GamePlayManager.h"
 #include "game/state/GameConstants.h"
 #include "game/world/AnimatorSlide.h"
+#include "game/world/DialogScript.h"
+#include "game/world/LevelData.h"
 #include "game/world/LevelManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/ClassRegistry.h"
@@ -21,6 +22,7 @@
 #include "platform/packages/RouteFollower.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/ui/Widgets.h"
 
 namespace tc {
 
@@ -48,6 +50,8 @@ constexpr float kSlowestPass = 6.0f;
 constexpr float kWatchRadius = 80.0f;
 /// Stretch of the road searched around the bike's last place each step, metres.
 constexpr float kSearchWindow = 60.0f;
+/// Game seconds each story line is shown before the bot taps on.
+constexpr double kReadFor = 0.4;
 
 float halfWidthOf(const GameObject& o) {
   float w = 0.5f;
@@ -99,19 +103,13 @@ void Autopilot::onDestroy() {
 bool Autopilot::loadRoad(int level) {
   Engine* e = Engine::current();
   if (!e) return false;
-  char name[32];
-  std::snprintf(name, sizeof name, "/levels/level%02d.json", level);
-  std::ifstream in(e->config().contentDir + name);
-  if (!in) return false;
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.contains("centerline") || !j["centerline"].is_array()) return false;
+  const auto data = LevelData::load(e->config().contentDir, level);
+  if (!data) return false;
   std::vector<glm::vec3> pts;
-  for (const auto& p : j["centerline"])
-    if (p.is_array() && p.size() >= 2 && p[0].is_number() && p[1].is_number())
-      pts.emplace_back(p[0].get<float>(), 0.0f, p[1].get<float>());
-  line_.set(pts, j.value("closed", false));
-  if (j.contains("width") && j["width"].is_number()) halfWidth_ = j["width"].get<float>() * 0.5f;
-  race_ = j.value("kind", std::string()) == "race";
+  for (const glm::vec2& p : data->centerline) pts.emplace_back(p.x, 0.0f, p.y);
+  line_.set(pts, data->closed);
+  halfWidth_ = data->width * 0.5f;
+  race_ = data->isRace();
   return !line_.empty();
 }
 
@@ -210,7 +208,29 @@ void Autopilot::apply(float throttle, float steer) {
   if (Input* in = Engine::current()->service<Input>()) in->setOverride(throttle, steer);
 }
 
+void Autopilot::tapThroughStory() {
+  Engine* e = Engine::current();
+  if (!e) return;
+  if (!gpm_) gpm_ = e->findObjectOfType<GamePlayManager>();
+  if (!gpm_) return;
+  GameObject* box = gpm_->dialogScript ? gpm_->dialogScript->dialogBox : nullptr;
+  const bool line = box && box->activeInHierarchy();
+  const bool help = gpm_->tutorialPanel && gpm_->tutorialPanel->activeInHierarchy();
+  if (!line && !help) {
+    lineSince_ = -1;
+    return;
+  }
+  const double now = Time::time();
+  if (lineSince_ < 0) lineSince_ = now;
+  if (now - lineSince_ < kReadFor) return;
+  lineSince_ = now;
+  // The first-run help covers the view; it is closed as a player would, with its button.
+  if (help) return gpm_->setTutorial();
+  if (Button* b = box->getComponent<Button>(); b && b->interactable) b->press();
+}
+
 void Autopilot::fixedUpdate() {
+  tapThroughStory();
   if (!prepared_ && !prepare()) return;
   if (!bike_->activeInHierarchy()) return;
   float dt = static_cast<float>(Time::fixedDeltaTime());

@@ -8,6 +8,7 @@
 #include "game/world/RoadsideBuilder.h"
 #include "game/world/TrackPath.h"
 #include "game/world/Weather.h"
+#include "platform/core/ContentError.h"
 #include "platform/packages/BikeController.h"
 #include "platform/view/MeshLibrary.h"
 #include "platform/view/MeshRenderer.h"
@@ -34,10 +35,13 @@ GameObject* part(TrackBuilder& b, const std::string& name) {
   return nullptr;
 }
 
-const MeshData& meshOf(GameObject& o) {
-  static const MeshData empty;
-  auto entry = MeshLibrary::find(o.getComponent<MeshRenderer>()->mesh);
-  return entry && !entry->parts.empty() ? entry->parts[0] : empty;
+/// The part's mesh with its cells put back together (positions only).
+MeshData meshOf(GameObject& o) {
+  MeshData all;
+  if (auto entry = MeshLibrary::find(o.getComponent<MeshRenderer>()->mesh))
+    for (const MeshData& cell : entry->parts)
+      all.positions.insert(all.positions.end(), cell.positions.begin(), cell.positions.end());
+  return all;
 }
 
 /// Nearest distance from any vertex of `mesh` at or below `below` metres up to the road's centre line.
@@ -72,7 +76,12 @@ TEST(LevelDataTest, ReadsTheKeysAndRejectsBrokenOnes) {
       {R"({"centerline": [[0, 0], [0, 9]], "width": "wide"})", "'width' must be a number"},
       {R"({"centerline": [[0, 0], [0, 9]], "width": 0})", "'width' must lie between"},
       {R"({"centerline": [[0, 0], [0, 9]], "closed": 1})", "'closed' must be true or false"},
-      {R"({"centerline": [[0, 0], [0, 9]], "theme": 4})", "'theme' must be a string"},
+      {R"({"centerline": [[0, 0], [0, 9]], "theme": 4})", "/theme: 'theme' must be a string"},
+      {R"({"centerline": [[0, 0], [0, 9]], "widht": 14})", "/widht: unknown key 'widht'"},
+      {R"({"centerline": [[0, 0], [0, 9]], "kind": "sprint"})", "/kind: unknown kind 'sprint'"},
+      {R"({"centerline": [[0, 0], [0, 9]], "seed": -1})", "/seed: 'seed' must be a whole number"},
+      {R"({"centerline": [[0, 0], [0, 9]], "level": 2.5})", "/level: 'level' must be a whole number"},
+      {R"({"centerline": [[0, 0], [0, 9]], "rivals": {}})", "/rivals: 'rivals' must be an array"},
   };
   for (const Case& c : bad) {
     std::string why;
@@ -81,7 +90,7 @@ TEST(LevelDataTest, ReadsTheKeysAndRejectsBrokenOnes) {
   }
   std::string why;
   EXPECT_FALSE(LevelData::load(kContent, 42, &why));
-  EXPECT_NE(why.find("level42.json: cannot open file"), std::string::npos) << why;
+  EXPECT_NE(why.find("level42.json: /: cannot open file"), std::string::npos) << why;
 }
 
 TEST(TrackPathTest, MeasuresWrapsAndFindsTheNearestRoad) {
@@ -205,7 +214,7 @@ TEST_F(TrackBuilderTest, SameSeedSameLookOtherSeedOtherLook) {
   EXPECT_NE(a, other);
 }
 
-TEST_F(TrackBuilderTest, NoUsableRoadBuildsNothingAndAwakeLogsBadData) {
+TEST_F(TrackBuilderTest, NoUsableRoadBuildsNothingAndAwakeFailsOnBadData) {
   auto& b = make("root").addComponent<TrackBuilder>();
   LevelData d = straightRide();
   d.centerline = {{3, 3}};
@@ -215,10 +224,13 @@ TEST_F(TrackBuilderTest, NoUsableRoadBuildsNothingAndAwakeLogsBadData) {
   GameObject& holder = make("missing");
   holder.setActive(false);
   holder.addComponent<TrackBuilder>().level = 42;
-  holder.setActive(true);
-  EXPECT_TRUE(std::any_of(logLines.begin(), logLines.end(), [](const std::string& l) {
-    return l.find("track: ") == 0 && l.find("level42.json") != l.npos;
-  }));
+  // A level without its road cannot be played: the load fails like one of a bad scene.
+  try {
+    holder.setActive(true);
+    ADD_FAILURE() << "no error for a missing level file";
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("level42.json"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(TrackBuilderTest, ABikeRidingOffTheRoadIsStoppedByTheBarrier) {
@@ -268,11 +280,22 @@ TEST_F(TrackBuilderTest, WeatherChangesTheSkyAndRainFallsAroundTheCamera) {
   holder.setActive(true);
   EXPECT_LT(env.fogEnd, clearFog);
   ASSERT_NE(rain.particles(), nullptr);
-  EXPECT_NE(MeshLibrary::find("weather/rain"), nullptr);
   frames(2);
   glm::vec3 p0 = rain.particles()->transform().position();
   EXPECT_FLOAT_EQ(p0.x, 10);
   EXPECT_FLOAT_EQ(p0.z, 20);
+  // Streaks are quads, each turned about the vertical to face the camera and kept upright.
+  const auto& streaks = rain.particles()->getComponent<MeshRenderer>()->instances;
+  ASSERT_GT(streaks.size(), 1000u);
+  for (size_t i = 0; i < streaks.size(); i += 97) {
+    const glm::mat4 world = rain.particles()->transform().worldMatrix() * streaks[i];
+    const glm::vec3 facing = -glm::normalize(glm::vec3(world[2]));  // the quad's front, -z
+    glm::vec3 toCamera = glm::vec3(10, 3, 20) - glm::vec3(world[3]);
+    toCamera.y = 0;
+    EXPECT_GT(glm::dot(facing, glm::normalize(toCamera)), 0.999f) << i;
+    EXPECT_NEAR(world[1].x, 0.0f, 1e-5f);
+    EXPECT_NEAR(world[1].z, 0.0f, 1e-5f);
+  }
   frames(3);
   EXPECT_LT(rain.particles()->transform().position().y, p0.y);  // falling
 
