@@ -154,18 +154,23 @@ void OptionsMenu::step(const std::string& row, int dir) {
 }
 
 void OptionsMenu::rebindKey(const std::string& action) {
-  MenuControls::click(btnSound);
-  const Action a = actionOf(action);
-  if (a == Action::Count) return;
-  wait_ = Wait::Key;
-  waitAction_ = a;
-  waitFrom_ = Engine::current() ? Engine::current()->frame() : 0;
-  refresh();
+  startWait(action, Wait::Key);
 }
 
 void OptionsMenu::rebindPad(const std::string& action) {
-  rebindKey(action);
-  if (wait_ == Wait::Key) wait_ = Wait::Pad;
+  startWait(action, Wait::Pad);
+}
+
+void OptionsMenu::startWait(const std::string& action, Wait kind) {
+  // While waiting, the key or pad button pressed is the answer, even when it also presses the
+  // focused control (pad A, a click): that press must not start the wait over.
+  if (wait_ != Wait::None) return;
+  MenuControls::click(btnSound);
+  const Action a = actionOf(action);
+  if (a == Action::Count) return;
+  wait_ = kind;
+  waitAction_ = a;
+  waitFrom_ = Engine::current() ? Engine::current()->frame() : 0;
   refresh();
 }
 

@@ -55,6 +55,7 @@ class OptionsMenu : public Component {
   enum class Wait { None, Key, Pad };
   UserSettings* settings() const;
   void step(const std::string& row, int direction);
+  void startWait(const std::string& action, Wait kind);
   void refresh();
   void gather(GameObject& o);
 

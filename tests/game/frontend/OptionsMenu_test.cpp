@@ -2,9 +2,12 @@
 // ranges and show them as the player reads them.
 #include "game/frontend/OptionsMenu.h"
 
+#include <SDL.h>
+
 #include "FrontendFixture.h"
 #include "game/state/UserSettings.h"
 #include "platform/core/Value.h"
+#include "platform/input/Input.h"
 #include "platform/ui/Widgets.h"
 
 namespace tc::test {
@@ -82,6 +85,44 @@ TEST_F(OptionsMenuTest, ConflictsAreShownInRedAndResetToDefaultsClearsThem) {
   menu->resetControls();
   EXPECT_EQ(brake->text, "Down");
   EXPECT_EQ(brake->color, Colors::white);
+}
+
+TEST_F(OptionsMenuTest, PadButtonsBindEvenTheConfirmAndBackButtons) {
+  menu->showTab(3);
+  std::vector<SDL_Event> pending;
+  std::string repress;  // the control pad A presses in the same frame, as the UI does
+  // Events land in the next frame, after the input's start of frame, as the window's would.
+  engine().preFrameHooks().push_back([&] {
+    for (SDL_Event& e : pending) app().input().handleSdlEvent(&e);
+    pending.clear();
+    if (!repress.empty()) menu->rebindPad(repress);
+    repress.clear();
+  });
+  auto pad = [&](SDL_GameControllerButton b, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.which = 3;
+    e.cbutton.button = static_cast<Uint8>(b);
+    pending.push_back(e);
+    frame();
+  };
+  menu->rebindPad("resetToRoad");
+  frame();
+  repress = "resetToRoad";  // pad A also presses the focused control: that must not restart the wait
+  pad(SDL_CONTROLLER_BUTTON_A, true);
+  pad(SDL_CONTROLLER_BUTTON_A, false);
+  EXPECT_EQ(settings->bindings().pad(Action::ResetToRoad), PadButton::A);
+  EXPECT_EQ(object("pad.resetToRoadValue")->getComponent<Text>()->text, "A (also Throttle)");
+
+  menu->rebindPad("pause");
+  frame();
+  pad(SDL_CONTROLLER_BUTTON_B, true);
+  pad(SDL_CONTROLLER_BUTTON_B, false);  // B's release is the back button's: it belongs to the binding
+  EXPECT_EQ(settings->bindings().pad(Action::Pause), PadButton::B);
+  EXPECT_TRUE(menu->isOpen());
+  pad(SDL_CONTROLLER_BUTTON_B, true);
+  pad(SDL_CONTROLLER_BUTTON_B, false);  // a later B goes back as ever
+  EXPECT_FALSE(menu->isOpen());
 }
 
 TEST_F(OptionsMenuTest, BackClosesTheScreenAndNotTheMenuBelowIt) {
