@@ -6,6 +6,7 @@
 
 #include "game/state/UserSettings.h"
 #include "platform/core/Log.h"
+#include "platform/render/Renderer.h"
 #include "platform/view/SceneRenderer.h"
 
 namespace tc {
@@ -42,7 +43,7 @@ DisplaySettings::DisplaySettings(UserSettings& settings, SceneRenderer* scene, b
 void DisplaySettings::apply(Setting which) {
   const bool all = which == Setting::Count;
   if (scene_) {
-    scene_->detail.drawDistance = static_cast<float>(settings_.get(Setting::DrawDistance));
+    scene_->renderer().setDrawDistance(static_cast<float>(settings_.get(Setting::DrawDistance)));
     scene_->detail.fog = settings_.get(Setting::Fog) != 0;
   }
   SDL_Window* w = windowed_ ? SDL_GL_GetCurrentWindow() : nullptr;

@@ -139,7 +139,7 @@ void heaviestLevelAt(benchmark::State& state, const std::string& quality) {
   if (!app) return state.SkipWithError("the level did not start");
   SceneRenderer view(*r);
   if (auto* s = app->engine().service<UserSettings>()) {
-    view.detail.drawDistance = static_cast<float>(s->get(Setting::DrawDistance));
+    r->setDrawDistance(static_cast<float>(s->get(Setting::DrawDistance)));
     view.detail.fog = s->get(Setting::Fog) != 0;
   }
   // Warm-up: uploads, shader variants, buffer growth; then into the level.
@@ -170,6 +170,7 @@ void heaviestLevelAt(benchmark::State& state, const std::string& quality) {
   app->shutdown();
   Trace::setWriter({});
   TrackBuilder::sceneryDensity = 1.0f;
+  r->setDrawDistance(0.0f);
 }
 
 void BM_HeaviestLevel(benchmark::State& state) {

@@ -48,14 +48,6 @@ FrameParams SceneRenderer::cameraParams(const CameraView& camera, const Environm
 }
 
 void SceneRenderer::applyDetail(const Detail& d, FrameParams& p) {
-  if (d.drawDistance > 0.0f && p.camera.farPlane > d.drawDistance) {
-    p.camera.farPlane = std::max(d.drawDistance, p.camera.nearPlane * 2.0f);
-    if (p.fogEnd > p.fogStart && p.fogEnd > p.camera.farPlane) {
-      const float share = p.camera.farPlane / p.fogEnd;
-      p.fogStart *= share;
-      p.fogEnd = p.camera.farPlane;
-    }
-  }
   if (!d.fog) p.fogStart = p.fogEnd = 0.0f;
 }
 

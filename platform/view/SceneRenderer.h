@@ -40,10 +40,10 @@ class SceneRenderer {
   /// Draws and shows the frame of these scenes (null entries are skipped).
   void render(std::span<Scene* const> scenes, const UiLooks& looks = {});
 
-  /// What the player's graphics settings take off every camera: the farthest anything is drawn,
-  /// in metres (0: as far as the camera sees; fog then ends there too, so nothing pops), and fog.
+  /// The player's graphics settings that act on the scene's looks (the draw distance is the
+  /// renderer's own): without fog, the theme's and weather's fog is left out, and only the
+  /// renderer's haze at the draw distance remains.
   struct Detail {
-    float drawDistance = 0.0f;
     bool fog = true;
   };
   Detail detail;
