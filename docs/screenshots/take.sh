@@ -24,6 +24,10 @@ shot options_graphics 3.0 'at 0.3 press tutorialOkButton\nat 1.0 press pauseButt
 shot rider_selection 1.5 'at 0.5 press closeButton\nat 0.7 press closeButton\nat 0.9 call CharacterSelection.nextCar\n' \
   --scene CharacterSelection
 shot level_selection 1.0 '' --scene LevelSelection
-shot story 4.6 'at 0.3 press tutorialOkButton\n' --level 2 --rider 3
-shot race 14 'at 0.3 press tutorialOkButton\nat 0.3 drive 1 0\n' --level 7 --rider 8
+shot story 4.6 '' --level 2 --rider 3
+shot countdown 2.6 '' --level 7 --rider 8
+shot race 22 'at 0.3 press tutorialOkButton\nat 5.1 autopilot on\n' --level 7 --rider 8
+shot race_complete 121 'at 0.3 press tutorialOkButton\n' --level 7 --rider 8 --autopilot
+shot race_failed 131 'at 0.3 press tutorialOkButton\nat 125 warp tag:lap\nat 125.5 warp tag:mid\nat 126 warp tag:lap\nat 126.5 warp start\n' \
+  --level 7 --rider 8
 shot ride_traffic 9 'at 0.3 press tutorialOkButton\nat 0.3 drive 1 0\n' --level 8 --rider 6
