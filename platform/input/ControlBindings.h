@@ -17,8 +17,11 @@ inline constexpr std::size_t kActionCount = static_cast<std::size_t>(Action::Cou
 /// the triggers always steer, open the throttle and brake on top of these.
 struct ControlBindings {
   std::array<Key, kActionCount> keys{Key::Up, Key::Down, Key::Left, Key::Right, Key::R, Key::P};
-  std::array<PadButton, kActionCount> pads{PadButton::A,         PadButton::B, PadButton::DPadLeft,
-                                           PadButton::DPadRight, PadButton::Y, PadButton::Start};
+  /// Steering buttons are the shoulders, not the D-pad: the D-pad brings up the menus' focus,
+  /// which pad A (the throttle) would then press.
+  std::array<PadButton, kActionCount> pads{
+      PadButton::A, PadButton::B,    PadButton::LeftShoulder, PadButton::RightShoulder,
+      PadButton::Y, PadButton::Start};
   /// Stick travel ignored around the centre, as a share of full travel (0..0.9).
   float deadZone = 0.2f;
 
