@@ -184,6 +184,11 @@ void GamePlayManager::LevelComplete() {
 
 void GamePlayManager::nextLevel() {
   int& level = GameConstants::activeLevel;
+  // Beyond the last level there is nothing to unlock, and a stored count must never wrap.
+  if (!levelInRange(level)) {
+    Log::error("nextLevel: no level " + std::to_string(level) + " to complete");
+    return;
+  }
   if (level % 4 == 0 && level >= 4 && level <= 20) {
     setActive(unlockPanel, true);
     Prefs::setInt(GameConstants::carKey(level / 4), 1);
@@ -264,6 +269,9 @@ void GamePlayManager::restartGameWithAd() {
 
 void GamePlayManager::gotoLevelSelection() {
   click();
+  // Offered from the failure and pause panels too, where the clock stands still: the delayed
+  // load below counts game time and would never come.
+  Time::setTimeScale(1);
   setActive(loadingPanel, true);
   invoke("game", 3.0);
   VorlAdHandler::showMREC();

@@ -66,8 +66,11 @@ class Input {
 
   /// The back key was released this frame: Escape, pad B or Back, or an injected back key.
   bool backPressed() const { return back_; }
-  /// Takes this frame's back key for one screen, so the screens below it do not also see it.
-  void consumeBack() { back_ = false; }
+  /// The back key came from something other than the pad's B alone (Escape, Back, injected).
+  bool backPressedNotPadB() const { return backNotPadB_; }
+  /// Something on top (a full-screen ad, a panel's close control) took this frame's back key:
+  /// nothing below sees it.
+  void consumeBack();
 
   /// UI navigation steps this frame: arrows/WASD (with key repeat), D-pad, left-stick flicks.
   bool navUp() const;
@@ -110,6 +113,7 @@ class Input {
   std::bitset<NavCount> nav_;
   int mouseX_ = 0, mouseY_ = 0, mouseDx_ = 0, mouseDy_ = 0;
   bool back_ = false;
+  bool backNotPadB_ = false;
   bool override_ = false;
   float overrideThrottle_ = 0.0f, overrideSteer_ = 0.0f;
   Gamepads pads_;

@@ -103,9 +103,11 @@ def text(name, s, anchor=(0.5, 0.5), size=(400, 40), offset=(0, 0), font=28, col
     return obj(name, [rect(anchor, size, offset), t], id=id_, active=active)
 
 
-def button(name, label, bindings, anchor=(0.5, 0.5), size=(220, 56), offset=(0, 0), color=(0.95, 0.6, 0.1, 1)):
+def button(name, label, bindings, anchor=(0.5, 0.5), size=(220, 56), offset=(0, 0), color=(0.95, 0.6, 0.1, 1),
+           **keys):
+    """`keys`: the Button's keyboard fields (backKey, backKeyPadB, autoFocus)."""
     return obj(name, [rect(anchor, size, offset), comp("UIImage", color=list(color)),
-                      comp("Button", onClick=bindings)],
+                      comp("Button", onClick=bindings, **keys)],
                [text(name + "Label", label, size=size, font=24, color=(0.08, 0.08, 0.1, 1), bold=True)])
 
 
@@ -234,7 +236,8 @@ def hud():
     place = text("Dialog", "%dTH" % START_PLACE, anchor=(0.0, 0.0), size=(150, 60), offset=(16, 12), font=48,
                  id_="Dialog", bold=True)
     place["components"].insert(1, comp("UIImage", color=plate))  # hidden with the place in rides
-    return obj("mainCanvas", [comp("Canvas", sortOrder=0)], [
+    # No keyboard focus of its own (the arrows steer); Esc pauses, the pad's B brakes.
+    return obj("mainCanvas", [comp("Canvas", sortOrder=0, autoFocus=False)], [
         place,
         obj("lapPlate", [rect(anchor=(0.0, 0.0), size=(290, 44), offset=(16, 80)), comp("UIImage", color=plate)], [
             text("lapLabel", "LAP", anchor=(0.0, 0.5), size=(150, 40), offset=(0, 0), font=24, id_="lapLabel",
@@ -246,8 +249,8 @@ def hud():
             text("speedText", "0 km/h", anchor=(0.0, 0.5), size=(230, 56), offset=(12, 0), font=42,
                  id_="speedText", align="left", bold=True),
         ]),
-        dict(button("pauseButton", "II", [bind("pauseGame")], anchor=(1.0, 0.0), size=(64, 56), offset=(-24, 16)),
-             id="pauseButton"),
+        dict(button("pauseButton", "II", [bind("pauseGame")], anchor=(1.0, 0.0), size=(64, 56), offset=(-24, 16),
+                    backKey=True, backKeyPadB=False), id="pauseButton"),
     ], id="mainCanvas")
 
 
@@ -262,7 +265,7 @@ def panels():
         text("objTxt", "", anchor=(0.5, 0.0), size=(900, 50), offset=(0, 90), font=34, id_="objTxt",
              active=False, color=(1, 0.9, 0.3, 1), bold=True),
         panel("pausePanel", "PAUSED", [
-            button("resumeButton", "RESUME", [bind("resumeGame")], offset=row(0)),
+            button("resumeButton", "RESUME", [bind("resumeGame")], offset=row(0), backKey=True, autoFocus=True),
             button("pauseRestartButton", "RESTART", [bind("restartGameWithAd")], offset=row(1)),
             button("pauseMenuButton", "MAIN MENU", [bind("toggleConfirmPanel", True)], offset=row(2)),
             button("pauseOptionsButton", "OPTIONS", [bind("open", target="options/menu", component="OptionsMenu")],
@@ -280,7 +283,7 @@ def panels():
             button("retryButton", "RETRY", [bind("restartGame")], offset=(-150, 130)),
             button("skipButton", "SKIP LEVEL", [bind("ShowRewardedAd")], offset=(150, 130)),
             button("vehicleButton", "CHANGE BIKE", [bind("toVehicleSelection")], offset=(-150, 200)),
-            button("failMenuButton", "MAIN MENU", [bind("toMainMenuWithAd")], offset=(150, 200)),
+            button("failMenuButton", "MAIN MENU", [bind("toMainMenuWithAd")], offset=(150, 200), backKey=True),
         ], size=(640, 600)),
         panel("levelCompletePanel", "LEVEL COMPLETE", [
             text("raceTimeText", "", size=(280, 40), offset=(-130, -184), font=30, id_="raceTimeText",
@@ -297,29 +300,30 @@ def panels():
                 [text("nextBtnLabel", "NEXT LEVEL", size=(220, 56), font=24, color=(0.08, 0.08, 0.1, 1),
                       bold=True)], id="nextBtn"),
             button("replayButton", "REPLAY", [bind("restartGame")], offset=(-150, 200)),
-            button("completeMenuButton", "MAIN MENU", [bind("toMainMenu")], offset=(150, 200)),
+            button("completeMenuButton", "MAIN MENU", [bind("toMainMenu")], offset=(150, 200), backKey=True),
         ], size=(640, 600)),
         panel("unlockPanel", "NEW BIKE UNLOCKED!", [
-            button("unlockOkButton", "GREAT", [bind("toggleUnlockPanel", False)], offset=row(1)),
+            button("unlockOkButton", "GREAT", [bind("toggleUnlockPanel", False)], offset=row(1), backKey=True),
         ]),
         panel("rateUsPanel", "ENJOYING THE RIDE?", [
             button("rateButton", "RATE US", [bind("RateUs")], offset=row(0)),
-            button("rateLaterButton", "LATER", [bind("toggleRatePanel", False)], offset=row(1)),
+            button("rateLaterButton", "LATER", [bind("toggleRatePanel", False)], offset=row(1), backKey=True),
         ]),
         panel("confirmPanel", "LEAVE THIS LEVEL?", [
             button("confirmYesButton", "YES", [bind("toMainMenu")], offset=(-150, 60)),
-            button("confirmNoButton", "NO", [bind("toggleConfirmPanel", False)], offset=(150, 60)),
+            button("confirmNoButton", "NO", [bind("toggleConfirmPanel", False)], offset=(150, 60),
+                   backKey=True, autoFocus=True),
         ]),
-        # The first-run help: a box low on the screen, clear of the speed and the minimap, shown
-        # while the countdown runs (or as a ride starts); the road stays in view.
-        obj("tutorialPanel", [rect(anchor=(0.5, 1.0), size=(700, 170), offset=(0, -24)),
+        # The first-run help: a box low on the screen, clear of the speed, the minimap and the
+        # banner's slot, shown while the countdown runs (or as a ride starts); the road stays in view.
+        obj("tutorialPanel", [rect(anchor=(0.5, 1.0), size=(700, 170), offset=(0, -64)),
                               comp("UIImage", color=[0.08, 0.09, 0.13, 0.9])], [
             text("tutorialTitle", "HOW TO RIDE", anchor=(0.5, 0.0), size=(660, 40), offset=(0, 10), font=28,
                  bold=True),
-            text("tutorialText", "Arrows or left stick: throttle, brake and steer. Esc: back.",
+            text("tutorialText", "Arrows or left stick: throttle, brake and steer. Esc: pause.",
                  size=(660, 50), offset=(0, -10), font=20),
             button("tutorialOkButton", "GOT IT", [bind("setTutorial")], anchor=(0.5, 1.0), size=(180, 44),
-                   offset=(0, -12)),
+                   offset=(0, -12), backKey=True),
         ], id="tutorialPanel", active=False),
         panel("loadingPanel", "LOADING...", [], color=(0, 0, 0, 0.95)),
     ])
@@ -327,11 +331,11 @@ def panels():
 
 def story_boxes():
     return obj("storyCanvas", [comp("Canvas", sortOrder=15)], [
-        obj("dialogBox", [rect(anchor=(0.5, 1.0), size=(1100, 150), offset=(0, -30)),
+        obj("dialogBox", [rect(anchor=(0.5, 1.0), size=(1100, 150), offset=(0, -64)),
                           comp("UIImage", color=[0.05, 0.05, 0.08, 0.85]),
                           comp("Button", onClick=[bind("setGameCounter")])],
             [text("dialogText", "", size=(1060, 120), font=28, id_="dialogText", align="left"),
-             text("dialogHint", "tap to continue", anchor=(1.0, 1.0), size=(240, 28), offset=(-16, -8), font=18,
+             text("dialogHint", "click or press Enter", anchor=(1.0, 1.0), size=(240, 28), offset=(-16, -8), font=18,
                   color=(0.8, 0.8, 0.8, 1), align="right")],
             id="dialogBox", active=False),
         # Shown above the dialogue box on a replay of the level (the manager decides).
