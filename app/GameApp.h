@@ -54,7 +54,8 @@ class GameApp {
   int exit_ = 0;
 };
 
-/// The content folder: --content, else the source tree's content/, else next to the executable.
+/// The content folder: --content, else share/throttle-city beside an installed executable, else
+/// the content/ of the source tree a build folder lies in.
 std::string findContentDir(const std::string& option);
 
 }  // namespace tc

@@ -11,8 +11,10 @@
 #include <thread>
 
 #include "app/AppModule.h"
+#include "app/DisplaySettings.h"
 #include "app/GameApp.h"
 #include "game/services/cpManager.h"
+#include "game/state/UserSettings.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
@@ -65,6 +67,8 @@ class WindowModule : public AppModule {
 
     RendererConfig config;
     config.headless = headless_;
+    settings_ = ctx.engine.service<UserSettings>();
+    if (settings_) config.vsync = settings_->get(Setting::Vsync) != 0;
     std::string why;
     renderer_ = Renderer::create(config, &why);
     if (!renderer_) {
@@ -75,8 +79,17 @@ class WindowModule : public AppModule {
       std::cerr << "No window (" << why << "): running without drawing.\n";
     } else {
       scene_ = std::make_unique<SceneRenderer>(*renderer_, findContentDir(ctx.options.contentDir));
-      scene_->overlay = [this](Renderer& r) { ads_.draw(r); };
+      scene_->overlay = [this](Renderer& r) {
+        ads_.draw(r);
+        drawFps(r);
+      };
       ads_.creative = promotedCreative;
+    }
+    if (settings_) {
+      display_ = std::make_unique<DisplaySettings>(*settings_, scene_.get(), !headless_ && renderer_);
+      if (!headless_ && renderer_) settings_->windowSizes = DisplaySettings::windowSizes();
+      display_->apply(Setting::Count);
+      settings_->listeners.push_back([this](Setting which) { display_->apply(which); });
     }
     Engine& engine = ctx.engine;
     Input& input = ctx.input;
@@ -92,6 +105,25 @@ class WindowModule : public AppModule {
     engine.preFrameHooks().push_back([this, &engine, &input] { handleUi(engine, input); });
     engine.lateFrameHooks().push_back([this, &engine] { draw(engine); });
     return true;
+  }
+
+  /// The frame-rate readout, top right, when the player asked for it: frames drawn in the last
+  /// second of real time.
+  void drawFps(Renderer& r) {
+    if (!settings_ || !settings_->get(Setting::ShowFps)) return;
+    const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    ++fpsFrames_;
+    if (fpsSince_ < 0) fpsSince_ = now;
+    const double span = now - fpsSince_;
+    if (span >= 1.0 || fpsText_.empty()) {
+      fpsText_ = std::to_string(static_cast<int>(fpsFrames_ / std::max(span, 1e-3) + 0.5)) + " fps";
+      if (span >= 1.0) {
+        fpsFrames_ = 0;
+        fpsSince_ = now;
+      }
+    }
+    r.drawRect(1170, 6, 104, 30, {0, 0, 0, 0.55f});
+    r.drawText(fpsText_, 1266, 10, 20, {1, 1, 0.6f, 1}, TextAlign::Right);
   }
 
   void shutdown() override {
@@ -203,6 +235,11 @@ class WindowModule : public AppModule {
   UiLayout backLayout_;
   UiInput ui_;
   AdOverlay ads_;
+  UserSettings* settings_ = nullptr;
+  std::unique_ptr<DisplaySettings> display_;
+  double fpsSince_ = -1;  ///< steady-clock seconds the readout's count began
+  int fpsFrames_ = 0;
+  std::string fpsText_;
   Clock::time_point start_;
   int64_t frames_ = 0;
   int skipped_ = 0;
