@@ -1,14 +1,15 @@
 // `--autoplay`: a bot that plays the whole campaign from the splash screen, as a player would:
-// accepts the consent panel, opens the level selection, picks the highest open level, taps
-// through the story, lets the autopilot ride, and moves on to the next level until level 20
+// accepts the consent panel, opens the level selection, picks the highest open level, lets the
+// autopilot tap through the story and ride, and moves on to the next level until level 20
 // is complete; then it quits. It prints one line per level (time used, lead over the best
 // rival, time left) and ends the run with status 1 when a level is not won. With
 // `--campaigns N` it opens level 1 again after level 20 and goes round N times in all (a soak
 // run), printing the resident memory after each campaign.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <unistd.h>
 #include <sstream>
 
 #include "app/AppModule.h"
@@ -19,7 +20,6 @@
 #include "platform/app/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
-#include "platform/ui/Widgets.h"
 
 namespace tc {
 
@@ -37,15 +37,14 @@ class AutoplayModule : public AppModule {
  private:
   struct LevelRun {
     int level = 0;
-    double enteredAt = 0;     ///< loop time the scene became active
-    double limit = -1;        ///< the timer's limit, seconds
-    double finishedAt = -1;   ///< game time the player finished / the level completed
-    float timeLeft = -1;      ///< timer when the level was decided
-    double rivalGap = -1;     ///< first rival behind the player, seconds
+    double enteredAt = 0;    ///< loop time the scene became active
+    double limit = -1;       ///< the timer's limit, seconds
+    double finishedAt = -1;  ///< game time the player finished / the level completed
+    float timeLeft = -1;     ///< timer when the level was decided
+    double rivalGap = -1;    ///< first rival behind the player, seconds
     size_t finishersAtPlayer = 0;
     bool reported = false;
-    double decidedAt = -1;    ///< loop time the complete panel appeared
-    double lastTap = -1;
+    double decidedAt = -1;  ///< loop time the complete panel appeared
   };
 
   Engine& engine() { return ctx_->engine; }
@@ -67,7 +66,6 @@ class AutoplayModule : public AppModule {
       sceneSince_ = now;
       acted_ = false;
       timer_ = nullptr;
-      dialogBox_ = nullptr;
       if (s->name() == "GamePlay") {
         run_ = LevelRun{};
         run_.level = GameConstants::activeLevel;
@@ -108,14 +106,7 @@ class AutoplayModule : public AppModule {
     if (!timer_) timer_ = engine().findObjectOfType<Timer>();
     Timer* timer = timer_;
     if (timer && timer->started() && !timer->stop) run_.limit = std::max<double>(run_.limit, timer->timeLeft);
-    // Tap through the story: each line gets a short read.
-    if (!dialogBox_) dialogBox_ = engine().find("dialogBox");
-    if (GameObject* box = dialogBox_; active(box) && now - run_.lastTap > 0.4) {
-      if (Button* b = box->getComponent<Button>(); b && b->interactable) {
-        run_.lastTap = now;
-        b->press();
-      }
-    }
+    // The story is tapped through by the autopilot itself.
     if (GameConstants::isLevelComplete && run_.finishedAt < 0) {
       run_.finishedAt = Time::time();
       run_.finishersAtPlayer = gpm->posOrder.size();
@@ -167,7 +158,8 @@ class AutoplayModule : public AppModule {
         call("GamePlayManager", "toMainMenu");
         return;
       }
-      std::printf("autoplay: campaign complete, game time %.1f s in %.1f s of loop time\n", Time::time(), now);
+      std::printf("autoplay: campaign complete, game time %.1f s in %.1f s of loop time\n", Time::time(),
+                  now);
       Application::quit();
       return;
     }
@@ -189,7 +181,6 @@ class AutoplayModule : public AppModule {
   bool acted_ = false;
   LevelRun run_;
   Timer* timer_ = nullptr;
-  GameObject* dialogBox_ = nullptr;
 };
 
 }  // namespace tc

@@ -106,6 +106,8 @@ class WindowModule : public AppModule {
     const bool shotDue = !shots_.empty() && shots_.front().time <= loop + 1e-9;
     bool drawn = false;
     if (scene_ && (shotDue || (!headless_ && !behind()))) {
+      // A screenshot is of the offscreen frame, the same windowed or headless.
+      if (shotDue && renderer_) renderer_->keepNextFrame();
       scene_->render(engine, headless_ ? UiLooks{} : ui_.looks(scene_->layout()));
       drawn = true;
     }

@@ -8,6 +8,7 @@
 #include "game/play/GamePlayManager.h"
 #include "game/state/GameConstants.h"
 #include "game/world/AnimatorSlide.h"
+#include "game/world/DialogScript.h"
 #include "game/world/LevelData.h"
 #include "game/world/LevelManager.h"
 #include "platform/anim/Animator.h"
@@ -21,6 +22,7 @@
 #include "platform/packages/RouteFollower.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/ui/Widgets.h"
 
 namespace tc {
 
@@ -48,6 +50,8 @@ constexpr float kSlowestPass = 6.0f;
 constexpr float kWatchRadius = 80.0f;
 /// Stretch of the road searched around the bike's last place each step, metres.
 constexpr float kSearchWindow = 60.0f;
+/// Game seconds each story line is shown before the bot taps on.
+constexpr double kReadFor = 0.4;
 
 float halfWidthOf(const GameObject& o) {
   float w = 0.5f;
@@ -204,7 +208,29 @@ void Autopilot::apply(float throttle, float steer) {
   if (Input* in = Engine::current()->service<Input>()) in->setOverride(throttle, steer);
 }
 
+void Autopilot::tapThroughStory() {
+  Engine* e = Engine::current();
+  if (!e) return;
+  if (!gpm_) gpm_ = e->findObjectOfType<GamePlayManager>();
+  if (!gpm_) return;
+  GameObject* box = gpm_->dialogScript ? gpm_->dialogScript->dialogBox : nullptr;
+  const bool line = box && box->activeInHierarchy();
+  const bool help = gpm_->tutorialPanel && gpm_->tutorialPanel->activeInHierarchy();
+  if (!line && !help) {
+    lineSince_ = -1;
+    return;
+  }
+  const double now = Time::time();
+  if (lineSince_ < 0) lineSince_ = now;
+  if (now - lineSince_ < kReadFor) return;
+  lineSince_ = now;
+  // The first-run help covers the view; it is closed as a player would, with its button.
+  if (help) return gpm_->setTutorial();
+  if (Button* b = box->getComponent<Button>(); b && b->interactable) b->press();
+}
+
 void Autopilot::fixedUpdate() {
+  tapThroughStory();
   if (!prepared_ && !prepare()) return;
   if (!bike_->activeInHierarchy()) return;
   float dt = static_cast<float>(Time::fixedDeltaTime());

@@ -21,6 +21,8 @@ class GamePlayManager;
 /// along the road where the road leads there; it steers round obstacles (tag "obstacle") and
 /// traffic (tag "Enemy"), or brakes behind them when there is no room. A bike that is stuck
 /// against something backs off and tries again. A crashed or held bike gets no throttle.
+/// Story dialogue and the first-run help are tapped through, each after a short read, so any
+/// level can be played from its start by the bot alone.
 ///
 /// The road comes from the level's data (content/levels/levelNN.json: its centre line, width and
 /// whether it is a closed lap), else from the level's "racingLine" path object.
@@ -51,6 +53,8 @@ class Autopilot : public Component {
   /// Slows the bike when it could not reach the passing lane in time otherwise.
   void keepClear(bool alongLine, float s, const glm::vec3& towards, float edge, float& lane, float& maxSpeed);
   void apply(float throttle, float steer);
+  /// Presses the story's dialogue box (or closes the help) once shown for a moment.
+  void tapThroughStory();
 
   bool prepared_ = false;
   bool race_ = false;
@@ -73,6 +77,7 @@ class Autopilot : public Component {
   GameObject* goal_ = nullptr;
   DriveCommand cmd_;
   float stuckFor_ = 0, backingFor_ = 0;
+  double lineSince_ = -1;  ///< game time the dialogue box was first seen showing, or -1
 };
 
 }  // namespace tc

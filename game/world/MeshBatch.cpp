@@ -1,7 +1,10 @@
 #include "game/world/MeshBatch.h"
 
+#include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <utility>
 
 #include "platform/render/MeshGen.h"
 
@@ -99,6 +102,56 @@ void MeshBatch::strip(const glm::vec2* left, const glm::vec2* right, size_t n, f
     // (l0, r0, l1) and (r0, r1, l1) face up.
     for (uint32_t k : {0u, 1u, 2u, 1u, 3u, 2u}) mesh_.indices.push_back(base + k);
   }
+}
+
+std::vector<MeshData> splitIntoCells(const MeshData& mesh, float cellSize) {
+  const size_t triangles = mesh.triangleCount();
+  if (triangles == 0) return {};
+  if (!(cellSize > 0.0f)) return {mesh};
+  auto vertex = [&](size_t corner) {
+    return mesh.indices.empty() ? static_cast<uint32_t>(corner) : mesh.indices[corner];
+  };
+  // (cell, triangle) pairs sorted by cell: the cells come out row by row, triangles in order.
+  std::vector<std::pair<uint64_t, uint32_t>> order(triangles);
+  for (size_t t = 0; t < triangles; ++t) {
+    const glm::vec3 c = (mesh.positions[vertex(3 * t)] + mesh.positions[vertex(3 * t + 1)] +
+                         mesh.positions[vertex(3 * t + 2)]) /
+                        3.0f;
+    const auto cx = static_cast<int32_t>(std::floor(c.x / cellSize));
+    const auto cz = static_cast<int32_t>(std::floor(c.z / cellSize));
+    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(cz) ^ 0x80000000u) << 32) |
+                         (static_cast<uint32_t>(cx) ^ 0x80000000u);
+    order[t] = {key, static_cast<uint32_t>(t)};
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const bool normals = mesh.normals.size() == mesh.positions.size();
+  const bool colors = mesh.colors.size() == mesh.positions.size();
+  const bool uvs = mesh.uvs.size() == mesh.positions.size();
+  std::vector<MeshData> cells;
+  // Where each old vertex went in the current cell, valid while its stamp is the cell's number.
+  std::vector<uint32_t> remap(mesh.positions.size()), stamp(mesh.positions.size(), 0);
+  uint32_t cellNo = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i == 0 || order[i].first != order[i - 1].first) {
+      cells.emplace_back();
+      ++cellNo;
+    }
+    MeshData& out = cells.back();
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t v = vertex(3 * static_cast<size_t>(order[i].second) + static_cast<size_t>(k));
+      if (stamp[v] != cellNo) {
+        stamp[v] = cellNo;
+        remap[v] = static_cast<uint32_t>(out.positions.size());
+        out.positions.push_back(mesh.positions[v]);
+        if (normals) out.normals.push_back(mesh.normals[v]);
+        if (colors) out.colors.push_back(mesh.colors[v]);
+        if (uvs) out.uvs.push_back(mesh.uvs[v]);
+      }
+      out.indices.push_back(remap[v]);
+    }
+  }
+  return cells;
 }
 
 }  // namespace tc

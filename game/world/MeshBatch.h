@@ -1,5 +1,6 @@
 #pragma once
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "platform/render/MeshData.h"
 
@@ -31,5 +32,12 @@ class MeshBatch {
   void add(const MeshData& unit, const glm::mat4& m, glm::vec3 color);
   MeshData mesh_;
 };
+
+/// `mesh` cut into square cells of `cellSize` metres on the ground (x, z), one mesh per non-empty
+/// cell in a fixed order, each triangle in the cell of its centre: the renderer culls cells one
+/// by one where a whole level's mesh never leaves the view. Normals, colours and uvs follow their
+/// vertices; a vertex shared by triangles of two cells is copied into both. A size of 0 or less
+/// gives the mesh whole.
+std::vector<MeshData> splitIntoCells(const MeshData& mesh, float cellSize);
 
 }  // namespace tc

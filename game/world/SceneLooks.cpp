@@ -7,7 +7,7 @@ namespace tc {
 namespace {
 struct Look {
   const char* theme;
-  glm::vec3 skyTop, skyBottom, fog, sun, ambient;
+  glm::vec3 skyTop, fog, sun, ambient;
   float fogStart, fogEnd;
 };
 
@@ -15,7 +15,6 @@ struct Look {
 constexpr Look kLooks[] = {
     {"downtown",
      {0.25f, 0.45f, 0.8f},
-     {0.75f, 0.85f, 0.95f},
      {0.72f, 0.78f, 0.86f},
      {1.0f, 0.96f, 0.9f},
      {0.36f, 0.38f, 0.45f},
@@ -23,7 +22,6 @@ constexpr Look kLooks[] = {
      620.0f},
     {"docks",
      {0.3f, 0.45f, 0.7f},
-     {0.7f, 0.78f, 0.85f},
      {0.66f, 0.72f, 0.78f},
      {0.95f, 0.93f, 0.88f},
      {0.36f, 0.4f, 0.46f},
@@ -31,7 +29,6 @@ constexpr Look kLooks[] = {
      560.0f},
     {"highway",
      {0.22f, 0.48f, 0.88f},
-     {0.78f, 0.88f, 0.98f},
      {0.75f, 0.83f, 0.92f},
      {1.0f, 0.97f, 0.9f},
      {0.38f, 0.4f, 0.44f},
@@ -39,7 +36,6 @@ constexpr Look kLooks[] = {
      760.0f},
     {"snow hills",
      {0.45f, 0.6f, 0.82f},
-     {0.86f, 0.9f, 0.96f},
      {0.85f, 0.88f, 0.93f},
      {1.0f, 0.98f, 0.95f},
      {0.45f, 0.47f, 0.52f},
@@ -47,7 +43,6 @@ constexpr Look kLooks[] = {
      520.0f},
     {"desert",
      {0.3f, 0.52f, 0.85f},
-     {0.95f, 0.86f, 0.7f},
      {0.92f, 0.82f, 0.66f},
      {1.0f, 0.92f, 0.78f},
      {0.42f, 0.38f, 0.34f},
@@ -55,7 +50,6 @@ constexpr Look kLooks[] = {
      700.0f},
     {"night",
      {0.02f, 0.03f, 0.09f},
-     {0.1f, 0.09f, 0.2f},
      {0.06f, 0.06f, 0.13f},
      {0.3f, 0.33f, 0.5f},
      {0.16f, 0.16f, 0.24f},
@@ -69,7 +63,8 @@ void SceneLooks::applyTheme(Environment& env, const std::string& theme) {
   for (const Look& l : kLooks)
     if (theme == l.theme) look = &l;
   env.skyTop = look->skyTop;
-  env.skyBottom = look->skyBottom;
+  // The horizon is the fog's colour, so what the fog hides can go undrawn without a seam.
+  env.skyBottom = look->fog;
   env.fogColor = look->fog;
   env.sunColor = look->sun;
   env.ambient = look->ambient;
@@ -82,7 +77,6 @@ void SceneLooks::applyWeather(Environment& env, const std::string& weather) {
   if (weather == "rain") {
     const glm::vec3 grey{0.42f, 0.45f, 0.5f};
     env.skyTop = glm::mix(env.skyTop, grey * 0.8f, 0.8f);
-    env.skyBottom = glm::mix(env.skyBottom, grey, 0.8f);
     env.fogColor = glm::mix(env.fogColor, grey, 0.8f);
     env.sunColor *= 0.6f;
     env.fogStart *= 0.35f;
@@ -90,7 +84,6 @@ void SceneLooks::applyWeather(Environment& env, const std::string& weather) {
   } else if (weather == "fog") {
     const glm::vec3 mist{0.7f, 0.72f, 0.74f};
     env.skyTop = glm::mix(env.skyTop, mist, 0.85f);
-    env.skyBottom = glm::mix(env.skyBottom, mist, 0.95f);
     env.fogColor = glm::mix(env.fogColor, mist, 0.9f);
     env.sunColor *= 0.75f;
     env.fogStart = 8.0f;
@@ -98,19 +91,18 @@ void SceneLooks::applyWeather(Environment& env, const std::string& weather) {
   } else if (weather == "snow") {
     const glm::vec3 white{0.85f, 0.87f, 0.92f};
     env.skyTop = glm::mix(env.skyTop, white * 0.85f, 0.7f);
-    env.skyBottom = glm::mix(env.skyBottom, white, 0.8f);
     env.fogColor = glm::mix(env.fogColor, white, 0.85f);
     env.fogStart *= 0.3f;
     env.fogEnd *= 0.5f;
   } else if (weather == "night") {
     env.skyTop = {0.02f, 0.03f, 0.08f};
-    env.skyBottom = {0.09f, 0.08f, 0.18f};
     env.fogColor = {0.05f, 0.05f, 0.11f};
     env.sunColor = {0.28f, 0.3f, 0.45f};
     env.ambient = {0.15f, 0.15f, 0.22f};
     env.fogStart = 50.0f;
     env.fogEnd = 360.0f;
   }
+  env.skyBottom = env.fogColor;
 }
 
 }  // namespace tc

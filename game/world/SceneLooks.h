@@ -5,7 +5,8 @@ namespace tc {
 
 class Environment;
 
-/// The sky, sun and fog of each scenery theme and what each weather does to them.
+/// The sky, sun and fog of each scenery theme and what each weather does to them. The sky's
+/// horizon colour is always the fog's.
 struct SceneLooks {
   /// Sets the whole environment for a theme (downtown, docks, highway, snow hills, desert, night);
   /// an unknown theme gets the downtown look.

@@ -71,6 +71,41 @@ std::vector<glm::vec3> groundTiles(glm::vec2 size) {
   return v;
 }
 
+/// Ground and water are drawn in tiles of this many metres at most (their fog is worked out
+/// per vertex), grouped into square cells of kPlaneCell metres that are culled one by one.
+constexpr float kPlaneTile = 30.0f;
+constexpr float kPlaneCell = 240.0f;
+/// Metres the docks' water reaches past the road's outermost points: beyond any fog's end.
+constexpr float kWaterMargin = 650.0f;
+
+/// A flat face over the unit square (x, z in -0.5..0.5) at height `y`, facing up, that will be
+/// scaled to `size` metres: in tiles and cells as above, one mesh part per cell.
+std::vector<MeshData> tiledPlane(glm::vec2 size, float y) {
+  const int tx = std::max(1, static_cast<int>(std::ceil(size.x / kPlaneTile)));
+  const int tz = std::max(1, static_cast<int>(std::ceil(size.y / kPlaneTile)));
+  const int per = std::max(1, static_cast<int>(kPlaneCell / kPlaneTile));
+  std::vector<MeshData> cells;
+  for (int ci = 0; ci < tx; ci += per)
+    for (int ck = 0; ck < tz; ck += per) {
+      MeshData m;
+      const int ni = std::min(per, tx - ci), nk = std::min(per, tz - ck);
+      for (int i = 0; i <= ni; ++i)
+        for (int k = 0; k <= nk; ++k) {
+          m.positions.emplace_back(-0.5f + static_cast<float>(ci + i) / static_cast<float>(tx), y,
+                                   -0.5f + static_cast<float>(ck + k) / static_cast<float>(tz));
+          m.normals.emplace_back(0.0f, 1.0f, 0.0f);
+        }
+      auto at = [&](int i, int k) { return static_cast<uint32_t>(i * (nk + 1) + k); };
+      for (int i = 0; i < ni; ++i)
+        for (int k = 0; k < nk; ++k)
+          for (uint32_t v :
+               {at(i, k), at(i + 1, k), at(i, k + 1), at(i + 1, k), at(i + 1, k + 1), at(i, k + 1)})
+            m.indices.push_back(v);
+      cells.push_back(std::move(m));
+    }
+  return cells;
+}
+
 /// Metres beyond the road's edge from which an object counts as a set, and the room kept around it.
 constexpr float kSetGap = 6.0f;
 constexpr float kSetRoom = 22.0f;
@@ -95,10 +130,16 @@ void renderer(GameObject& o, const std::string& mesh, MaterialPtr m) {
 }  // namespace
 
 std::string TrackBuilder::publish(const std::string& part, MeshData mesh) {
+  return publishCells(part, splitIntoCells(mesh, kCellSize));
+}
+
+std::string TrackBuilder::publishCells(const std::string& part, std::vector<MeshData> cells) {
+  // A part with nothing in it still gets its (empty) mesh, so the part is always there.
+  if (cells.empty()) cells.emplace_back();
   char buf[64];
   std::snprintf(buf, sizeof buf, "track/l%02d-%u/", level_, serial_);
   std::string name = buf + part;
-  registerMesh(name, std::move(mesh));
+  MeshLibrary::registerMesh(name, std::move(cells));
   meshes_.push_back(name);
   return name;
 }
@@ -176,16 +217,16 @@ bool TrackBuilder::build(const LevelData& data) {
     auto& top = g.addComponent<MeshCollider>();
     top.isStatic = true;
     top.vertices = groundTiles(size);
-    renderer(g, "box", material("trackGround_" + theme));
+    renderer(g, publishCells("ground", tiledPlane(size, 0.5f)), material("trackGround_" + theme));
     g.transform().localPosition = {mid.x, -1.0f, mid.y};
     g.transform().localScale = {size.x, 2.0f, size.y};
   }
   if (data.theme == "docks") {
     GameObject& w = add("water");
-    renderer(w, "plane", material("trackWater"));
-    glm::vec2 mid = (lo + hi) * 0.5f;
+    glm::vec2 mid = (lo + hi) * 0.5f, size = hi - lo + glm::vec2(2 * kWaterMargin);
+    renderer(w, publishCells("water", tiledPlane(size, 0.0f)), material("trackWater"));
     w.transform().localPosition = {mid.x, -0.6f, mid.y};
-    w.transform().localScale = {6000.0f, 1.0f, 6000.0f};
+    w.transform().localScale = {size.x, 1.0f, size.y};
   }
 
   // The road ribbon, textured with its markings (one dash every 10 m).
@@ -201,6 +242,8 @@ bool TrackBuilder::build(const LevelData& data) {
   RoadsideBuilder side(data, road, half, kBarrierGap);
   MeshBatch roadside;
   side.build(roadside);
+  float skyline = 0.0f;  // the tallest part built, metres up
+  for (const glm::vec3& v : roadside.mesh().positions) skyline = std::max(skyline, v.y);
   renderer(add("roadside"), publish("roadside", roadside.take()), material("trackScenery"));
   {
     GameObject& b = add("barriers");
@@ -225,6 +268,8 @@ bool TrackBuilder::build(const LevelData& data) {
     ctx.keepOut = &keepOut;
     ctx.keepOutRadius = kSetRoom;
     buildScenery(ctx);
+    for (const MeshBatch* m : {&solid, &glow})
+      for (const glm::vec3& v : m->mesh().positions) skyline = std::max(skyline, v.y);
     renderer(add("scenery"), publish("scenery", solid.take()), material("trackScenery"));
     renderer(add("lights"), publish("lights", glow.take()), material("trackGlow"));
   }
@@ -233,7 +278,12 @@ bool TrackBuilder::build(const LevelData& data) {
   pending_.clear();
 
   if (Scene* s = gameObject().scene())
-    if (auto* env = s->findObjectOfType<Environment>(true)) SceneLooks::applyTheme(*env, data.theme);
+    if (auto* env = s->findObjectOfType<Environment>(true)) {
+      SceneLooks::applyTheme(*env, data.theme);
+      // The sky keeps the fog's colour up to where the tallest scenery would stand at the fog's
+      // end, so scenery past it can go undrawn unseen.
+      env->skylineHeight = std::max(env->skylineHeight, skyline);
+    }
   return true;
 }
 

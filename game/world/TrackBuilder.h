@@ -17,7 +17,9 @@ namespace tc {
 /// of a stretch each; rides are closed off at both ends), and the theme's scenery. Scenery is placed from
 /// the level's seed, so a level always looks the same, and is batched into a few registered
 /// meshes ("track/lNN-<build>/<part>", given up again with the builder) so it costs a handful
-/// of objects and draws. It also sets the scene's sky and fog for the theme.
+/// of objects. Each of the road, roadside, scenery and lights meshes is cut into cells of
+/// kCellSize metres (one mesh part each), so the renderer draws only the cells in view and
+/// before the fog's end. It also sets the scene's sky and fog for the theme.
 class TrackBuilder : public Component {
  public:
   /// The level whose data (levels/levelNN.json under the content folder) is built.
@@ -27,6 +29,8 @@ class TrackBuilder : public Component {
   static constexpr float kBarrierGap = 2.4f;
   /// Metres the road runs on past both ends of a ride's centre line.
   static constexpr float kRideRunOff = 40.0f;
+  /// Side of the square ground cells the level's static meshes are cut into, metres.
+  static constexpr float kCellSize = 100.0f;
 
   void awake() override;
   void onDestroy() override;
@@ -42,8 +46,10 @@ class TrackBuilder : public Component {
  private:
   GameObject& add(const std::string& name);
   MaterialPtr material(const std::string& name);
-  /// Registers a mesh of this build under a name of its own and returns the name.
+  /// Registers a mesh of this build, cut into cells, under a name of its own; returns the name.
   std::string publish(const std::string& part, MeshData mesh);
+  /// Registers a mesh already in cells (one part each).
+  std::string publishCells(const std::string& part, std::vector<MeshData> cells);
   /// Removes the parts and meshes of an earlier build.
   void clear();
   void forgetMeshes();

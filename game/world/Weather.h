@@ -1,15 +1,19 @@
 #pragma once
+#include <glm/glm.hpp>
 #include <string>
+#include <vector>
 
 #include "platform/core/Component.h"
 
 namespace tc {
 
 class GameObject;
+class MeshRenderer;
 
 /// A level's weather, on the level's weather object: when the object becomes active it changes
-/// the scene's sky and fog for its kind and, for rain and snow, shows falling particles (one
-/// batched mesh of streaks or flakes that rides along with the camera).
+/// the scene's sky and fog for its kind and, for rain and snow, shows falling particles: streaks
+/// or flakes, each a quad turned to face the camera, drawn as instances of one mesh in a box
+/// that rides along with the camera.
 class Weather : public Component {
  public:
   /// "clear", "rain", "fog", "snow" or "night".
@@ -28,6 +32,9 @@ class Weather : public Component {
  private:
   void makeParticles();
   GameObject* particles_ = nullptr;
+  MeshRenderer* renderer_ = nullptr;
+  std::vector<glm::vec3> spots_;  ///< particle centres in the box, metres
+  glm::vec3 size_{1.0f};          ///< quad width, height (and depth scale 1), metres
   GameObject* camera_ = nullptr;
   float speed_ = 0;
 };

@@ -17,9 +17,15 @@ struct ViewRect {
 struct FrameParams {
   CameraParams camera;
   ViewRect viewport;
-  /// Sky: a vertical gradient over the viewport, top colour at its top edge.
+  /// Sky, by the direction looked along: skyBottom (give it the fog's colour in fog) at and below
+  /// the horizon and up to the skyline, blending into skyTop over the next 15 degrees up.
   glm::vec3 skyTop{0.33f, 0.55f, 0.85f};
   glm::vec3 skyBottom{0.78f, 0.86f, 0.94f};
+  /// Height of the tallest thing in the scene, metres above the ground (y = 0). In fog the
+  /// skyline is where something that tall would stand at the fog's end: up to there the sky
+  /// has the horizon's colour, as a fully fogged object would, so leaving out what lies past
+  /// the fog's end changes no pixel.
+  float skylineHeight = 0.0f;
   /// Linear fog by distance from the camera, in metres; no fog when fogEnd <= fogStart.
   glm::vec3 fogColor{0.78f, 0.86f, 0.94f};
   float fogStart = 80.0f;

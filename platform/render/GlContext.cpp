@@ -25,6 +25,7 @@ int& eglUsers() {
 
 struct GlContext::Impl {
   bool headless = false;
+  bool windowDepth = false;
   std::string description;
   // EGL
   EGLDisplay display = EGL_NO_DISPLAY;
@@ -151,8 +152,8 @@ struct GlContext::Impl {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // Depth lives in the offscreen framebuffer; the window only receives the finished picture.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    // Frames not read back are drawn straight into the window, which then needs depth too.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     window = SDL_CreateWindow(config.windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               config.width, config.height,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -161,6 +162,8 @@ struct GlContext::Impl {
     if (!sdlContext) return fail("cannot create an OpenGL 3.3 core context");
     if (SDL_GL_MakeCurrent(window, sdlContext) != 0) return fail("cannot make the OpenGL context current");
     SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);
+    int depthBits = 0;
+    windowDepth = SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits) == 0 && depthBits >= 16;
     const char* driver = SDL_GetCurrentVideoDriver();
     description = std::string("SDL window (") + (driver ? driver : "?") + ")";
     return true;
@@ -195,6 +198,10 @@ bool GlContext::makeCurrent() {
 
 bool GlContext::headless() const {
   return impl_->headless;
+}
+
+bool GlContext::windowHasDepth() const {
+  return impl_->windowDepth;
 }
 
 void GlContext::swap() {

@@ -20,6 +20,8 @@ class GlContext {
   /// Makes the context current on this thread if it is not.
   bool makeCurrent();
   bool headless() const;
+  /// The window's own framebuffer has a depth buffer (so 3D can be drawn straight into it).
+  bool windowHasDepth() const;
   /// Windowed: shows the back buffer. Headless: nothing.
   void swap();
   /// Window size in pixels of its back buffer, and in the window system's points (mouse units).

@@ -36,7 +36,7 @@ struct Frustum {
 
 void InstanceBatcher::build(std::span<const RenderList::Draw> draws, const glm::mat4& viewProj,
                             const glm::vec3& cameraPosition, std::span<const MeshBounds> meshes,
-                            std::span<const TextureId> textures) {
+                            std::span<const TextureId> textures, float cullBeyond) {
   keys_.clear();
   instances_.clear();
   batches_.clear();
@@ -53,14 +53,14 @@ void InstanceBatcher::build(std::span<const RenderList::Draw> draws, const glm::
     const float scale = std::sqrt(
         std::max({glm::dot(basis[0], basis[0]), glm::dot(basis[1], basis[1]), glm::dot(basis[2], basis[2])}));
     const glm::vec3 centre = glm::vec3(d.model * glm::vec4(b.centre, 1.0f));
-    if (frustum.outside(centre, b.radius * scale)) {
+    const float dist = glm::length(centre - cameraPosition);
+    if (dist - b.radius * scale > cullBeyond || frustum.outside(centre, b.radius * scale)) {
       ++culled_;
       continue;
     }
     uint8_t flags = d.flags & (Batch::kUnlit | Batch::kTransparent);
     if (glm::determinant(basis) < 0.0f) flags |= Batch::kMirrored;
     const TextureId tex = d.texture < textures.size() ? textures[d.texture] : TextureId{};
-    const float dist = glm::length(centre - cameraPosition);
     uint64_t key;
     if (flags & Batch::kTransparent) {
       // Far to near: a larger distance gives a smaller key (positive floats order like their bits).

@@ -33,16 +33,19 @@ struct Batch {
   uint32_t count = 0;
 };
 
-/// Turns one scene pass's draws into instanced batches: drops draws of unknown meshes and those
-/// outside the view, groups opaque draws by mesh, texture and flags (near to far within a group,
-/// queue order among equals), then appends transparent draws far to near. Output depends only on
-/// the input, so the same list renders the same pixels. Storage is reused between builds.
+/// Turns one scene pass's draws into instanced batches: drops draws of unknown meshes, those
+/// outside the view and those wholly further than `cullBeyond` metres from the camera, groups opaque draws by
+/// mesh, texture and flags (near to far within a group, queue order among equals), then appends transparent
+/// draws far to near. Output depends only on the input, so the same list renders the same pixels. Storage is
+/// reused between builds.
 class InstanceBatcher {
  public:
   /// `meshes` is indexed by MeshId value, `textures` by the list's texture-name index.
   void build(std::span<const RenderList::Draw> draws, const glm::mat4& viewProj,
              const glm::vec3& cameraPosition, std::span<const MeshBounds> meshes,
-             std::span<const TextureId> textures);
+             std::span<const TextureId> textures, float cullBeyond = kNoLimit);
+
+  static constexpr float kNoLimit = 3.0e38f;
 
   const std::vector<InstanceData>& instances() const { return instances_; }
   const std::vector<Batch>& batches() const { return batches_; }

@@ -33,6 +33,10 @@ struct Renderer::Impl {
   std::vector<TextureId> resolved;
   std::vector<uint8_t> row;
   RenderStats stats;
+  float drawDistance = 0.0f;
+  bool keepNext = false;
+  /// Where the frame being drawn goes, GL pixels of its framebuffer: x, y, width, height.
+  glm::ivec4 target{0};
 
   ~Impl() {
     if (!context) return;
@@ -66,14 +70,26 @@ struct Renderer::Impl {
     return true;
   }
 
-  /// Viewport of a scene pass in GL pixels (origin bottom-left).
+  /// `p` with its fog pulled in to end at the draw distance, when one is set and nearer.
+  FrameParams withDrawDistance(const FrameParams& p) const {
+    if (drawDistance <= 0.0f) return p;
+    FrameParams q = p;
+    if (q.fogEnd <= q.fogStart || q.fogEnd > drawDistance) {
+      const float share = q.fogEnd > q.fogStart ? q.fogStart / q.fogEnd : 0.6f;
+      q.fogEnd = drawDistance;
+      q.fogStart = drawDistance * share;
+    }
+    return q;
+  }
+
+  /// Viewport of a scene pass in GL pixels (origin bottom-left) of the frame's target.
   glm::ivec4 pixelRect(const ViewRect& r) const {
-    const auto w = static_cast<float>(config.width), h = static_cast<float>(config.height);
+    const auto w = static_cast<float>(target.z), h = static_cast<float>(target.w);
     const int x0 = static_cast<int>(std::lround(std::clamp(r.x, 0.0f, 1.0f) * w));
     const int x1 = static_cast<int>(std::lround(std::clamp(r.x + r.width, 0.0f, 1.0f) * w));
     const int top = static_cast<int>(std::lround(std::clamp(r.y, 0.0f, 1.0f) * h));
     const int bottom = static_cast<int>(std::lround(std::clamp(r.y + r.height, 0.0f, 1.0f) * h));
-    return {x0, config.height - bottom, x1 - x0, bottom - top};
+    return {target.x + x0, target.y + target.w - bottom, x1 - x0, bottom - top};
   }
 
   void renderScene(const RenderList& list, const RenderList::Scene& s) {
@@ -86,12 +102,18 @@ struct Renderer::Impl {
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
 
-    const glm::mat4 view = cameraView(s.params.camera);
+    const FrameParams params = withDrawDistance(s.params);
+    const bool fogged = params.fogEnd > params.fogStart;
+    // Past the fog's end everything is the fog's colour, as is the sky at and below the horizon:
+    // what lies wholly beyond it is not drawn, and the far plane comes in to meet it.
+    CameraParams camera = params.camera;
+    if (fogged) camera.farPlane = std::max(camera.nearPlane * 2.0f, std::min(camera.farPlane, params.fogEnd));
+    const glm::mat4 view = cameraView(camera);
     const glm::mat4 viewProj =
-        cameraProjection(s.params.camera, static_cast<float>(px.z) / static_cast<float>(px.w)) * view;
-    const glm::vec3 eye = s.params.camera.view ? glm::vec3(glm::inverse(view)[3]) : s.params.camera.position;
+        cameraProjection(camera, static_cast<float>(px.z) / static_cast<float>(px.w)) * view;
+    const glm::vec3 eye = camera.view ? glm::vec3(glm::inverse(view)[3]) : camera.position;
     batcher.build(std::span(list.draws()).subspan(s.firstDraw, s.drawCount), viewProj, eye, meshes->bounds(),
-                  resolved);
+                  resolved, fogged ? params.fogEnd : InstanceBatcher::kNoLimit);
     stats.culled += batcher.culled();
     scene->upload(batcher);
     const auto& batches = batcher.batches();
@@ -105,29 +127,32 @@ struct Renderer::Impl {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
-    scene->begin(s.params, viewProj, eye);
+    scene->begin(params, viewProj, eye);
     scene->drawBatches(batcher, 0, split, *meshes, *textures, stats);
 
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    ui->drawSky(s.params.skyTop, s.params.skyBottom, *textures, stats);
+    scene->drawSky(stats);
 
     if (split < batches.size()) {
       glDepthFunc(GL_LESS);
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glEnable(GL_CULL_FACE);
-      scene->begin(s.params, viewProj, eye);
       scene->drawBatches(batcher, split, batches.size(), *meshes, *textures, stats);
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_SCISSOR_TEST);
   }
 
-  void present() {
+  void present(bool direct) {
     if (context->headless()) {
       glFlush();
+      return;
+    }
+    if (direct) {
+      context->swap();
       return;
     }
     const glm::ivec2 d = context->drawableSize();
@@ -156,22 +181,33 @@ struct Renderer::Impl {
     context->makeCurrent();
     stats = RenderStats{};
     textures->resolve(list.textureNames(), resolved);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    // A window's frame that nobody reads back is drawn straight into the window, at the
+    // window's size, saving the copy; the rest go through the offscreen framebuffer.
+    const bool direct = !context->headless() && context->windowHasDepth() && !keepNext;
+    keepNext = false;
+    target = direct ? letterbox(context->drawableSize()) : glm::ivec4(0, 0, config.width, config.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : fbo);
     glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, config.width, config.height);
+    if (direct) {
+      // The bars beside the picture.
+      const glm::ivec2 d = context->drawableSize();
+      glViewport(0, 0, d.x, d.y);
+    } else {
+      glViewport(0, 0, config.width, config.height);
+    }
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     for (const RenderList::Scene& s : list.scenes()) renderScene(list, s);
 
-    glViewport(0, 0, config.width, config.height);
+    glViewport(target.x, target.y, target.z, target.w);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     ui->drawLayer(list, uiFonts, *textures, stats);
     glDisable(GL_BLEND);
-    present();
+    present(direct);
   }
 };
 
@@ -359,6 +395,17 @@ bool Renderer::savePNG(const std::string& path, std::string* error) {
   std::vector<uint8_t> pixels;
   readPixelsRGB(pixels);
   return writePngRGB(path, impl_->config.width, impl_->config.height, pixels.data(), error);
+}
+
+void Renderer::keepNextFrame() {
+  impl_->keepNext = true;
+}
+
+void Renderer::setDrawDistance(float metres) {
+  impl_->drawDistance = std::max(0.0f, metres);
+}
+float Renderer::drawDistance() const {
+  return impl_->drawDistance;
 }
 
 const RenderStats& Renderer::stats() const {

@@ -19,9 +19,14 @@ namespace tc {
 
 class Font;
 
+/// Fogged scenes draw nothing wholly past the fog's end, and their far plane follows it; with the
+/// sky's horizon colour set to the fog's (FrameParams::skyBottom) nothing changes below the
+/// horizon, and above it only what the fog had already hidden.
+///
 /// Draws frames described by a RenderList into an offscreen framebuffer of the configured size,
 /// then shows it in the window (scaled to fit, letterboxed) unless headless, so screenshots are
-/// the same either way. Knows nothing of game objects. One thread: the one that created it.
+/// the same either way; windowed frames that are not to be read back go straight into the
+/// window instead (see keepNextFrame()). Knows nothing of game objects. One thread: the one that created it.
 ///
 /// A frame: beginFrame(), then for each camera beginScene(params) with its draws (endScene() is
 /// optional), the 2D layer (drawRect, drawText) and overlays in any order, then endFrame().
@@ -85,12 +90,22 @@ class Renderer {
   /// Null when that font could not be loaded.
   const Font* font(FontStyle style) const;
 
-  /// The last rendered frame, width * height * 3 bytes, top row first.
+  /// Has the next frame drawn offscreen and then shown, so that readPixelsRGB() and savePNG()
+  /// give it exactly as a headless run would. Other windowed frames are drawn straight into the
+  /// window (at its size, letterboxed), which saves a copy of every frame.
+  void keepNextFrame();
+  /// The last frame drawn offscreen (every headless frame; a windowed one after keepNextFrame()),
+  /// width * height * 3 bytes, top row first.
   std::vector<uint8_t> readPixelsRGB();
   void readPixelsRGB(std::vector<uint8_t>& out);
   bool savePNG(const std::string& path, std::string* error = nullptr);
 
   const RenderStats& stats() const;
+  /// Metres beyond which nothing is drawn (a quality setting); 0, the default, for the scene's
+  /// own fog alone. A nearer distance pulls each scene's fog in to end there, keeping its
+  /// start at the same share of the end, so nothing pops.
+  void setDrawDistance(float metres);
+  float drawDistance() const;
   /// A window position (mouse units) in the 2D layer's reference space, letterbox included.
   glm::vec2 windowToReference(const glm::vec2& windowPoint) const;
 

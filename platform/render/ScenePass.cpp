@@ -2,15 +2,19 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <glm/gtc/type_ptr.hpp>
+#include <string>
 
 namespace tc {
 namespace {
 
-// Lighting is per vertex: faces are flat, so it is constant over each face anyway. Fog is per
-// fragment so large ground triangles fade correctly. Normals follow non-uniform scale by dividing
+// Lighting is per vertex: faces are flat, so it is constant over each face anyway. Untextured
+// meshes take their fog factor per vertex too, which asks them to keep their triangles small
+// next to the fog's span (the level's ground and water come in tiles); textured ones (the road,
+// long strips) work out the distance per fragment. Normals follow non-uniform scale by dividing
 // by the squared axis scales (the inverse transpose of rotation * scale).
-const char* kVertex = R"(#version 330 core
+const char* kVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
@@ -27,9 +31,14 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform int uUnlit;
+uniform vec2 uFog;
 out vec4 vColor;
+#ifdef TEXTURED
 out vec2 vUv;
 out vec3 vFromCamera;
+#else
+out float vFog;
+#endif
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
   vec4 world = model * vec4(aPosition, 1.0);
@@ -41,24 +50,62 @@ void main() {
   vec4 base = aColor * iColor;
   vec3 light = uUnlit != 0 ? vec3(1.0) : uAmbient + uSunColor * max(dot(n, -uSunDir), 0.0);
   vColor = vec4(base.rgb * light, base.a);
+#ifdef TEXTURED
   vUv = aUv + iUvOffset.xy;
   vFromCamera = world.xyz - uCamera;
+#else
+  vFog = clamp((length(world.xyz - uCamera) - uFog.x) * uFog.y, 0.0, 1.0);
+#endif
   gl_Position = uViewProj * world;
 }
 )";
 
-const char* kFragment = R"(#version 330 core
+const char* kFragment = R"(
 in vec4 vColor;
+#ifdef TEXTURED
 in vec2 vUv;
 in vec3 vFromCamera;
 uniform sampler2D uTexture;
-uniform vec3 uFogColor;
 uniform vec2 uFog;
+#else
+in float vFog;
+#endif
+uniform vec3 uFogColor;
 out vec4 oColor;
 void main() {
+#ifdef TEXTURED
   vec4 c = vColor * texture(uTexture, vUv);
-  float f = clamp((length(vFromCamera) - uFog.x) * uFog.y, 0.0, 1.0);
-  oColor = vec4(mix(c.rgb, uFogColor, f), c.a);
+  float vFog = clamp((length(vFromCamera) - uFog.x) * uFog.y, 0.0, 1.0);
+#else
+  vec4 c = vColor;
+#endif
+  oColor = vec4(mix(c.rgb, uFogColor, vFog), c.a);
+}
+)";
+
+// One triangle over the whole viewport at the far plane; each pixel looks up its direction.
+const char* kSkyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInverse;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform float uHaze;
+out vec4 oColor;
+void main() {
+  vec4 far = uInverse * vec4(vNdc, 1.0, 1.0);
+  vec4 near = uInverse * vec4(vNdc, -1.0, 1.0);
+  vec3 dir = normalize(far.xyz / far.w - near.xyz / near.w);
+  // uHaze: sine of the skyline's elevation; 0.26 = sin(15 degrees).
+  oColor = vec4(mix(uHorizon, uTop, clamp((dir.y - uHaze) / 0.26, 0.0, 1.0)), 1.0);
 }
 )";
 
@@ -66,19 +113,33 @@ void main() {
 
 ScenePass::~ScenePass() {
   if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
+  if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
+}
+
+bool ScenePass::build(Variant& v, bool textured, std::string* error) {
+  const std::string head = std::string("#version 330 core\n") + (textured ? "#define TEXTURED\n" : "");
+  if (!v.program.build((head + kVertex).c_str(), (head + kFragment).c_str(), error)) return false;
+  const GlProgram& p = v.program;
+  v.uViewProj = p.uniform("uViewProj");
+  v.uCamera = p.uniform("uCamera");
+  v.uSunDir = p.uniform("uSunDir");
+  v.uSunColor = p.uniform("uSunColor");
+  v.uAmbient = p.uniform("uAmbient");
+  v.uUnlit = p.uniform("uUnlit");
+  v.uFogColor = p.uniform("uFogColor");
+  v.uFog = p.uniform("uFog");
+  v.uTexture = p.uniform("uTexture");
+  return true;
 }
 
 bool ScenePass::init(std::string* error) {
-  if (!program_.build(kVertex, kFragment, error)) return false;
-  uViewProj_ = program_.uniform("uViewProj");
-  uCamera_ = program_.uniform("uCamera");
-  uSunDir_ = program_.uniform("uSunDir");
-  uSunColor_ = program_.uniform("uSunColor");
-  uAmbient_ = program_.uniform("uAmbient");
-  uUnlit_ = program_.uniform("uUnlit");
-  uFogColor_ = program_.uniform("uFogColor");
-  uFog_ = program_.uniform("uFog");
-  uTexture_ = program_.uniform("uTexture");
+  if (!build(textured_, true, error) || !build(plain_, false, error)) return false;
+  if (!sky_.build(kSkyVertex, kSkyFragment, error)) return false;
+  uSkyInverse_ = sky_.uniform("uInverse");
+  uSkyTop_ = sky_.uniform("uTop");
+  uSkyHorizon_ = sky_.uniform("uHorizon");
+  uSkyHaze_ = sky_.uniform("uHaze");
+  glGenVertexArrays(1, &skyVao_);
   glGenBuffers(1, &instanceBuffer_);
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
   capacity_ = 1024 * sizeof(InstanceData);
@@ -99,36 +160,54 @@ void ScenePass::upload(const InstanceBatcher& batcher) {
 }
 
 void ScenePass::begin(const FrameParams& p, const glm::mat4& viewProj, const glm::vec3& cameraPosition) {
-  glUseProgram(program_.id());
-  glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniform3fv(uCamera_, 1, glm::value_ptr(cameraPosition));
+  params_ = p;
+  viewProj_ = viewProj;
+  camera_ = cameraPosition;
+  textured_.unlit = plain_.unlit = -2;  // uniforms not yet set for this scene pass
+  current_ = nullptr;
+}
+
+void ScenePass::use(Variant& v) {
+  if (current_ == &v) return;
+  current_ = &v;
+  glUseProgram(v.program.id());
+  if (v.unlit != -2) return;
+  const FrameParams& p = params_;
+  glUniformMatrix4fv(v.uViewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
+  glUniform3fv(v.uCamera, 1, glm::value_ptr(camera_));
   const float sunLen = glm::length(p.sunDirection);
   const glm::vec3 sun = sunLen > 0.0f ? p.sunDirection / sunLen : glm::vec3(0.0f, -1.0f, 0.0f);
-  glUniform3fv(uSunDir_, 1, glm::value_ptr(sun));
-  glUniform3fv(uSunColor_, 1, glm::value_ptr(p.sunColor));
-  glUniform3fv(uAmbient_, 1, glm::value_ptr(p.ambient));
-  glUniform3fv(uFogColor_, 1, glm::value_ptr(p.fogColor));
+  glUniform3fv(v.uSunDir, 1, glm::value_ptr(sun));
+  glUniform3fv(v.uSunColor, 1, glm::value_ptr(p.sunColor));
+  glUniform3fv(v.uAmbient, 1, glm::value_ptr(p.ambient));
+  glUniform3fv(v.uFogColor, 1, glm::value_ptr(p.fogColor));
   const float span = p.fogEnd - p.fogStart;
-  glUniform2f(uFog_, p.fogStart, span > 0.0f ? 1.0f / span : 0.0f);
-  glUniform1i(uTexture_, 0);
-  glActiveTexture(GL_TEXTURE0);
+  // No fog: a start beyond any distance.
+  if (span > 0.0f)
+    glUniform2f(v.uFog, p.fogStart, 1.0f / span);
+  else
+    glUniform2f(v.uFog, 1e30f, 0.0f);
+  if (v.uTexture >= 0) glUniform1i(v.uTexture, 0);
+  v.unlit = -1;
 }
 
 void ScenePass::drawBatches(const InstanceBatcher& batcher, size_t first, size_t end, const MeshStore& meshes,
                             const TextureStore& textures, RenderStats& stats) {
   const auto& batches = batcher.batches();
   const auto bounds = meshes.bounds();
-  int unlit = -1;
   unsigned boundTexture = ~0u;
   int frontFace = -1;
+  glActiveTexture(GL_TEXTURE0);
   for (size_t i = first; i < end; ++i) {
     const Batch& b = batches[i];
     const MeshStore::GlMesh* m = meshes.find(b.mesh);
     if (!m || m->indexCount == 0) continue;
+    const unsigned tex = b.texture ? textures.glName(b.texture) : 0;
+    Variant& v = tex ? textured_ : plain_;
+    use(v);
     const int wantUnlit = (b.flags & Batch::kUnlit) ? 1 : 0;
-    if (wantUnlit != unlit) glUniform1i(uUnlit_, unlit = wantUnlit);
-    const unsigned tex = textures.glName(b.texture);
-    if (tex != boundTexture) glBindTexture(GL_TEXTURE_2D, boundTexture = tex);
+    if (wantUnlit != v.unlit) glUniform1i(v.uUnlit, v.unlit = wantUnlit);
+    if (tex && tex != boundTexture) glBindTexture(GL_TEXTURE_2D, boundTexture = tex);
     // Mirrored instances wind their triangles the other way round on screen.
     const int wantFront = (b.flags & Batch::kMirrored) ? GL_CW : GL_CCW;
     if (wantFront != frontFace) glFrontFace(static_cast<GLenum>(frontFace = wantFront));
@@ -143,6 +222,21 @@ void ScenePass::drawBatches(const InstanceBatcher& batcher, size_t first, size_t
   }
   glFrontFace(GL_CCW);
   glBindVertexArray(0);
+}
+
+void ScenePass::drawSky(RenderStats& stats) {
+  current_ = nullptr;
+  glUseProgram(sky_.id());
+  const glm::mat4 inverse = glm::inverse(viewProj_);
+  glUniformMatrix4fv(uSkyInverse_, 1, GL_FALSE, glm::value_ptr(inverse));
+  glUniform3fv(uSkyTop_, 1, glm::value_ptr(params_.skyTop));
+  glUniform3fv(uSkyHorizon_, 1, glm::value_ptr(params_.skyBottom));
+  const bool fogged = params_.fogEnd > params_.fogStart && params_.fogEnd > 0.0f;
+  glUniform1f(uSkyHaze_, fogged ? std::clamp(params_.skylineHeight / params_.fogEnd, 0.0f, 1.0f) : 0.0f);
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  ++stats.drawCalls;
 }
 
 }  // namespace tc

@@ -12,8 +12,9 @@
 
 namespace tc {
 
-/// Draws instanced 3D batches with the one lit, fogged, textured shader. Internal to the
-/// renderer; needs a current context and the target framebuffer and viewport bound.
+/// Draws instanced 3D batches, lit and fogged, and the sky behind them. Batches without a
+/// texture use a variant of the shader that samples none. Internal to the renderer; needs a
+/// current context and the target framebuffer and viewport bound.
 class ScenePass {
  public:
   ScenePass() = default;
@@ -27,18 +28,35 @@ class ScenePass {
 
   /// Uploads the batcher's instances for this scene pass.
   void upload(const InstanceBatcher& batcher);
-  /// Binds the shader with the camera and environment of `params`.
+  /// Takes the camera and environment of `params` for the draws that follow.
   void begin(const FrameParams& params, const glm::mat4& viewProj, const glm::vec3& cameraPosition);
   /// Draws batches [first, end) of the uploaded ones.
   void drawBatches(const InstanceBatcher& batcher, size_t first, size_t end, const MeshStore& meshes,
                    const TextureStore& textures, RenderStats& stats);
+  /// The sky on every pixel still at the far plane, by the direction looked along (see
+  /// FrameParams::skyTop).
+  void drawSky(RenderStats& stats);
 
  private:
-  GlProgram program_;
+  struct Variant {
+    GlProgram program;
+    int uViewProj = -1, uCamera = -1, uSunDir = -1, uSunColor = -1, uAmbient = -1, uUnlit = -1;
+    int uFogColor = -1, uFog = -1, uTexture = -1;
+    int unlit = -1;  ///< uUnlit as last set in this scene pass
+  };
+  bool build(Variant& v, bool textured, std::string* error);
+  void use(Variant& v);
+
+  Variant textured_, plain_;
+  Variant* current_ = nullptr;
+  GlProgram sky_;
+  int uSkyInverse_ = -1, uSkyHaze_ = -1, uSkyTop_ = -1, uSkyHorizon_ = -1;
+  unsigned skyVao_ = 0;
   unsigned instanceBuffer_ = 0;
   size_t capacity_ = 0;  ///< bytes
-  int uViewProj_ = -1, uCamera_ = -1, uSunDir_ = -1, uSunColor_ = -1, uAmbient_ = -1, uUnlit_ = -1;
-  int uFogColor_ = -1, uFog_ = -1, uTexture_ = -1;
+  FrameParams params_;
+  glm::mat4 viewProj_{1.0f};
+  glm::vec3 camera_{0.0f};
 };
 
 }  // namespace tc

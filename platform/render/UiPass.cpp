@@ -121,14 +121,6 @@ void UiPass::flush(const glm::mat4& projection, float depth, RenderStats& stats)
   glBindVertexArray(0);
 }
 
-void UiPass::drawSky(const glm::vec3& top, const glm::vec3& bottom, const TextureStore& textures,
-                     RenderStats& stats) {
-  // In clip space, at the far plane: depth testing leaves every pixel geometry already covers.
-  quad({-1.0f, 1.0f}, {1.0f, -1.0f}, {0, 0}, {1, 1}, glm::vec4(top, 1.0f), glm::vec4(bottom, 1.0f),
-       textures.glName({}));
-  flush(glm::mat4(1.0f), 1.0f, stats);
-}
-
 void UiPass::drawLayer(const RenderList& list, const UiFonts& fonts, const TextureStore& textures,
                        RenderStats& stats) {
   const float w = Renderer::kReferenceWidth, h = Renderer::kReferenceHeight;

@@ -27,9 +27,6 @@ class UiPass {
   UiPass& operator=(const UiPass&) = delete;
 
   bool init(std::string* error);
-  /// Fills the current viewport where nothing has been drawn (depth still at the far plane).
-  void drawSky(const glm::vec3& top, const glm::vec3& bottom, const TextureStore& textures,
-               RenderStats& stats);
   /// The list's 2D items in order, then its overlays, over the whole bound framebuffer.
   void drawLayer(const RenderList& list, const UiFonts& fonts, const TextureStore& textures,
                  RenderStats& stats);

@@ -34,5 +34,6 @@ TC_REGISTER_COMPONENT(Environment, {
       .field("skyBottom", &Environment::skyBottom)
       .field("fogColor", &Environment::fogColor)
       .field("fogStart", &Environment::fogStart)
-      .field("fogEnd", &Environment::fogEnd);
+      .field("fogEnd", &Environment::fogEnd)
+      .field("skylineHeight", &Environment::skylineHeight);
 })

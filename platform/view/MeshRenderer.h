@@ -16,6 +16,10 @@ class MeshRenderer : public Component {
   std::string mesh = "box";
   std::vector<MaterialPtr> materials;
   bool castShadow = false;
+  /// When not empty, the mesh is drawn once per entry, each copy placed by the object's
+  /// transform times the entry: many copies of one mesh (particles) in one instanced draw.
+  /// Set at run time; not part of saved scenes.
+  std::vector<glm::mat4> instances;
 
   MaterialPtr material() const { return materials.empty() ? nullptr : materials[0]; }
   void setMaterial(MaterialPtr m);
@@ -46,6 +50,8 @@ class Environment : public Component {
   glm::vec3 fogColor{0.7f, 0.78f, 0.88f};
   float fogStart = 80.0f;
   float fogEnd = 400.0f;
+  /// Metres up the tallest thing reaches (see FrameParams::skylineHeight).
+  float skylineHeight = 0.0f;
 };
 
 }  // namespace tc

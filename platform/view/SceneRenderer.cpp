@@ -39,6 +39,7 @@ FrameParams SceneRenderer::cameraParams(const CameraView& camera, const Environm
     p.fogColor = env->fogColor;
     p.fogStart = env->fogStart;
     p.fogEnd = env->fogEnd;
+    p.skylineHeight = env->skylineHeight;
     p.sunDirection = env->sunDirection;
     p.sunColor = env->sunColor;
     p.ambient = env->ambient;
@@ -94,7 +95,10 @@ void SceneRenderer::collect(GameObject& o, const glm::mat4& parent) {
         }
         // Library pictures and content files become textures the first time a material names them.
         if (!mat->texture.empty()) textures_.named(mat->texture);
-        items_.push_back({m->parts[i], mat, world});
+        if (mr->instances.empty())
+          items_.push_back({m->parts[i], mat, world});
+        else
+          for (const glm::mat4& local : mr->instances) items_.push_back({m->parts[i], mat, world * local});
       }
     } else if (auto* cam = dynamic_cast<CameraView*>(c.get())) {
       cameras_.push_back(cam);

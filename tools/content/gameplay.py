@@ -212,9 +212,8 @@ def cameras():
         obj("mainCam", [comp("CameraView", fieldOfView=60, farClip=900),
                         comp("BikeFollowCamera", target=None, riderReference=None)],
             id="mainCam", position=[0, 3, -7]),
-        obj("minimap", [comp("CameraView", fieldOfView=50, depth=1, farClip=700,
-                             viewport=[0.79, 0.03, 0.19, 0.26])],
-            id="minimap", position=[100, 420, 0], rotation=[90, 0, 0]),
+        # Not a camera: a map of the road drawn once per level, with the riders' markers.
+        obj("minimap", [comp("MiniMap", viewport=[0.79, 0.03, 0.19, 0.26])], id="minimap"),
     ]
 
 

@@ -100,6 +100,13 @@ TEST_F(AutopilotTest, RivalsFinishInAPlausibleOrderAndTimeWhenNobodyInterferes) 
   EXPECT_EQ(gpm().playerPos, 8) << "the parked player never finished";
 }
 
+TEST_F(AutopilotTest, TapsThroughTheStoryAndTheFirstRunHelpOnItsOwn) {
+  launchBot(1);  // a story level, on a first run
+  playOut(240);
+  EXPECT_FALSE(lines("analytics", "status", "complete").empty());
+  EXPECT_FALSE(gpm().tutorialPanel->activeSelf());
+}
+
 TEST_F(AutopilotTest, CompletesTheRideOfLevel8) {
   launchBot(8);
   playOut(180);

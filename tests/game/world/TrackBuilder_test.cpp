@@ -35,10 +35,13 @@ GameObject* part(TrackBuilder& b, const std::string& name) {
   return nullptr;
 }
 
-const MeshData& meshOf(GameObject& o) {
-  static const MeshData empty;
-  auto entry = MeshLibrary::find(o.getComponent<MeshRenderer>()->mesh);
-  return entry && !entry->parts.empty() ? entry->parts[0] : empty;
+/// The part's mesh with its cells put back together (positions only).
+MeshData meshOf(GameObject& o) {
+  MeshData all;
+  if (auto entry = MeshLibrary::find(o.getComponent<MeshRenderer>()->mesh))
+    for (const MeshData& cell : entry->parts)
+      all.positions.insert(all.positions.end(), cell.positions.begin(), cell.positions.end());
+  return all;
 }
 
 /// Nearest distance from any vertex of `mesh` at or below `below` metres up to the road's centre line.
@@ -277,11 +280,22 @@ TEST_F(TrackBuilderTest, WeatherChangesTheSkyAndRainFallsAroundTheCamera) {
   holder.setActive(true);
   EXPECT_LT(env.fogEnd, clearFog);
   ASSERT_NE(rain.particles(), nullptr);
-  EXPECT_NE(MeshLibrary::find("weather/rain"), nullptr);
   frames(2);
   glm::vec3 p0 = rain.particles()->transform().position();
   EXPECT_FLOAT_EQ(p0.x, 10);
   EXPECT_FLOAT_EQ(p0.z, 20);
+  // Streaks are quads, each turned about the vertical to face the camera and kept upright.
+  const auto& streaks = rain.particles()->getComponent<MeshRenderer>()->instances;
+  ASSERT_GT(streaks.size(), 1000u);
+  for (size_t i = 0; i < streaks.size(); i += 97) {
+    const glm::mat4 world = rain.particles()->transform().worldMatrix() * streaks[i];
+    const glm::vec3 facing = -glm::normalize(glm::vec3(world[2]));  // the quad's front, -z
+    glm::vec3 toCamera = glm::vec3(10, 3, 20) - glm::vec3(world[3]);
+    toCamera.y = 0;
+    EXPECT_GT(glm::dot(facing, glm::normalize(toCamera)), 0.999f) << i;
+    EXPECT_NEAR(world[1].x, 0.0f, 1e-5f);
+    EXPECT_NEAR(world[1].z, 0.0f, 1e-5f);
+  }
   frames(3);
   EXPECT_LT(rain.particles()->transform().position().y, p0.y);  // falling
 

@@ -36,7 +36,15 @@ TEST(RendererWindow, WindowedFramesMatchHeadlessOnes) {
   auto windowed = Renderer::create(config, &error);
   ASSERT_TRUE(windowed) << error;
   EXPECT_FALSE(windowed->headless());
-  drawSample(*windowed, windowed->createMesh(meshgen::box({1, 1, 1})));
+  const MeshId box = windowed->createMesh(meshgen::box({1, 1, 1}));
+  // Frames straight into the window first, then one kept for reading back; a later direct
+  // frame leaves the kept one alone.
+  drawSample(*windowed, box);
+  windowed->keepNextFrame();
+  drawSample(*windowed, box);
+  windowed->beginFrame();
+  windowed->drawOverlay({1, 0, 1, 1});
+  windowed->endFrame();
   const std::vector<uint8_t> shown = windowed->readPixelsRGB();
   // Window points map onto the reference space (the offscreen window is the framebuffer's size).
   const glm::vec2 mid = windowed->windowToReference({160, 90});

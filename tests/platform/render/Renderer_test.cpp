@@ -29,10 +29,24 @@ TEST_F(RendererTest, RedBoxInFrontShowsRedAtTheCentreAndSkyAtTheTop) {
   EXPECT_GT(c.r, 0.3f);
   EXPECT_LT(c.g, 0.02f);
   EXPECT_LT(c.b, 0.02f);
-  EXPECT_TRUE(near(px.at(5, 0), scene.skyTop, 0.02f)) << px.at(5, 0).r << "," << px.at(5, 0).g;
+  // 30 degrees up at the top of the middle column: past where the top colour is reached.
+  EXPECT_TRUE(near(px.at(kWidth / 2, 0), scene.skyTop, 0.02f)) << px.at(kWidth / 2, 0).r;
   EXPECT_TRUE(near(px.at(5, kHeight - 1), scene.skyBottom, 0.02f));
-  EXPECT_TRUE(near(px.at(5, kHeight / 2), (scene.skyTop + scene.skyBottom) * 0.5f, 0.03f));
   EXPECT_EQ(renderer_->stats().instances, 1);
+  // The sky goes by direction: the horizon colour at eye level, blending upwards.
+  EXPECT_TRUE(near(px.at(5, kHeight / 2), scene.skyBottom, 0.02f));
+  const glm::vec3 above = px.at(5, kHeight / 2 - kHeight / 8);  // 6 degrees up, at the side
+  EXPECT_GT(above.b, 0.2f);
+  EXPECT_LT(above.b, 0.8f);
+  // In fog, the horizon's colour reaches up to the skyline: 40 m at the fog's end of 200 m.
+  FrameParams fogged = scene;
+  fogged.fogStart = 50.0f;
+  fogged.fogEnd = 200.0f;
+  fogged.skylineHeight = 40.0f;
+  renderer_->beginFrame(fogged);
+  renderer_->endFrame();
+  EXPECT_TRUE(near(pixels().at(5, kHeight / 2 - kHeight / 8), scene.skyBottom, 0.02f));
+  EXPECT_TRUE(near(pixels().at(kWidth / 2, 0), scene.skyTop, 0.02f));
 }
 
 TEST_F(RendererTest, SunLightsFacesTurnedTowardsIt) {
@@ -59,21 +73,32 @@ TEST_F(RendererTest, FogTurnsFarObjectsToTheFogColour) {
   const MeshId box = renderer_->createMesh(meshgen::box({1, 1, 1}));
   FrameParams scene = plainScene();
   scene.fogColor = {0.25f, 0.25f, 0.3f};
+  scene.skyBottom = scene.fogColor;
   scene.fogStart = 20.0f;
   scene.fogEnd = 200.0f;
-  auto centreAt = [&](float distance) {
+  auto centreAt = [&](float distance, float size) {
     renderer_->beginFrame(scene);
-    renderer_->draw(box, colored({1, 0, 0, 1}), placed({0, 0, distance}, glm::vec3(distance * 0.3f)));
+    renderer_->draw(box, colored({1, 0, 0, 1}), placed({0, 0, distance}, glm::vec3(size)));
     renderer_->endFrame();
     return pixels().centre();
   };
-  const glm::vec3 nearBox = centreAt(5.0f);
-  const glm::vec3 midBox = centreAt(110.0f);
-  const glm::vec3 farBox = centreAt(400.0f);
+  const glm::vec3 nearBox = centreAt(5.0f, 1.5f);
   EXPECT_LT(nearBox.g, 0.02f);
-  EXPECT_TRUE(near(farBox, scene.fogColor, 0.01f));
+  const glm::vec3 midBox = centreAt(110.0f, 33.0f);
   EXPECT_GT(midBox.g, 0.08f);  // partly fogged
   EXPECT_LT(midBox.g, 0.2f);
+  // Wholly past the fog's end: not drawn at all, and the horizon shows the same colour.
+  const glm::vec3 farBox = centreAt(400.0f, 120.0f);
+  EXPECT_TRUE(near(farBox, scene.fogColor, 0.01f));
+  EXPECT_EQ(renderer_->stats().instances, 0);
+  EXPECT_EQ(renderer_->stats().culled, 1);
+  // Reaching back inside the fog's end (its near face at 190 m of 200): still drawn.
+  centreAt(250.0f, 120.0f);
+  EXPECT_EQ(renderer_->stats().instances, 1);
+  // Without fog nothing is held back by distance.
+  scene.fogEnd = 0.0f;
+  EXPECT_GT(centreAt(400.0f, 120.0f).r, 0.3f);
+  EXPECT_EQ(renderer_->stats().instances, 1);
 }
 
 TEST_F(RendererTest, BackFacesAreCulledAndMirroredInstancesStayVisible) {
@@ -86,8 +111,7 @@ TEST_F(RendererTest, BackFacesAreCulledAndMirroredInstancesStayVisible) {
   };
   EXPECT_GT(centreWith(placed({0, 0, 3})).g, 0.3f);
   const glm::mat4 turned = glm::rotate(placed({0, 0, 3}), glm::radians(180.0f), glm::vec3(0, 1, 0));
-  EXPECT_LT(centreWith(turned).g, 0.9f);  // the sky's gradient, not the quad
-  EXPECT_NEAR(centreWith(turned).b, 0.5f, 0.05f);
+  EXPECT_TRUE(near(centreWith(turned), plainScene().skyBottom, 0.02f));  // the sky, not the quad
   EXPECT_GT(centreWith(placed({0, 0, 3}, {-1, 1, 1})).g, 0.3f);
 }
 
