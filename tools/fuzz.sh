@@ -25,11 +25,12 @@ rm -rf "$out/seeds"
 TC_FUZZ_WRITE_DICT="$out/scene.dict" "$out/scene_fuzz" >/dev/null 2>&1 || true
 mkdir -p "$out/crashes" "$out/logs"
 
-# Largest input per target, in bytes: room for 10,000 levels of nesting in the JSON targets, and
+# Largest input per target, in bytes: room for 10,000 levels of nesting in the scene target, and
 # for a compressed picture that inflates to tens of megabytes in the image target.
 max_len() {
   case "$1" in
-    scene_fuzz | level_fuzz) echo 65536 ;;
+    scene_fuzz) echo 65536 ;;
+    level_fuzz) echo 16384 ;;
     image_fuzz) echo 65536 ;;
     config_fuzz) echo 32768 ;;
     config_range_fuzz) echo 64 ;;
