@@ -40,6 +40,8 @@ class ScenarioRunner {
   bool runDue(Engine& engine, double loopTime);
   const std::string& error() const { return error_; }
   bool finished() const { return next_ >= actions_.size(); }
+  /// The parsed actions, in order (for tests and the fuzz target).
+  const std::vector<Action>& actionsForTest() const { return actions_; }
   Hooks hooks;
 
  private:

@@ -13,7 +13,8 @@ tc_install_packages "${TC_FUZZ_PACKAGES[@]}"
 seconds="${1:?usage: tools/fuzz.sh SECONDS [TARGET...]}"
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(scene_fuzz level_fuzz config_fuzz settings_fuzz image_fuzz promo_fuzz journal_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(scene_fuzz level_fuzz config_fuzz config_range_fuzz settings_fuzz image_fuzz promo_fuzz
+  journal_fuzz scenario_fuzz cmdline_fuzz)
 
 out=build/fuzz
 cmake -S fuzz -B "$out" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -24,12 +25,15 @@ rm -rf "$out/seeds"
 TC_FUZZ_WRITE_DICT="$out/scene.dict" "$out/scene_fuzz" >/dev/null 2>&1 || true
 mkdir -p "$out/crashes" "$out/logs"
 
-# Largest input per target, in bytes.
+# Largest input per target, in bytes: room for 10,000 levels of nesting in the scene target, and
+# for a compressed picture that inflates to tens of megabytes in the image target.
 max_len() {
   case "$1" in
-    scene_fuzz | level_fuzz) echo 16384 ;;
-    image_fuzz) echo 16384 ;;
-    config_fuzz) echo 8192 ;;
+    scene_fuzz) echo 65536 ;;
+    level_fuzz) echo 16384 ;;
+    image_fuzz) echo 65536 ;;
+    config_fuzz) echo 32768 ;;
+    config_range_fuzz) echo 64 ;;
     *) echo 4096 ;;
   esac
 }

@@ -161,6 +161,23 @@ void textSeeds(const fs::path& content, const fs::path& out) {
   put(out / "config" / "override.json",
       R"({"ads": {"testAds": false, "units": {"banner1": "x"}}, "adnet1": {"fill": 0.5, "reward": "skipped"},)"
       R"( "promotion": [{"name": "A", "textUrl": "http://127.0.0.1:9/t"}, {"imageUrl": ""}]})");
+  put(out / "scenario" / "drive", "at 0.5 drive 1 0\nat 2 drive -1 0.5   # comment\nat 3 autopilot on\n");
+  put(out / "scenario" / "menus",
+      "at 3.5 key back\nat 4 press playButton\nat 5 call LevelManager.selectLevel 3\n"
+      "at 6 adnet 1 fill=0.5 load_s=2\nat 7 warp tag:cp\nat 9 quit\n");
+  const auto argv = [](std::initializer_list<const char*> words) {
+    std::string s;
+    for (const char* w : words) s += std::string(w) + '\0';
+    return s;
+  };
+  put(out / "cmdline" / "level",
+      argv({"--headless", "--level", "7", "--rider", "2", "--seconds", "150", "--dt", "0.02"}));
+  put(out / "cmdline" / "autoplay", argv({"--headless", "--autoplay", "--campaigns", "3", "--seed", "42"}));
+  put(out / "cmdline" / "shot",
+      argv({"--scene", "MainMenu", "--screenshot", "1.5:menu.png", "--trace", "-"}));
+  for (int key = 0; key < 24; ++key)
+    put(out / "config_range" / ("key" + std::to_string(key)),
+        std::string(1, static_cast<char>(key)) + "4294967297");
   put(out / "promo" / "link", "https://store.example.com/details?id=city.throttle.rally\n");
   put(out / "promo" / "status", "true");
   put(out / "promo" / "html", "<html><body>Not Found</body></html>\r\n");

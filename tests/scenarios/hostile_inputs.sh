@@ -19,12 +19,17 @@ content_with() {  # DIR RELATIVE-FILE: DIR gets links to everything but RELATIVE
   done
 }
 
-# expect STATUS TEXT ARGS...: the run ends within 30 s and 2 GB of address space with STATUS and
+# Address space per run: 2.5 GB, unless the build cannot start within it (AddressSanitizer reserves
+# terabytes of shadow memory; its own allocator then refuses runaway allocations).
+limit=2500000
+{ (ulimit -v "$limit"; "$bin" --version) >/dev/null 2>&1; } 2>/dev/null || limit=unlimited
+
+# expect STATUS TEXT ARGS...: the run ends within 30 s and the address space above with STATUS and
 # TEXT somewhere in its output.
 expect() {
   local want="$1" text="$2"; shift 2
   local out="$tmp/out.txt"
-  (ulimit -v 2500000; timeout 30 "$bin" --headless --data-dir "$tmp/data-$RANDOM" "$@" >"$out" 2>&1)
+  (ulimit -v "$limit"; timeout 30 "$bin" --headless --data-dir "$tmp/data-$RANDOM" "$@" >"$out" 2>&1)
   local got=$?
   if [ "$got" != "$want" ]; then
     fail "$* -> exit $got, expected $want: $(head -c 300 "$out")"
@@ -102,7 +107,7 @@ data_case() {  # NAME SETUP-COMMAND TEXT [ARGS...]
   shift 3
   mkdir -p "$data/analytics"
   (cd "$data" && eval "$setup")
-  (ulimit -v 2500000; timeout 30 "$bin" --headless --seconds 8 --data-dir "$data" --trace - "$@" >"$tmp/out.txt" 2>&1)
+  (ulimit -v "$limit"; timeout 30 "$bin" --headless --seconds 8 --data-dir "$data" --trace - "$@" >"$tmp/out.txt" 2>&1)
   local got=$?
   [ "$got" = 0 ] || fail "$name: exit $got: $(head -c 300 "$tmp/out.txt")"
   grep -qF -- "$text" "$tmp/out.txt" || fail "$name: no message naming '$text': $(head -c 300 "$tmp/out.txt")"

@@ -2,6 +2,7 @@
 // panels, the manager's downloads, the boxes' own downloads, link opening and every fault.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -199,6 +200,26 @@ TEST_F(CrossPromotionTest, BoxesWithOneIdShareTheEntry) {
   EXPECT_EQ(server.connections(), connections);  // nothing fetched again
   small.button->press();
   EXPECT_EQ(lines("url", "url", "https://promo.example.org/shared").size(), 1u);
+}
+
+// The manager and the box ask for the picture at the same time: one download, one decoded copy
+// shared by both. A long answer shows in the log as its first bytes and its length.
+TEST_F(CrossPromotionTest, ThePictureIsFetchedOnceAndLongAnswersAreLoggedShort) {
+  const std::string png = pngBytes(3, 3, scratch.path());
+  std::atomic<int> pictureRequests{0};
+  server.route("/img", [&](LoopbackServer::Connection& c) {
+    ++pictureRequests;
+    c.send(LoopbackServer::response(200, png, "image/png"));
+  });
+  server.serve("/link", 200, "https://promo.example.org/shared");
+  server.serve("/status", 200, "show" + std::string(100000, 'x'));
+  start(json::array({entry("/link", "/img")}));
+  settle();
+  ASSERT_TRUE(view("bigLocalAd").shown());
+  EXPECT_EQ(pictureRequests, 1);
+  EXPECT_EQ(view("bigLocalAd").image->picture, cpManager::instance->_links[0].CpTexture);
+  EXPECT_TRUE(logged("show" + std::string(116, 'x') + "... (100004 bytes)"));
+  for (const auto& l : lines("log")) EXPECT_LT(l["text"].get<std::string>().size(), 300u);
 }
 
 TEST_F(CrossPromotionTest, EmptyListHidesEveryBoxAndFetchesNothing) {
