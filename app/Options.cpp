@@ -1,14 +1,46 @@
 #include "app/Options.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 
 #include "app/AppVersion.h"
 
 namespace tc {
 
 namespace {
+/// A number from `min` to `max`; NaN and infinities are refused (a plain range check lets NaN
+/// through, and a run whose frame time or length is NaN never ends).
+CLI::Validator finiteRange(double min, double max) {
+  return CLI::Validator(
+      [min, max](std::string& text) -> std::string {
+        char* end = nullptr;
+        const double v = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !std::isfinite(v) || v < min || v > max) {
+          std::ostringstream range;
+          range << "expected a number from " << min << " to " << max << ", got '" << text << "'";
+          return range.str();
+        }
+        return {};
+      },
+      "FLOAT in [" + std::to_string(min) + " - " + std::to_string(max) + "]");
+}
+
+/// A whole number from 0 to 2^64 - 1, digits only (no sign: "-1" would wrap to the largest seed).
+CLI::Validator seedNumber() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        const bool digits =
+            !text.empty() && text.size() <= 20 && text.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || (text.size() == 20 && text > "18446744073709551615"))
+          return "expected a whole number from 0 to 18446744073709551615, got '" + text + "'";
+        return {};
+      },
+      "UINT");
+}
+
 std::string defaultDataDir() {
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/throttle-city";
   if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/throttle-city";
@@ -21,9 +53,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   app.set_version_flag("--version", std::string("throttle ") + appVersion());
   std::vector<std::string> shots;
   app.add_flag("--headless", o.headless, "No window, no sound, fixed frame time, as fast as possible");
-  app.add_option("--seconds", o.seconds, "Stop after S seconds of loop time")->check(CLI::PositiveNumber);
+  app.add_option("--seconds", o.seconds, "Stop after S seconds of loop time")->check(finiteRange(1e-9, 1e9));
   app.add_option("--dt", o.dt, "Frame time of headless runs, seconds (default 1/60)")
-      ->check(CLI::Range(0.0001, 1.0));
+      ->check(finiteRange(0.0001, 1.0));
   app.add_option("--script", o.script, "Run a scenario file")->check(CLI::ExistingFile);
   app.add_option("--trace", o.trace, "Write the event trace as JSON Lines ('-' for stdout)");
   app.add_option("--data-dir", o.dataDir, "Settings, queues, logs (default $XDG_DATA_HOME/throttle-city)");
@@ -34,12 +66,12 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
       ->check(CLI::Range(1, 20));
   app.add_option("--rider", o.rider, "Rider and bike for --level (1-9)")->check(CLI::Range(1, 9));
   app.add_option("--scene", o.scene, "Start in that scene instead of the splash");
-  app.add_option("--seed", o.seed, "Seed every random draw");
+  app.add_option("--seed", o.seed, "Seed every random draw")->check(seedNumber());
   app.add_flag("--autopilot", o.autopilot, "The bot drives the player's bike");
   app.add_flag("--autoplay", o.autoplay, "The bot plays the whole campaign from the splash screen");
   auto* campaigns = app.add_option("--campaigns", o.campaigns,
                                    "With --autoplay: play the campaign N times over, from level 1 each time")
-                       ->check(CLI::Range(1, 1000));
+                        ->check(CLI::Range(1, 1000));
   app.add_option("--screenshot", shots, "T:FILE  write a PNG of the frame at loop time T (repeatable)");
   try {
     app.parse(argc, argv);
@@ -52,7 +84,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     const std::string time = colon == std::string::npos ? std::string() : s.substr(0, colon);
     char* end = nullptr;
     const double t = time.empty() ? -1 : std::strtod(time.c_str(), &end);
-    if (time.empty() || *end != '\0' || !(t >= 0) || colon + 1 >= s.size()) {
+    if (time.empty() || *end != '\0' || !std::isfinite(t) || t < 0 || colon + 1 >= s.size()) {
       std::cerr << "--screenshot: expected T:FILE with T in seconds, got '" << s << "'\n";
       return 2;
     }

@@ -1,11 +1,12 @@
 #include "app/ScenarioRunner.h"
 
+#include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FileRead.h"
 #include "platform/ui/Widgets.h"
 
 namespace tc {
@@ -17,17 +18,28 @@ std::string trim(const std::string& s) {
   size_t e = s.find_last_not_of(" \t\r");
   return s.substr(b, e - b + 1);
 }
+/// Reads the THROTTLE STEER of a drive action: two numbers from -1 to 1 (NaN refused).
+bool driveValues(const std::vector<std::string>& args, float* throttle, float* steer, std::string& why) {
+  if (args.size() != 2) return why = "drive needs THROTTLE STEER", false;
+  float v[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    char* end = nullptr;
+    v[i] = std::strtof(args[i].c_str(), &end);
+    if (*end || !(v[i] >= -1 && v[i] <= 1)) return why = "drive values must be numbers in -1..1", false;
+  }
+  if (throttle) *throttle = v[0];
+  if (steer) *steer = v[1];
+  return true;
+}
 }  // namespace
 
 bool ScenarioRunner::load(const std::string& path, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read scenario '" + path + "'";
+  std::string text, why;
+  if (readRegularFile(path, FileCaps::kScenario, text, why) != FileReadStatus::Ok) {
+    error = "cannot read scenario '" + path + "'" + (why.empty() ? "" : ": " + why.substr(path.size() + 2));
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parse(ss.str(), path, error);
+  return parse(text, path, error);
 }
 
 bool ScenarioRunner::parse(const std::string& text, const std::string& name, std::string& error) {
@@ -54,7 +66,7 @@ bool ScenarioRunner::parse(const std::string& text, const std::string& name, std
     if (at != "at" || t.empty() || verb.empty()) return bad("expected 'at T ACTION ...'");
     char* end = nullptr;
     double time = std::strtod(t.c_str(), &end);
-    if (*end || time < 0) return bad("bad time '" + t + "'");
+    if (*end || !std::isfinite(time) || time < 0) return bad("bad time '" + t + "'");
     if (time + 1e-12 < last) return bad("actions must be in time order");
     last = time;
     Action a;
@@ -70,6 +82,10 @@ bool ScenarioRunner::parse(const std::string& text, const std::string& name, std
     bool known = false;
     for (const char* v : verbs) known = known || verb == v;
     if (!known) return bad("unknown action '" + verb + "'");
+    if (verb == "drive") {
+      std::string why;
+      if (!driveValues(a.args, nullptr, nullptr, why)) return bad(why);
+    }
     actions_.push_back(std::move(a));
   }
   return true;
@@ -138,12 +154,8 @@ bool ScenarioRunner::run(Engine& engine, const Action& a, std::string& why) {
     return hooks.warp(a.args[0], why);
   }
   if (a.verb == "drive") {
-    if (a.args.size() != 2) return why = "drive needs THROTTLE STEER", false;
-    char* e1 = nullptr;
-    char* e2 = nullptr;
-    float th = std::strtof(a.args[0].c_str(), &e1), st = std::strtof(a.args[1].c_str(), &e2);
-    if (*e1 || *e2 || th < -1 || th > 1 || st < -1 || st > 1)
-      return why = "drive values must be numbers in -1..1", false;
+    float th = 0, st = 0;
+    if (!driveValues(a.args, &th, &st, why)) return false;
     if (!hooks.drive) return notYet();
     hooks.drive(th, st);
     return true;

@@ -120,6 +120,8 @@ class ServicesModule : public AppModule {
     HttpLimits limits;
     limits.connectTimeout = std::chrono::milliseconds(GameConfig::value<int>("/web/connectTimeoutMs", 5000));
     limits.totalTimeout = std::chrono::milliseconds(GameConfig::value<int>("/web/totalTimeoutMs", 15000));
+    // The uploader is web traffic too: the same time-outs.
+    analytics.setTimeouts(limits.connectTimeout, limits.totalTimeout);
     auto& http = ctx.engine.ownService(std::make_unique<HttpClient>(limits));
 
     ctx.scenarioHooks.adnet = [&one, &two](int network, const std::string& key, const std::string& value,

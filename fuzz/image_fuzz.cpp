@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/net/ImageDecoder.h"
+#include "platform/render/Image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   constexpr int kMaxSide = 1024;
-  tc::DecodedImage image;
+  tc::Image image;
   std::string why;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   if (tc::decodeImage(bytes, kMaxSide, image, &why)) {

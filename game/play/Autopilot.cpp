@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "game/play/GamePlayManager.h"
 #include "game/state/GameConstants.h"
 #include "game/world/AnimatorSlide.h"
 #include "game/world/DialogScript.h"
+#include "game/world/LevelData.h"
 #include "game/world/LevelManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/ClassRegistry.h"
@@ -103,19 +103,13 @@ void Autopilot::onDestroy() {
 bool Autopilot::loadRoad(int level) {
   Engine* e = Engine::current();
   if (!e) return false;
-  char name[32];
-  std::snprintf(name, sizeof name, "/levels/level%02d.json", level);
-  std::ifstream in(e->config().contentDir + name);
-  if (!in) return false;
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.contains("centerline") || !j["centerline"].is_array()) return false;
+  const auto data = LevelData::load(e->config().contentDir, level);
+  if (!data) return false;
   std::vector<glm::vec3> pts;
-  for (const auto& p : j["centerline"])
-    if (p.is_array() && p.size() >= 2 && p[0].is_number() && p[1].is_number())
-      pts.emplace_back(p[0].get<float>(), 0.0f, p[1].get<float>());
-  line_.set(pts, j.value("closed", false));
-  if (j.contains("width") && j["width"].is_number()) halfWidth_ = j["width"].get<float>() * 0.5f;
-  race_ = j.value("kind", std::string()) == "race";
+  for (const glm::vec2& p : data->centerline) pts.emplace_back(p.x, 0.0f, p.y);
+  line_.set(pts, data->closed);
+  halfWidth_ = data->width * 0.5f;
+  race_ = data->isRace();
   return !line_.empty();
 }
 

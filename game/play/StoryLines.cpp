@@ -1,10 +1,11 @@
 #include "game/play/StoryLines.h"
 
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonFile.h"
 #include "platform/core/Log.h"
 
 namespace tc {
@@ -14,12 +15,13 @@ using Table = std::map<std::pair<int, int>, std::string>;
 
 Table read(const std::string& file) {
   Table table;
-  std::ifstream in(file);
-  if (!in) {
-    Log::plain("story: cannot read " + file);
+  nlohmann::json doc;
+  try {
+    doc = readJsonFile(file, FileCaps::kContent);
+  } catch (const ContentError& e) {
+    Log::plain(std::string("story: ") + e.what());
     return table;
   }
-  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
   if (!doc.is_object()) {
     Log::plain("story: " + file + " is not a JSON object of levels");
     return table;

@@ -60,7 +60,7 @@ Sequence LoadCp::GetTextOnline() {
   auto request = http->getText(e->TextUrl);
   co_await WaitUntil{[r = request.get()] { return r->isDone(); }};
   if (request->networkError()) co_return;
-  Log::plain(request->text());
+  Log::plain(PromoContent::forLog(request->text()));
   if (Links* now = entry()) now->Link = PromoContent::link(request->text());
 }
 

@@ -6,11 +6,16 @@ namespace tc {
 
 std::shared_ptr<const Image> PromoContent::picture(const WebRequest& request) {
   if (!request.isDone() || request.networkError() || !request.hasImage()) return nullptr;
-  auto image = std::make_shared<Image>();
-  image->width = request.width();
-  image->height = request.height();
-  image->rgba = request.rgba();
-  return image;
+  return request.image();  // shared with every request for the same address, never copied
+}
+
+std::string PromoContent::forLog(const std::string& body) {
+  constexpr std::size_t kShown = 120;
+  std::string shown = body.substr(0, kShown);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  if (body.size() > kShown) shown += "... (" + std::to_string(body.size()) + " bytes)";
+  return shown;
 }
 
 std::string PromoContent::link(const std::string& body) {

@@ -16,6 +16,9 @@ struct PromoContent {
   /// The link held in a text body: the body without surrounding white space (a text file's
   /// final newline would otherwise make every link unopenable).
   static std::string link(const std::string& body);
+  /// A response body as the log shows it: its first 120 bytes on one line, and its length when
+  /// longer (a server's answer can be megabytes).
+  static std::string forLog(const std::string& body);
 };
 
 }  // namespace tc

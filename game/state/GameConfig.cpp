@@ -1,8 +1,5 @@
 #include "game/state/GameConfig.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/core/ContentError.h"
 #include "platform/core/JsonFile.h"
 
@@ -35,6 +32,68 @@ const char* typeName(const json& j) {
   return "null";
 }
 
+struct Range {
+  const char* pointer;  ///< "/adnetN/..." stands for both networks
+  double min, max;
+  const char* unit;
+};
+
+// The values the services accept. Integers not listed must fit the int they are read into.
+constexpr Range kRanges[] = {
+    {"/ads/bannerType", 0, 1, ""},
+    {"/ads/bannerPosition1", 0, 6, ""},
+    {"/ads/bannerPosition2", 0, 6, ""},
+    {"/adnetN/fill", 0, 1, ""},
+    {"/adnetN/init_s", 0, 1e6, " seconds"},
+    {"/adnetN/load_s", 0, 1e6, " seconds"},
+    {"/adnetN/show_s", 0, 1e6, " seconds"},
+    {"/adnetN/late_s", 0, 1e6, " seconds"},
+    {"/adnetN/init_fails", 0, 1, ""},
+    {"/adnetN/twice", 0, 1, ""},
+    {"/adnetN/odd_thread", 0, 1, ""},
+    {"/analytics/maxQueue", 1, 1000000, " events"},
+    {"/analytics/backoffInitialMs", 1, 3600000, " ms"},
+    {"/analytics/backoffCapMs", 1, 86400000, " ms"},
+    {"/web/connectTimeoutMs", 1, 600000, " ms"},
+    {"/web/totalTimeoutMs", 1, 3600000, " ms"},
+};
+
+std::string number(double v) {
+  std::string s = json(v).dump();
+  if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
+  return s;
+}
+
+// Refuses a number outside the range of its key, or an integer wider than an int.
+void checkRange(const json& v, const std::string& file, const std::string& path) {
+  if (!v.is_number()) return;
+  std::string generic = path;
+  for (const char* net : {"/adnet1/", "/adnet2/"})
+    if (generic.rfind(net, 0) == 0) generic = "/adnetN/" + generic.substr(8);
+  const double x = v.get<double>();
+  for (const Range& r : kRanges) {
+    if (generic != r.pointer) continue;
+    if (!(x >= r.min && x <= r.max))
+      throw ContentError(
+          file, path,
+          "expected a value from " + number(r.min) + " to " + number(r.max) + r.unit + ", got " + v.dump());
+    return;
+  }
+  if (v.is_number_integer() && !(x >= -2147483648.0 && x <= 2147483647.0))
+    throw ContentError(file, path, "integer out of range, got " + v.dump());
+}
+
+// Checks every number in `doc` against its range.
+void checkRanges(const json& doc, const std::string& file, const std::string& path) {
+  if (doc.is_object()) {
+    for (auto& [k, v] : doc.items()) checkRanges(v, file, path + "/" + k);
+  } else if (doc.is_array()) {
+    for (size_t i = 0; i < doc.size(); ++i) checkRanges(doc[i], file, path + "/" + std::to_string(i));
+  } else {
+    checkRange(doc, file, path);
+  }
+}
+
 // Overlays `over` onto `base`, checking every key and type against `shape`.
 void overlay(json& base, const json& over, const json& shape, const std::string& file,
              const std::string& path) {
@@ -57,8 +116,10 @@ void overlay(json& base, const json& over, const json& shape, const std::string&
             overlay(full, v[i], s[0], file, ip);
           }
         }
+      checkRanges(v, file, p);
       base[k] = v;
     } else {
+      checkRange(v, file, p);
       base[k] = v;
     }
   }
@@ -66,10 +127,11 @@ void overlay(json& base, const json& over, const json& shape, const std::string&
 }  // namespace
 
 void GameConfig::load(const std::string& defaultsFile, const std::string& overrideFile) {
-  json d = readJsonFile(defaultsFile);
+  json d = readJsonFile(defaultsFile, FileCaps::kConfig);
   if (!d.is_object()) throw ContentError(defaultsFile, "", "expected an object");
+  checkRanges(d, defaultsFile, "");
   json m = d;
-  if (!overrideFile.empty()) overlay(m, readJsonFile(overrideFile), d, overrideFile, "");
+  if (!overrideFile.empty()) overlay(m, readJsonFile(overrideFile, FileCaps::kConfig), d, overrideFile, "");
   defaults() = std::move(d);
   merged() = std::move(m);
 }

@@ -23,12 +23,16 @@ struct LevelData {
 
   bool isRace() const { return kind == "race"; }
 
-  /// Reads a level document; nothing, with the reason, when a key has the wrong type or the
-  /// centre line has fewer than two points. Keys it does not use are ignored.
+  /// Reads a level document; nothing, with the reason ("<JSON pointer>: <what is wrong>"), when
+  /// a key is unknown or has the wrong type, the kind is neither race nor ride, the width is out
+  /// of range, or the centre line has fewer than two points or is longer than 50 km.
   static std::optional<LevelData> parse(const nlohmann::json& doc, std::string* error = nullptr);
-  /// Reads <contentDir>/levels/levelNN.json.
+  /// Reads <contentDir>/levels/levelNN.json; nothing, with the reason naming the file, the JSON
+  /// path and what is wrong, when it cannot be read or parse() refuses it.
   static std::optional<LevelData> load(const std::string& contentDir, int level,
                                        std::string* error = nullptr);
+  /// As load(), throwing ContentError instead.
+  static LevelData require(const std::string& contentDir, int level);
   /// The file name of a level's data, "levels/level07.json".
   static std::string fileName(int level);
 };

@@ -11,6 +11,7 @@
 #include "game/world/SceneryKit.h"
 #include "game/world/TrackPath.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -152,13 +153,12 @@ void TrackBuilder::onDestroy() {
 void TrackBuilder::awake() {
   if (built() || level <= 0) return;
   Engine* e = Engine::current();
-  std::string why;
-  auto data = LevelData::load(e ? e->config().contentDir : std::string("content"), level, &why);
-  if (!data) {
-    Log::error("track: " + why);
-    return;
-  }
-  if (!build(*data)) Log::error("track: level " + std::to_string(level) + " has no usable road");
+  // A level without its road cannot be played: bad level data fails the load like a bad scene.
+  const LevelData data = LevelData::require(e ? e->config().contentDir : std::string("content"), level);
+  if (!build(data))
+    throw ContentError(
+        e ? e->config().contentDir + "/" + LevelData::fileName(level) : LevelData::fileName(level),
+        "/centerline", "no usable road");
 }
 
 MaterialPtr TrackBuilder::material(const std::string& name) {

@@ -1,6 +1,5 @@
 #include "platform/core/SceneLoader.h"
 
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -47,6 +46,7 @@ struct Builder {
   std::vector<PendingComponent> pending;
   std::map<std::string, MaterialPtr, std::less<>>* materials = nullptr;
   int prefabCounter = 0;
+  int objectNesting = 0;  // objects being built, one inside the other, prefabs included
 
   [[noreturn]] void fail(const std::string& path, const std::string& what) const {
     throw ContentError(file, path, what);
@@ -279,7 +279,11 @@ struct Builder {
     if (j.contains("children")) {
       const json& ch = j["children"];
       if (!ch.is_array()) fail(ptr(path, "children"), "expected an array");
+      if (++objectNesting > kMaxJsonDepth)
+        fail(ptr(path, "children"),
+             "objects nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
       for (size_t i = 0; i < ch.size(); ++i) o->addChild(object(ch[i], ptr(ptr(path, "children"), i), depth));
+      --objectNesting;
     }
     return o;
   }
@@ -325,12 +329,13 @@ GameObject* LoadContext::object(const nlohmann::json& j) const {
 
 SceneLoader::SceneLoader(std::string contentDir) : contentDir_(std::move(contentDir)) {}
 
-json SceneLoader::readJson(const std::string& path) const { return readJsonFile(path); }
+json SceneLoader::readJson(const std::string& path) const {
+  return readJsonFile(path, FileCaps::kScene);
+}
 
 std::vector<std::string> SceneLoader::readSceneList() const {
   std::string path = contentDir_ + "/scenes/list.json";
-  std::ifstream probe(path);
-  if (!probe) return {};
+  if (!pathExists(path)) return {};
   json j = readJson(path);
   std::vector<std::string> out;
   if (!j.is_array()) throw ContentError(path, "", "expected an array of scene names");
@@ -346,8 +351,7 @@ std::unique_ptr<Scene> SceneLoader::build(const std::string& sceneName, int buil
       sceneName.find("..") != std::string::npos)
     throw ContentError(contentDir_ + "/scenes", "", "bad scene name '" + sceneName + "'");
   std::string file = contentDir_ + "/scenes/" + sceneName + ".json";
-  std::ifstream probe(file);
-  if (!probe) throw ContentError(file, "", "scene '" + sceneName + "' does not exist");
+  if (!pathExists(file)) throw ContentError(file, "", "scene '" + sceneName + "' does not exist");
   return buildFromJson(readJson(file), sceneName, buildIndex, file);
 }
 
@@ -359,7 +363,7 @@ std::unique_ptr<Scene> SceneLoader::buildFromJson(const json& doc, const std::st
   for (auto& [k, v] : doc.items())
     if (k != "name" && k != "objects" && k != "materials") b.fail("/" + k, "unknown scene key '" + k + "'");
   std::string global = contentDir_ + "/materials.json";
-  if (std::ifstream(global)) {
+  if (pathExists(global)) {
     b.file = global;
     b.materialsFrom(readJson(global), "");
     b.file = file;

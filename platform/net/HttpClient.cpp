@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
-#include "platform/net/ImageDecoder.h"
 #include "platform/net/WebAddress.h"
+#include "platform/render/Image.h"
 
 namespace tc {
 
@@ -59,10 +64,89 @@ struct HttpClient::Transfer {
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
+namespace {
+
+/// A downloaded picture on its way through the decoding thread.
+struct DecodeJob {
+  std::string url;
+  long status = 0;
+  std::string body;
+  ImageLimits limits;
+  std::optional<Image> image;
+  std::string error;
+};
+
+/// Decodes pictures one after another on a thread of its own, so the frame never waits on one.
+class Decoder {
+ public:
+  Decoder() : thread_([this] { run(); }) {}
+  ~Decoder() {
+    {
+      std::lock_guard lk(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void push(std::unique_ptr<DecodeJob> job) {
+    {
+      std::lock_guard lk(m_);
+      queued_.push_back(std::move(job));
+    }
+    wake_.notify_all();
+  }
+  std::vector<std::unique_ptr<DecodeJob>> takeFinished() {
+    std::lock_guard lk(m_);
+    std::vector<std::unique_ptr<DecodeJob>> out;
+    out.swap(finished_);
+    return out;
+  }
+
+ private:
+  void run() {
+    std::unique_lock lk(m_);
+    while (!stop_) {
+      if (queued_.empty()) {
+        wake_.wait(lk);
+        continue;
+      }
+      std::unique_ptr<DecodeJob> job = std::move(queued_.front());
+      queued_.pop_front();
+      lk.unlock();
+      job->image = decodeImage(job->body, job->limits, &job->error);
+      if (job->image) job->body = std::string();  // kept only when there is no picture
+      lk.lock();
+      finished_.push_back(std::move(job));
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable wake_;
+  std::deque<std::unique_ptr<DecodeJob>> queued_;
+  std::vector<std::unique_ptr<DecodeJob>> finished_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
 struct HttpClient::Impl {
   CURLM* multi = nullptr;
   std::vector<std::unique_ptr<Transfer>> transfers;
   std::string noProxy;
+  /// Image requests by address while the picture is fetched or decoded: all get its outcome.
+  std::map<std::string, std::vector<std::weak_ptr<WebRequest>>> waiting;
+  /// Decoded pictures by address, with the status they came with.
+  std::map<std::string, std::pair<std::shared_ptr<const Image>, long>> pictures;
+  std::size_t pictureBytes = 0;
+  std::size_t decoding = 0;
+  std::unique_ptr<Decoder> decoder;
+
+  bool allGone(const std::string& url) const {
+    auto it = waiting.find(url);
+    if (it == waiting.end()) return true;
+    return std::all_of(it->second.begin(), it->second.end(), [](const auto& w) { return w.expired(); });
+  }
 
   void release(Transfer& t) {
     curl_multi_remove_handle(multi, t.easy);
@@ -79,14 +163,19 @@ HttpClient::HttpClient(HttpLimits limits) : limits_(limits), impl_(std::make_uni
 
 HttpClient::~HttpClient() {
   // No trace here: whoever set onTrace may already be gone when the client is torn down.
+  impl_->decoder.reset();  // waits for a decode under way
+  const auto cancel = [](const std::shared_ptr<WebRequest>& request) {
+    if (!request || request->done_) return;
+    request->done_ = true;
+    request->networkError_ = true;
+    request->error_ = "cancelled: web client shut down";
+  };
   for (auto& t : impl_->transfers) {
     impl_->release(*t);
-    if (auto request = t->request.lock()) {
-      request->done_ = true;
-      request->networkError_ = true;
-      request->error_ = "cancelled: web client shut down";
-    }
+    cancel(t->request.lock());
   }
+  for (auto& [url, requests] : impl_->waiting)
+    for (auto& w : requests) cancel(w.lock());
   impl_->transfers.clear();
   curl_multi_cleanup(impl_->multi);
 }
@@ -100,7 +189,7 @@ std::shared_ptr<WebRequest> HttpClient::getImage(const std::string& url) {
 }
 
 std::size_t HttpClient::inFlight() const {
-  return impl_->transfers.size();
+  return impl_->transfers.size() + impl_->decoding;
 }
 
 bool HttpClient::isFetchable(const std::string& url, std::string* why) {
@@ -136,6 +225,18 @@ std::shared_ptr<WebRequest> HttpClient::start(const std::string& url, WebRequest
     finishWithError(*request, why, "refused: ");
     return request;
   }
+  if (kind == WebRequest::Kind::Image) {
+    if (auto known = impl_->pictures.find(url); known != impl_->pictures.end()) {
+      request->status_ = known->second.second;
+      request->image_ = known->second.first;
+      request->done_ = true;
+      trace(url, "status " + std::to_string(request->status_) + " (picture already decoded)");
+      return request;
+    }
+    auto& waiting = impl_->waiting[url];
+    waiting.push_back(request);
+    if (waiting.size() > 1) return request;  // the first request's transfer brings it
+  }
   auto t = std::make_unique<Transfer>();
   t->request = request;
   t->url = url;
@@ -145,6 +246,7 @@ std::shared_ptr<WebRequest> HttpClient::start(const std::string& url, WebRequest
   t->maxRedirects = limits_.maxRedirects;
   t->easy = curl_easy_init();
   if (!t->easy) {
+    impl_->waiting.erase(url);
     finishWithError(*request, "could not create a transfer", "error: ");
     return request;
   }
@@ -182,6 +284,7 @@ std::shared_ptr<WebRequest> HttpClient::start(const std::string& url, WebRequest
   // small compressed body cannot inflate past it.
   if (curl_multi_add_handle(impl_->multi, e) != CURLM_OK) {
     curl_easy_cleanup(e);
+    impl_->waiting.erase(url);
     finishWithError(*request, "could not start the transfer", "error: ");
     return request;
   }
@@ -190,12 +293,16 @@ std::shared_ptr<WebRequest> HttpClient::start(const std::string& url, WebRequest
 }
 
 void HttpClient::poll() {
+  collectDecodes();
   auto& transfers = impl_->transfers;
   std::vector<std::string> cancelled;
   for (auto it = transfers.begin(); it != transfers.end();) {
-    if ((*it)->request.expired()) {
+    const bool gone =
+        (*it)->kind == WebRequest::Kind::Image ? impl_->allGone((*it)->url) : (*it)->request.expired();
+    if (gone) {
       impl_->release(**it);
       cancelled.push_back((*it)->url);
+      if ((*it)->kind == WebRequest::Kind::Image) impl_->waiting.erase((*it)->url);
       it = transfers.erase(it);
     } else {
       ++it;
@@ -222,14 +329,22 @@ void HttpClient::poll() {
 
 void HttpClient::complete(Transfer& t, int curlCode) {
   const auto code = static_cast<CURLcode>(curlCode);
-  auto request = t.request.lock();
-  if (!request) {
+  const bool image = t.kind == WebRequest::Kind::Image;
+  // Everyone who asked for this address: one request, or for a picture all that joined.
+  std::vector<std::shared_ptr<WebRequest>> requests;
+  if (image) {
+    for (auto& w : impl_->waiting[t.url])
+      if (auto r = w.lock()) requests.push_back(std::move(r));
+  } else if (auto r = t.request.lock()) {
+    requests.push_back(std::move(r));
+  }
+  if (requests.empty()) {
+    if (image) impl_->waiting.erase(t.url);
     trace(t.url, "cancelled");
     return;
   }
   long status = 0;
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-  request->status_ = status;
   if (code != CURLE_OK) {
     std::string error;
     if (t.overCap || code == CURLE_FILESIZE_EXCEEDED) {
@@ -243,26 +358,68 @@ void HttpClient::complete(Transfer& t, int curlCode) {
     } else {
       error = describe(code, t.errorBuffer);
     }
-    finishWithError(*request, error, "error: ");
+    if (image) impl_->waiting.erase(t.url);
+    for (auto& r : requests) {
+      r->status_ = status;
+      finishWithError(*r, error, "error: ");
+    }
     return;
   }
   const bool success = status >= 200 && status < 300;
-  if (t.kind == WebRequest::Kind::Image && success) {
-    DecodedImage image;
-    std::string why;
-    if (!decodeImage(t.body, t.maxImageSide, image, &why)) {
-      request->text_ = std::move(t.body);
-      finishWithError(*request, why, "error: ");
-      return;
-    }
-    request->width_ = image.width;
-    request->height_ = image.height;
-    request->rgba_ = std::move(image.rgba);
-  } else {
-    request->text_ = std::move(t.body);
+  if (image && success) {
+    // Decoded on the client's thread; collectDecodes() finishes the requests.
+    auto job = std::make_unique<DecodeJob>();
+    job->url = t.url;
+    job->status = status;
+    job->body = std::move(t.body);
+    job->limits.maxSide = t.maxImageSide;
+    job->limits.maxBytes = limits_.maxImageMemory - std::min(limits_.maxImageMemory, impl_->pictureBytes);
+    if (!impl_->decoder) impl_->decoder = std::make_unique<Decoder>();
+    ++impl_->decoding;
+    impl_->decoder->push(std::move(job));
+    return;
   }
-  request->done_ = true;
-  trace(t.url, "status " + std::to_string(status));
+  if (image) impl_->waiting.erase(t.url);
+  for (auto& r : requests) {
+    r->status_ = status;
+    r->text_ = t.body;
+    r->done_ = true;
+    trace(t.url, "status " + std::to_string(status));
+  }
+}
+
+void HttpClient::collectDecodes() {
+  if (!impl_->decoder) return;
+  for (auto& job : impl_->decoder->takeFinished()) {
+    --impl_->decoding;
+    std::vector<std::shared_ptr<WebRequest>> requests;
+    if (auto it = impl_->waiting.find(job->url); it != impl_->waiting.end()) {
+      for (auto& w : it->second)
+        if (auto r = w.lock()) requests.push_back(std::move(r));
+      impl_->waiting.erase(it);
+    }
+    std::shared_ptr<const Image> picture;
+    if (job->image) {
+      picture = std::make_shared<const Image>(std::move(*job->image));
+      impl_->pictureBytes += picture->rgba.size();
+      impl_->pictures[job->url] = {picture, job->status};
+    }
+    if (requests.empty()) {
+      trace(job->url, "cancelled");
+      continue;
+    }
+    for (auto& r : requests) {
+      r->status_ = job->status;
+      if (!picture) {
+        r->text_ = job->body;
+        finishWithError(*r, job->error, "error: ");
+        continue;
+      }
+      r->image_ = picture;
+      r->done_ = true;
+      trace(job->url, "status " + std::to_string(job->status));
+    }
+  }
 }
 
 void HttpClient::finishWithError(WebRequest& request, std::string error, const std::string& tracePrefix) {

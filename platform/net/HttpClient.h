@@ -20,13 +20,17 @@ struct HttpLimits {
   std::size_t maxImageBytes = std::size_t{8} << 20;
   /// Largest accepted image width and height, in pixels.
   int maxImageSide = 4096;
+  /// Decoded pictures kept by the client, all together, in bytes of RGBA pixels: a picture that
+  /// would take more than what is left is refused (a 4096 x 4096 one needs 64 MB).
+  std::size_t maxImageMemory = std::size_t{32} << 20;
   int maxRedirects = 5;
 };
 
-/// Text and image GETs over http and https, driven by poll() from the frame loop: no thread
-/// of its own, and poll() never waits on the network. The client owns all transfers;
-/// destroying it finishes every unfinished request as a network error ("cancelled").
-/// Main thread only.
+/// Text and image GETs over http and https, driven by poll() from the frame loop; poll() never
+/// waits on the network or on a decode. Pictures are decoded on a thread of the client's own,
+/// once per address: requests for an address already fetched or being fetched share its
+/// picture. The client owns all transfers; destroying it finishes every unfinished request as a
+/// network error ("cancelled"). Main thread only.
 class HttpClient {
  public:
   explicit HttpClient(HttpLimits limits = {});
@@ -48,7 +52,7 @@ class HttpClient {
   /// whose request nobody holds any more are cancelled here.
   void poll();
 
-  /// Transfers not yet completed or cancelled.
+  /// Transfers and decodes not yet completed or cancelled.
   std::size_t inFlight() const;
 
   /// Called once per request when it ends, with the address asked for and one of:
@@ -65,6 +69,7 @@ class HttpClient {
 
   std::shared_ptr<WebRequest> start(const std::string& url, WebRequest::Kind kind);
   void complete(Transfer& transfer, int curlCode);
+  void collectDecodes();
   void finishWithError(WebRequest& request, std::string error, const std::string& tracePrefix);
   void trace(const std::string& url, const std::string& outcome);
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/render/Image.h"
 
 namespace tc {
 
@@ -30,11 +33,16 @@ class WebRequest {
   const std::string& text() const { return text_; }
 
   /// Decoded picture of an image request with a 2xx status: width x height pixels, 4 bytes
-  /// each (R, G, B, A), rows top to bottom. Empty otherwise.
-  bool hasImage() const { return !rgba_.empty(); }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  const std::vector<std::uint8_t>& rgba() const { return rgba_; }
+  /// each (R, G, B, A), rows top to bottom. Empty otherwise. Requests for the same address share
+  /// one decoded picture.
+  bool hasImage() const { return image_ != nullptr; }
+  int width() const { return image_ ? image_->width : 0; }
+  int height() const { return image_ ? image_->height : 0; }
+  const std::vector<std::uint8_t>& rgba() const {
+    static const std::vector<std::uint8_t> none;
+    return image_ ? image_->rgba : none;
+  }
+  const std::shared_ptr<const Image>& image() const { return image_; }
 
   /// Human-readable reason of a network error; empty otherwise.
   const std::string& error() const { return error_; }
@@ -49,9 +57,7 @@ class WebRequest {
   bool networkError_ = false;
   long status_ = 0;
   std::string text_;
-  int width_ = 0;
-  int height_ = 0;
-  std::vector<std::uint8_t> rgba_;
+  std::shared_ptr<const Image> image_;
   std::string error_;
 };
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "platform/core/FileRead.h"
 #include "platform/sdk/AnalyticsUploader.h"
 
 namespace tc::sdk {
@@ -21,6 +22,8 @@ using std::chrono::milliseconds;
 
 // A Retry-After is honoured up to this long; a longer one is treated as this.
 constexpr std::chrono::seconds kMaxRetryAfter{600};
+// A queue write that failed (a full disk) is tried again after this long, or with the next event.
+constexpr milliseconds kJournalRetry{1000};
 // The journal is rewritten once it holds this many lines more than twice the live events.
 constexpr std::size_t kCompactSlack = 1000;
 
@@ -94,6 +97,12 @@ void AnalyticsService::setBackoff(milliseconds initial, milliseconds cap) {
   backoffCap_ = std::max(backoffInitial_, cap);
 }
 
+void AnalyticsService::setJournalWriterForTest(AnalyticsJournal::Writer writer) {
+  std::lock_guard lk(m_);
+  journalWriter_ = writer;
+  if (journal_) journal_->setWriter(std::move(writer));
+}
+
 void AnalyticsService::setTimeouts(milliseconds connect, milliseconds total) {
   std::lock_guard lk(m_);
   if (initialized_) return;
@@ -110,30 +119,17 @@ void AnalyticsService::initialize() {
     if (dataDir_.empty()) {
       lines.push_back("analytics: no data folder; the queue is kept in memory only");
     } else {
+      // Only the append side opens here (quick, and it refuses a FIFO or device without
+      // waiting on it); the old queue is read on the worker, so that a large queue never holds
+      // up the frame. Events added meanwhile are appended behind the old ones as usual.
       journal_ = std::make_unique<AnalyticsJournal>(dataDir_ / "analytics" / "queue.jsonl");
+      if (journalWriter_) journal_->setWriter(journalWriter_);
       try {
-        std::size_t skipped = 0;
-        for (auto& e : journal_->open(&skipped)) pending_.push_back(std::move(e));
-        if (skipped > 0) {
-          lines.push_back("analytics: skipped " + std::to_string(skipped) + " damaged lines in " +
-                          journal_->path().string());
-        }
+        journalScanLength_ = journal_->attach();
+        journalScanDue_ = true;
       } catch (const std::exception& e) {
         lines.push_back(std::string("analytics: queue file unusable, kept in memory only: ") + e.what());
         journal_.reset();
-      }
-      std::vector<std::string> removed;
-      while (pending_.size() > maxQueue_) {
-        removed.push_back(pending_.front().id);
-        pending_.pop_front();
-        ++dropped_;
-      }
-      if (journal_ && !removed.empty()) {
-        try {
-          journal_->append({}, removed);
-        } catch (const std::exception& e) {
-          lines.push_back(std::string("analytics: cannot write the queue: ") + e.what());
-        }
       }
     }
     if (!endpoint_.empty()) {
@@ -205,20 +201,10 @@ void AnalyticsService::enqueue(nlohmann::json event) {
     event["session_id"] = session_;
     event["client_ts"] = unixSeconds();
     AnalyticsJournal::Entry entry{id, event.dump()};
-    std::vector<std::string> removed;
-    while (pending_.size() >= maxQueue_) {
-      removed.push_back(pending_.front().id);
-      pending_.pop_front();
-      ++dropped_;
-    }
-    if (journal_) {
-      try {
-        journal_->append({entry}, removed);
-      } catch (const std::exception& e) {
-        problem = std::string("analytics: cannot write the queue: ") + e.what();
-      }
-    }
-    pending_.push_back(std::move(entry));
+    while (pending_.size() >= maxQueue_) dropOldest();
+    pending_.push_back(entry);
+    unwritten_.insert(id);
+    if (journal_) writeUnwritten(problem);
   }
   wake_.notify_all();
   if (!problem.empty()) log(problem);
@@ -242,7 +228,7 @@ std::string AnalyticsService::sessionId() const {
 bool AnalyticsService::flushForTest(milliseconds timeout) {
   std::unique_lock lk(m_);
   wake_.notify_all();
-  return idle_.wait_for(lk, timeout, [this] { return pending_.empty(); });
+  return idle_.wait_for(lk, timeout, [this] { return pending_.empty() && !journalScanDue_; });
 }
 
 milliseconds AnalyticsService::backoffAfterFailure(long status, std::chrono::seconds retryAfter,
@@ -268,9 +254,117 @@ void AnalyticsService::log(const std::string& line) const {
   sink_(safe);
 }
 
+void AnalyticsService::dropOldest() {
+  const std::string id = pending_.front().id;
+  pending_.pop_front();
+  ++dropped_;
+  // An event that never reached the file needs no remove line.
+  if (unwritten_.erase(id) == 0) unwrittenRemovals_.push_back(id);
+}
+
+bool AnalyticsService::writeUnwritten(std::string& problem) {
+  if (!journal_) {  // the queue lives in memory only
+    unwritten_.clear();
+    unwrittenRemovals_.clear();
+    return true;
+  }
+  if (unwritten_.empty() && unwrittenRemovals_.empty()) return true;
+  std::vector<AnalyticsJournal::Entry> added;
+  for (const auto& e : pending_)
+    if (unwritten_.count(e.id)) added.push_back(e);
+  try {
+    journal_->append(added, unwrittenRemovals_);
+  } catch (const std::exception& e) {
+    // Kept in memory and tried again on the next event and by the worker every second.
+    journalRetryAt_ = Clock::now() + kJournalRetry;
+    if (!journalFailing_) {
+      problem =
+          std::string("analytics: cannot write the queue, events are kept in memory until there is room: ") +
+          e.what();
+      droppedAtFailure_ = dropped_;
+    }
+    journalFailing_ = true;
+    return false;
+  }
+  if (journalFailing_) {
+    problem = "analytics: the queue is written again: " + std::to_string(added.size()) +
+              " events kept in memory were written, " + std::to_string(dropped_ - droppedAtFailure_) +
+              " dropped meanwhile as the queue was full";
+    journalFailing_ = false;
+  }
+  unwritten_.clear();
+  unwrittenRemovals_.clear();
+  return true;
+}
+
+void AnalyticsService::scanJournal(std::unique_lock<std::mutex>& lk) {
+  journalScanDue_ = true;
+  const std::filesystem::path file = journal_->path();
+  const std::size_t length = journalScanLength_;
+  std::vector<std::string> lines;
+  AnalyticsJournal::Scan found;
+  bool ok = true;
+  lk.unlock();
+  try {
+    found = AnalyticsJournal::scan(file, length);
+  } catch (const std::exception& e) {
+    lines.push_back(std::string("analytics: cannot read the queue: ") + e.what());
+    ok = false;
+  }
+  lk.lock();
+  if (found.skippedLines > 0)
+    lines.push_back("analytics: skipped " + std::to_string(found.skippedLines) + " damaged lines in " +
+                    file.string());
+  try {
+    if (found.tooLarge) {
+      const auto aside = journal_->moveAside();
+      lines.push_back("analytics: " + file.string() + " is larger than " + std::to_string(FileCaps::kQueue) +
+                      " bytes; kept as " + aside.string() + ", a new queue is started");
+    }
+  } catch (const std::exception& e) {
+    lines.push_back(std::string("analytics: ") + e.what());
+  }
+  // The old events go first; those added since start-up follow.
+  std::unordered_set<std::string> known;
+  for (const auto& e : pending_) known.insert(e.id);
+  std::deque<AnalyticsJournal::Entry> merged;
+  for (auto& e : found.live)
+    if (!known.count(e.id)) merged.push_back(std::move(e));
+  for (auto& e : pending_) merged.push_back(std::move(e));
+  pending_ = std::move(merged);
+  while (pending_.size() > maxQueue_) dropOldest();
+  journalScanDue_ = false;
+  if (ok) {
+    // One rewrite holds exactly the live events, the ones not yet written included.
+    try {
+      journal_->compact(pending_);
+      unwritten_.clear();
+      unwrittenRemovals_.clear();
+    } catch (const std::exception& e) {
+      lines.push_back(std::string("analytics: cannot rewrite the queue: ") + e.what());
+    }
+  }
+  std::string problem;
+  writeUnwritten(problem);
+  if (!problem.empty()) lines.push_back(problem);
+  lk.unlock();
+  for (const auto& line : lines) log(line);
+  lk.lock();
+}
+
 void AnalyticsService::run() {
   std::unique_lock lk(m_);
+  if (journal_ && journalScanDue_) scanJournal(lk);
   while (!stop_) {
+    if (journal_ && journalFailing_ && Clock::now() >= journalRetryAt_) {
+      std::string problem;
+      writeUnwritten(problem);
+      if (!problem.empty()) {
+        lk.unlock();
+        log(problem);
+        lk.lock();
+      }
+    }
     if (journal_ && journal_->lineCount() > 2 * pending_.size() + kCompactSlack) {
       std::string problem;
       try {
@@ -287,11 +381,14 @@ void AnalyticsService::run() {
     }
     if (!consent_ || !uploader_ || pending_.empty()) {
       idle_.notify_all();
-      wake_.wait(lk);
+      if (journalFailing_)
+        wake_.wait_until(lk, journalRetryAt_);
+      else
+        wake_.wait(lk);
       continue;
     }
     if (Clock::now() < nextAttempt_) {
-      wake_.wait_until(lk, nextAttempt_);
+      wake_.wait_until(lk, journalFailing_ ? std::min(nextAttempt_, journalRetryAt_) : nextAttempt_);
       continue;
     }
 
@@ -306,7 +403,8 @@ void AnalyticsService::run() {
     lk.unlock();
     const AnalyticsUploader::Result result = uploader_->post(body);
     lk.lock();
-    if (stop_) break;
+    // A batch the server took is recorded even when stopping, or the next run sends it again.
+    if (stop_ && !result.ok()) break;
 
     std::string line;
     if (result.ok()) {
@@ -314,13 +412,9 @@ void AnalyticsService::run() {
       nextAttempt_ = {};
       const std::unordered_set<std::string> sent(ids.begin(), ids.end());
       std::erase_if(pending_, [&](const AnalyticsJournal::Entry& e) { return sent.count(e.id) > 0; });
-      if (journal_) {
-        try {
-          journal_->append({}, ids);
-        } catch (const std::exception& e) {
-          line = std::string("analytics: cannot write the queue: ") + e.what();
-        }
-      }
+      for (const auto& id : ids)
+        if (unwritten_.erase(id) == 0) unwrittenRemovals_.push_back(id);
+      writeUnwritten(line);
     } else {
       const milliseconds delay = backoffAfterFailure(
           result.status, result.retryAfter.value_or(std::chrono::seconds(0)), result.retryAfter.has_value());
@@ -336,6 +430,9 @@ void AnalyticsService::run() {
       lk.lock();
     }
   }
+  // A last chance for events that waited in memory for room on the disk.
+  std::string problem;
+  if (journalFailing_) writeUnwritten(problem);
 }
 
 }  // namespace tc::sdk

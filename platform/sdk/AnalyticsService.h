@@ -12,6 +12,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/sdk/AnalyticsEvent.h"
@@ -24,12 +25,14 @@ class AnalyticsUploader;
 /// Stand-in for the analytics SDK. Events are accepted once initialize() has run and consent is given;
 /// before that they are discarded. Each accepted event gets a unique id (session id + sequence) and is
 /// appended to a journal on disk and synced before the add returns, so a crash loses nothing handed
-/// over. A worker thread posts batches of up to 50 events, oldest first, to the endpoint and removes
-/// them only after a 2xx answer; failures are retried with exponential backoff (1 s doubling to 60 s)
-/// and at least as long as a 429/503 answer's Retry-After. Delivery is at least once: the collector
-/// drops duplicates by id. The queue holds at most maxQueue events; past that the oldest are dropped
-/// and counted. Without an endpoint the queue is only kept. The secret key is never logged, stored in
-/// the journal or handed out. Add operations are for the main thread; the counters are thread-safe.
+/// over. When that write fails (a full disk) the event stays in memory and is written as soon as
+/// the disk takes it again; the old queue is read on the worker thread, never the caller's. A worker thread
+/// posts batches of up to 50 events, oldest first, to the endpoint and removes them only after a 2xx answer;
+/// failures are retried with exponential backoff (1 s doubling to 60 s) and at least as long as a 429/503
+/// answer's Retry-After. Delivery is at least once: the collector drops duplicates by id. The queue holds at
+/// most maxQueue events; past that the oldest are dropped and counted. Without an endpoint the queue is only
+/// kept. The secret key is never logged, stored in the journal or handed out. Add operations are for the main
+/// thread; the counters are thread-safe.
 class AnalyticsService {
  public:
   using LogSink = std::function<void(const std::string& line)>;
@@ -52,6 +55,8 @@ class AnalyticsService {
   void setMaxQueue(std::size_t maxEvents);
   void setBackoff(std::chrono::milliseconds initial, std::chrono::milliseconds cap);
   void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
+  /// Replaces the queue file's write call (tests inject a full disk with it).
+  void setJournalWriterForTest(AnalyticsJournal::Writer writer);
 
   /// Reads the journal (events left by earlier runs are sent too) and starts the worker. Repeats are
   /// harmless.
@@ -75,6 +80,12 @@ class AnalyticsService {
  private:
   void enqueue(nlohmann::json event);
   void run();
+  /// Reads the queue left by earlier runs (without holding the lock) and puts its events first.
+  void scanJournal(std::unique_lock<std::mutex>& lk);
+  /// Writes the events and removals that are not in the file yet; false (and `problem` set on
+  /// the first failure of a streak) when the write failed. Lock held.
+  bool writeUnwritten(std::string& problem);
+  void dropOldest();
   void startSession();
   void log(const std::string& line) const;
   std::chrono::milliseconds backoffAfterFailure(long status, std::chrono::seconds retryAfter,
@@ -101,6 +112,15 @@ class AnalyticsService {
   std::uint64_t seq_ = 0;
   std::chrono::system_clock::time_point sessionStart_{};
   std::unique_ptr<AnalyticsJournal> journal_;
+  AnalyticsJournal::Writer journalWriter_;
+  std::size_t journalScanLength_ = 0;  ///< the old queue's length when it was attached
+  bool journalScanDue_ = false;
+  // Not in the file yet (the write failed, or the disk is full): written once there is room.
+  std::unordered_set<std::string> unwritten_;
+  std::vector<std::string> unwrittenRemovals_;
+  bool journalFailing_ = false;
+  std::chrono::steady_clock::time_point journalRetryAt_{};
+  std::uint64_t droppedAtFailure_ = 0;
   std::unique_ptr<AnalyticsUploader> uploader_;
   std::atomic<bool> abort_{false};
   std::thread worker_;

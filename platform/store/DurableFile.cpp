@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/core/FileRead.h"
+
 namespace tc {
 namespace {
 
@@ -52,9 +54,13 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-/// Creates or truncates `path`, writes `bytes`, fsyncs and closes it.
+/// Creates `path` afresh, writes `bytes`, fsyncs and closes it. Whatever was at `path` before (a
+/// stale temporary file, or a link planted there) is removed first, and the new file is opened
+/// exclusively without following links: a link made in between fails the write instead of
+/// redirecting it.
 bool writeSynced(const fs::path& path, std::string_view bytes, std::string& error) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail(error, "cannot remove", path, errno);
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!fd.valid()) return fail(error, "cannot create", path, errno);
   if (!writeAll(fd.get(), bytes)) return fail(error, "cannot write", path, errno);
   if (::fsync(fd.get()) != 0) return fail(error, "cannot sync", path, errno);
@@ -84,6 +90,9 @@ fs::path withSuffix(const fs::path& path, const std::string& suffix) {
 bool keepBackup(const fs::path& target, const fs::path& backup, std::string& error) {
   const fs::path staging = withSuffix(backup, ".tmp");
   if (::unlink(staging.c_str()) != 0 && errno != ENOENT) return fail(error, "cannot remove", staging, errno);
+  // Only a regular file is worth keeping: a link or FIFO at the target is replaced, not kept.
+  struct stat info {};
+  if (::lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return true;
   if (::link(target.c_str(), staging.c_str()) != 0) {
     if (errno == ENOENT) return true;  // nothing to keep yet
     if (errno != EPERM && errno != ENOTSUP && errno != EXDEV && errno != EMLINK && errno != ENOSYS) {
@@ -93,6 +102,7 @@ bool keepBackup(const fs::path& target, const fs::path& backup, std::string& err
     switch (DurableFile::read(target, SIZE_MAX - 1, old, error)) {
       case DurableFile::ReadStatus::Missing:
         return true;
+      case DurableFile::ReadStatus::TooLarge:
       case DurableFile::ReadStatus::Failed:
         return false;
       case DurableFile::ReadStatus::Ok:
@@ -115,25 +125,18 @@ bool keepBackup(const fs::path& target, const fs::path& backup, std::string& err
 
 DurableFile::ReadStatus DurableFile::read(const fs::path& path, std::size_t maxBytes, std::string& bytes,
                                           std::string& error) {
-  bytes.clear();
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) {
-    if (errno == ENOENT) return ReadStatus::Missing;
-    fail(error, "cannot open", path, errno);
-    return ReadStatus::Failed;
+  switch (readRegularFile(path.string(), maxBytes, bytes, error, false)) {
+    case FileReadStatus::Ok:
+      return ReadStatus::Ok;
+    case FileReadStatus::Missing:
+      return ReadStatus::Missing;
+    case FileReadStatus::TooLarge:
+      return ReadStatus::TooLarge;
+    case FileReadStatus::NotRegular:
+    case FileReadStatus::Failed:
+      break;
   }
-  char buffer[8192];
-  while (bytes.size() <= maxBytes) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(error, "cannot read", path, errno);
-      return ReadStatus::Failed;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, std::min(static_cast<std::size_t>(n), maxBytes + 1 - bytes.size()));
-  }
-  return ReadStatus::Ok;
+  return ReadStatus::Failed;
 }
 
 bool DurableFile::replace(const fs::path& target, std::string_view bytes, const fs::path& backup,

@@ -22,7 +22,7 @@ class SettingsFormat {
  public:
   static constexpr int kVersion = 1;
   /// Files larger than this are refused unread: a settings file is a few hundred bytes.
-  static constexpr std::size_t kMaxFileBytes = 16u << 20;
+  static constexpr std::size_t kMaxFileBytes = 1u << 20;
 
   static std::string encode(const std::map<std::string, int>& values);
 

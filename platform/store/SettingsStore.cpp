@@ -119,10 +119,13 @@ SettingsStore::Source SettingsStore::loadFile(const fs::path& path, std::map<std
     case DurableFile::ReadStatus::Failed:
       problem = "settings: " + error;
       return Source::Unusable;
+    case DurableFile::ReadStatus::TooLarge:
+      error = "larger than " + std::to_string(SettingsFormat::kMaxFileBytes) + " bytes";
+      break;
     case DurableFile::ReadStatus::Ok:
+      if (SettingsFormat::decode(bytes, values, error)) return Source::Loaded;
       break;
   }
-  if (SettingsFormat::decode(bytes, values, error)) return Source::Loaded;
   problem = "settings: " + path.string() + " is damaged (" + error + ")";
   std::string moveError;
   if (const auto aside = DurableFile::moveAside(path, ".damaged-", moveError)) {

@@ -8,6 +8,7 @@
 #include "game/world/RoadsideBuilder.h"
 #include "game/world/TrackPath.h"
 #include "game/world/Weather.h"
+#include "platform/core/ContentError.h"
 #include "platform/packages/BikeController.h"
 #include "platform/view/MeshLibrary.h"
 #include "platform/view/MeshRenderer.h"
@@ -75,7 +76,12 @@ TEST(LevelDataTest, ReadsTheKeysAndRejectsBrokenOnes) {
       {R"({"centerline": [[0, 0], [0, 9]], "width": "wide"})", "'width' must be a number"},
       {R"({"centerline": [[0, 0], [0, 9]], "width": 0})", "'width' must lie between"},
       {R"({"centerline": [[0, 0], [0, 9]], "closed": 1})", "'closed' must be true or false"},
-      {R"({"centerline": [[0, 0], [0, 9]], "theme": 4})", "'theme' must be a string"},
+      {R"({"centerline": [[0, 0], [0, 9]], "theme": 4})", "/theme: 'theme' must be a string"},
+      {R"({"centerline": [[0, 0], [0, 9]], "widht": 14})", "/widht: unknown key 'widht'"},
+      {R"({"centerline": [[0, 0], [0, 9]], "kind": "sprint"})", "/kind: unknown kind 'sprint'"},
+      {R"({"centerline": [[0, 0], [0, 9]], "seed": -1})", "/seed: 'seed' must be a whole number"},
+      {R"({"centerline": [[0, 0], [0, 9]], "level": 2.5})", "/level: 'level' must be a whole number"},
+      {R"({"centerline": [[0, 0], [0, 9]], "rivals": {}})", "/rivals: 'rivals' must be an array"},
   };
   for (const Case& c : bad) {
     std::string why;
@@ -84,7 +90,7 @@ TEST(LevelDataTest, ReadsTheKeysAndRejectsBrokenOnes) {
   }
   std::string why;
   EXPECT_FALSE(LevelData::load(kContent, 42, &why));
-  EXPECT_NE(why.find("level42.json: cannot open file"), std::string::npos) << why;
+  EXPECT_NE(why.find("level42.json: /: cannot open file"), std::string::npos) << why;
 }
 
 TEST(TrackPathTest, MeasuresWrapsAndFindsTheNearestRoad) {
@@ -208,7 +214,7 @@ TEST_F(TrackBuilderTest, SameSeedSameLookOtherSeedOtherLook) {
   EXPECT_NE(a, other);
 }
 
-TEST_F(TrackBuilderTest, NoUsableRoadBuildsNothingAndAwakeLogsBadData) {
+TEST_F(TrackBuilderTest, NoUsableRoadBuildsNothingAndAwakeFailsOnBadData) {
   auto& b = make("root").addComponent<TrackBuilder>();
   LevelData d = straightRide();
   d.centerline = {{3, 3}};
@@ -218,10 +224,13 @@ TEST_F(TrackBuilderTest, NoUsableRoadBuildsNothingAndAwakeLogsBadData) {
   GameObject& holder = make("missing");
   holder.setActive(false);
   holder.addComponent<TrackBuilder>().level = 42;
-  holder.setActive(true);
-  EXPECT_TRUE(std::any_of(logLines.begin(), logLines.end(), [](const std::string& l) {
-    return l.find("track: ") == 0 && l.find("level42.json") != l.npos;
-  }));
+  // A level without its road cannot be played: the load fails like one of a bad scene.
+  try {
+    holder.setActive(true);
+    ADD_FAILURE() << "no error for a missing level file";
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("level42.json"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(TrackBuilderTest, ABikeRidingOffTheRoadIsStoppedByTheBarrier) {

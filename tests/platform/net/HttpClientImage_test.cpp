@@ -17,7 +17,8 @@ std::string makePng(int width, int height) {
   std::vector<std::uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      std::uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+      std::uint8_t* p =
+          &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
       p[0] = static_cast<std::uint8_t>(x);
       p[1] = static_cast<std::uint8_t>(y);
       p[2] = static_cast<std::uint8_t>(x + y);
@@ -126,6 +127,37 @@ TEST_F(HttpClientImageTest, ImageBodyCapIsSeparateFromTheTextCap) {
   auto big = fetchImage("/big.png");
   EXPECT_TRUE(big->networkError());
   EXPECT_THAT(big->error(), HasSubstr("too large"));
+}
+
+// The manager and every box ask for the same picture: it is fetched and decoded once, and all
+// requests share the one decoded copy.
+TEST_F(HttpClientImageTest, OneAddressIsFetchedAndDecodedOnceForAllItsRequests) {
+  server.serve("/promo.png", 200, makePng(8, 8), "image/png");
+  auto first = client.getImage(server.url("/promo.png"));
+  auto second = client.getImage(server.url("/promo.png"));
+  finish(first);
+  finish(second);
+  auto later = fetchImage("/promo.png");
+  ASSERT_TRUE(first->hasImage()) << first->error();
+  ASSERT_TRUE(second->hasImage() && later->hasImage());
+  EXPECT_EQ(first->image(), second->image());
+  EXPECT_EQ(first->image(), later->image());
+  EXPECT_EQ(later->status(), 200);
+  EXPECT_EQ(server.connections(), 1);
+}
+
+TEST_F(HttpClientImageTest, DecodedPicturesTogetherStayWithinTheirMemoryLimit) {
+  HttpLimits limits;
+  limits.maxImageMemory = 2 * 32 * 32 * 4;
+  client.setLimits(limits);
+  for (const char* path : {"/a.png", "/b.png", "/c.png"})
+    server.serve(path, 200, makePng(32, 32), "image/png");
+  EXPECT_TRUE(fetchImage("/a.png")->hasImage());
+  EXPECT_TRUE(fetchImage("/b.png")->hasImage());
+  auto third = fetchImage("/c.png");
+  EXPECT_TRUE(third->networkError());
+  EXPECT_THAT(third->error(), HasSubstr("image too large"));
+  EXPECT_TRUE(fetchImage("/a.png")->hasImage()) << "a picture already held costs nothing more";
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "platform/sdk/AnalyticsService.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -158,6 +161,39 @@ TEST_F(AnalyticsServiceTest, BoundedQueueDropsTheOldestAndTheDropsSurviveARestar
   auto service = start(collector.url());
   ASSERT_TRUE(service->flushForTest(kPatience));
   EXPECT_EQ(designIds(collector.events()), numbered("q:", 3, 8));
+}
+
+// The disk fills up mid-line and frees again: the events of the failed writes wait in memory, are
+// written with the next one, and a restart delivers all of them.
+TEST_F(AnalyticsServiceTest, EventsWhoseWriteFailedAreWrittenOnceThereIsRoom) {
+  auto full = std::make_shared<std::atomic<bool>>(false);
+  {
+    auto service = std::make_unique<AnalyticsService>();
+    service->configure(kGameKey, kSecret, "", dir.path());
+    service->setLogSink(log.sink());
+    service->setJournalWriterForTest([full](int fd, const void* data, std::size_t size) -> ssize_t {
+      if (!*full) return ::write(fd, data, size);
+      if (size > 8) return ::write(fd, data, size / 2);  // the disk takes half the line, then no more
+      errno = ENOSPC;
+      return -1;
+    });
+    service->setConsent(true);
+    service->initialize();
+    service->addDesignEvent("d:0");
+    *full = true;
+    service->addDesignEvent("d:1");
+    service->addDesignEvent("d:2");
+    EXPECT_EQ(log.containing("cannot write the queue"), 1u);
+    *full = false;
+    service->addDesignEvent("d:3");
+    EXPECT_TRUE(
+        test::waitUntil([&] { return log.containing("the queue is written again") == 1; }, kPatience));
+  }
+  TestCollector collector(kGameKey, kSecret);
+  auto service = start(collector.url());
+  ASSERT_TRUE(service->flushForTest(kPatience));
+  EXPECT_EQ(designIds(collector.events()), numbered("d:", 0, 4));
+  EXPECT_EQ(log.containing("damaged"), 0u);
 }
 
 TEST_F(AnalyticsServiceTest, JournalIsRewrittenWhileDropsPileUp) {

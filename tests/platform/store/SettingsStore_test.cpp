@@ -1,6 +1,7 @@
 #include "platform/store/SettingsStore.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <vector>
@@ -268,6 +269,35 @@ TEST(SettingsStore, UnusableDataDirectoryLeavesAWorkingInMemoryStore) {
   EXPECT_FALSE(r.store.save());
   EXPECT_EQ(r.store.getInt("k"), 4);
   EXPECT_EQ(readFile(dir / "not-a-dir"), "a file");
+}
+
+// Links planted at the temporary file or the file itself are replaced, never written through; a
+// FIFO or a device as the settings file is reported and the defaults used, without waiting on it.
+TEST(SettingsStore, LinksAndSpecialFilesInTheDataFolderAreNotFollowed) {
+  StoreTestDir dir;
+  writeFile(dir / "victim", "precious");
+  fs::create_symlink(dir / "victim", dir / "settings.dat.tmp");
+  fs::create_symlink("/dev/zero", dir / "settings.dat");
+  {
+    SettingsStore store(dir.path());
+    EXPECT_EQ(store.getInt("n", 7), 7);
+    store.setInt("n", 1);
+    ASSERT_TRUE(store.save());
+    store.setInt("n", 2);
+    ASSERT_TRUE(store.save());
+  }
+  EXPECT_EQ(readFile(dir / "victim"), "precious");
+  EXPECT_FALSE(fs::is_symlink(dir / "settings.dat"));
+  EXPECT_EQ(SettingsStore(dir.path()).getInt("n", 0), 2);
+
+  fs::remove(dir / "settings.dat");
+  ASSERT_EQ(::mkfifo((dir / "settings.dat").c_str(), 0600), 0);
+  std::vector<std::string> logged;
+  SettingsStore store(dir.path(),
+                      [&](const std::string&, const std::string& text) { logged.push_back(text); });
+  EXPECT_EQ(store.getInt("n", 0), 1) << "the backup is used";
+  ASSERT_FALSE(logged.empty());
+  EXPECT_NE(logged[0].find("settings.dat: not a regular file"), std::string::npos) << logged[0];
 }
 
 }  // namespace

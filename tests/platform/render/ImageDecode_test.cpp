@@ -1,11 +1,12 @@
-#include "platform/net/ImageDecoder.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "platform/render/Image.h"
 
 namespace tc::test {
 namespace {
@@ -46,7 +47,7 @@ std::vector<FormatCase> formatCases() {
 TEST(ImageDecoderTest, DecodesWebFormatsAndRefusesTheRest) {
   for (const auto& c : formatCases()) {
     SCOPED_TRACE(c.name);
-    DecodedImage image;
+    Image image;
     std::string why;
     ASSERT_EQ(decodeImage(c.bytes, 64, image, &why), c.decodes) << why;
     if (c.decodes) {
@@ -63,7 +64,7 @@ TEST(ImageDecoderTest, DecodesWebFormatsAndRefusesTheRest) {
 // Found by fuzzing: a 16-bit PPM (maxval above 255) made the library read past its buffer.
 TEST(ImageDecoderTest, SixteenBitPortablePixmapIsRefusedUnread) {
   const std::string ppm("P6\n2 1\n510\n\xff\x00\x00\x00\xff\x00", 17);
-  DecodedImage image;
+  Image image;
   std::string why;
   EXPECT_FALSE(decodeImage(ppm, 64, image, &why));
   EXPECT_THAT(why, HasSubstr("not a PNG, JPEG, GIF or BMP"));
@@ -75,7 +76,7 @@ TEST(ImageDecoderTest, JpegWithOversizedHuffmanTableIsRefused) {
   const std::vector<unsigned char> rgb(4 * 4 * 3, 100);
   std::string jpg;
   stbi_write_jpg_to_func(appendTo, &jpg, 4, 4, 3, rgb.data(), 90);
-  DecodedImage image;
+  Image image;
   std::string why;
   ASSERT_TRUE(decodeImage(jpg, 64, image, &why)) << why;
   const std::size_t dht = jpg.find("\xff\xc4");
@@ -102,7 +103,7 @@ TEST(ImageDecoderTest, JpegScanWithUndefinedHuffmanTableDecodesTheSameEveryTime)
   for (unsigned char dirt : {0x00, 0xff, 0xa5}) {
     // Leave the heap dirty, as a long-running game has it, before each decode.
     { std::vector<unsigned char> junk(1 << 16, dirt); }
-    DecodedImage image;
+    Image image;
     if (decodeImage(jpg, 64, image, nullptr)) {
       EXPECT_EQ(image.rgba.size(), 16u * 16u * 4u);
     }
@@ -110,6 +111,77 @@ TEST(ImageDecoderTest, JpegScanWithUndefinedHuffmanTableDecodesTheSameEveryTime)
   }
   EXPECT_EQ(results[0], results[1]);
   EXPECT_EQ(results[1], results[2]);
+}
+
+}  // namespace
+}  // namespace tc::test
+
+namespace tc::test {
+namespace {}  // namespace
+}  // namespace tc::test
+
+// The system's image writer exports its deflate coder without declaring it.
+extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int data_len, int* out_len, int quality);
+
+namespace tc::test {
+namespace {
+
+std::string bigEndian32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+          static_cast<char>(v)};
+}
+
+std::string chunk(const std::string& type, const std::string& data) {
+  return bigEndian32(static_cast<std::uint32_t>(data.size())) + type + data +
+         bigEndian32(0);  // CRC unchecked
+}
+
+/// An 8-bit RGBA PNG of width x height whose single data chunk inflates to `inflated` bytes of
+/// zeros (filter 0, black): the right amount is height * (1 + 4 * width).
+std::string pngInflatingTo(std::uint32_t width, std::uint32_t height, std::size_t inflated) {
+  std::vector<unsigned char> zeros(inflated, 0);
+  int length = 0;
+  unsigned char* z = stbi_zlib_compress(zeros.data(), static_cast<int>(zeros.size()), &length, 9);
+  std::string idat(reinterpret_cast<char*>(z), static_cast<std::size_t>(length));
+  std::free(z);
+  const std::string ihdr = bigEndian32(width) + bigEndian32(height) + std::string("\x08\x06\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) + chunk("IEND", "");
+}
+
+// A small file whose header says 1x1 but whose data inflates to 64 MB: it is refused, and the
+// decoder never holds more than a little over the file itself.
+TEST(ImageDecodeTest, PngDataBeyondItsHeaderIsRefusedWithoutInflatingIt) {
+  struct Case {
+    std::uint32_t width, height;
+    std::size_t inflated;
+    bool decodes;
+  } cases[] = {
+      {1, 1, 5, true},               // exactly what the header implies
+      {16, 16, 16 * 65, true},       //
+      {1, 1, 64u << 20, false},      // the bomb
+      {16, 16, 16 * 65 + 1, false},  // one byte too many
+      {1024, 1, 1 + 4 * 1024 + 4096, false},
+  };
+  for (const Case& c : cases) {
+    const std::string png = pngInflatingTo(c.width, c.height, c.inflated);
+    std::string why;
+    const auto image = decodeImage(png, ImageLimits{}, &why);
+    EXPECT_EQ(image.has_value(), c.decodes) << c.width << "x" << c.height << " " << c.inflated << ": " << why;
+    if (!c.decodes) {
+      EXPECT_THAT(why, HasSubstr("inflates beyond")) << c.inflated;
+      EXPECT_LT(lastDecodePeakBytes(), (1u << 20) + 2 * png.size()) << c.inflated;
+    }
+  }
+}
+
+TEST(ImageDecodeTest, PicturesOverTheMemoryLimitAreRefusedFromTheHeader) {
+  ImageLimits limits;
+  limits.maxBytes = 64 * 64 * 4;
+  std::string why;
+  EXPECT_TRUE(decodeImage(pngInflatingTo(64, 64, 64 * 257), limits, &why)) << why;
+  EXPECT_FALSE(decodeImage(pngInflatingTo(64, 65, 65 * 257), limits, &why));
+  EXPECT_THAT(why, HasSubstr("needs 16640 bytes of pixels (at most 16384)"));
+  EXPECT_LT(lastDecodeAllocatedBytes(), 64u << 10) << "refused before decoding: only the header was read";
 }
 
 }  // namespace
