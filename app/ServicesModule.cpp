@@ -1,7 +1,7 @@
 // The ad networks, the analytics service and the web client, set up from the service settings
 // before the first scene: the networks are seeded from --seed and ticked on the loop clock once
-// a frame, their callbacks are handed to the main thread right after, and the web client is
-// polled once a frame. Everything the networks do is traced as `adnet`.
+// a frame before it, their callbacks are handed to the main thread at the start of the frame,
+// and the web client is polled once a frame. Everything the networks do is traced as `adnet`.
 #include <memory>
 #include <string>
 
@@ -146,9 +146,13 @@ class ServicesModule : public AppModule {
       Time::setFrameClock(engine->frame(), loopTime);
       one.tick(loopTime);
       two.tick(loopTime);
+      http.poll();
+    });
+    // The networks' callbacks run inside the frame, once its clocks have moved on, as scenario
+    // actions and button presses do: a delay started from one counts from this frame.
+    ctx.engine.preFrameHooks().push_back([] {
       MainThreadQueue::drain();
       sdk::MainThreadExecutor::runPending();
-      http.poll();
     });
     return true;
   }

@@ -12,15 +12,36 @@
 
 #include "app/AppModule.h"
 #include "app/GameApp.h"
+#include "game/services/cpManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/BackKeyRouter.h"
 #include "platform/ui/UiInput.h"
+#include "platform/ui/Widgets.h"
 #include "platform/view/AdOverlay.h"
 #include "platform/view/SceneRenderer.h"
 
 namespace tc {
+
+/// What the stand-in ads show: the first promotion creative that has arrived, else a card with
+/// the first promoted name.
+namespace {
+AdCreative promotedCreative() {
+  AdCreative c;
+  const cpManager* m = cpManager::instance;
+  if (!m) return c;
+  for (const Links& l : m->_links)
+    if (l.CpTexture) {
+      if (!l.name.empty()) c.name = l.name;
+      c.picture = l.CpTexture;
+      return c;
+    }
+  if (!m->_links.empty() && !m->_links.front().name.empty()) c.name = m->_links.front().name;
+  return c;
+}
+}  // namespace
 
 class WindowModule : public AppModule {
  public:
@@ -31,6 +52,13 @@ class WindowModule : public AppModule {
     headless_ = ctx.options.headless;
     dt_ = ctx.options.dt;
     shots_ = ctx.options.screenshots;
+    {
+      Engine& engine = ctx.engine;
+      Input& input = ctx.input;
+      // The back key, headless too: a full-screen ad takes it first, then the topmost way back on
+      // screen; whichever takes it, nothing beneath sees it this frame.
+      engine.preFrameHooks().push_back([this, &engine, &input] { routeBackKey(engine, input); });
+    }
     std::stable_sort(shots_.begin(), shots_.end(),
                      [](const ScreenshotRequest& a, const ScreenshotRequest& b) { return a.time < b.time; });
     if (headless_ && shots_.empty()) return true;
@@ -48,6 +76,7 @@ class WindowModule : public AppModule {
     } else {
       scene_ = std::make_unique<SceneRenderer>(*renderer_, findContentDir(ctx.options.contentDir));
       scene_->overlay = [this](Renderer& r) { ads_.draw(r); };
+      ads_.creative = promotedCreative;
     }
     Engine& engine = ctx.engine;
     Input& input = ctx.input;
@@ -55,9 +84,11 @@ class WindowModule : public AppModule {
       if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
         std::cerr << "Game controllers unavailable: " << SDL_GetError() << '\n';
       ctx.beforeFrame.push_back([this, &engine, &input] { pumpEvents(engine, input); });
-      engine.preFrameHooks().push_back([this, &engine, &input] { handleUi(engine, input); });
       ctx.afterFrame.push_back([this] { pace(); });
     }
+    // Headless runs that take screenshots follow the focus too (they have no events to press
+    // anything with), so their frames show what a window shows.
+    engine.preFrameHooks().push_back([this, &engine, &input] { handleUi(engine, input); });
     engine.lateFrameHooks().push_back([this, &engine] { draw(engine); });
     return true;
   }
@@ -93,6 +124,16 @@ class WindowModule : public AppModule {
     return renderer_ ? renderer_->windowToReference(p) : p;
   }
 
+  void routeBackKey(Engine& engine, Input& input) {
+    if (!input.backPressed() || AdOverlay::takeBackKey(input)) return;
+    Scene* scenes[2] = {engine.activeScene(), &engine.persistentScene()};
+    backLayout_.build(scenes);
+    if (Button* b = BackKeyRouter::target(backLayout_, input)) {
+      input.consumeBack();
+      b->press();
+    }
+  }
+
   void handleUi(Engine& engine, Input& input) {
     Scene* scenes[2] = {engine.activeScene(), &engine.persistentScene()};
     layout_.build(scenes);
@@ -106,9 +147,10 @@ class WindowModule : public AppModule {
     const bool shotDue = !shots_.empty() && shots_.front().time <= loop + 1e-9;
     bool drawn = false;
     if (scene_ && (shotDue || (!headless_ && !behind()))) {
-      // A screenshot is of the offscreen frame, the same windowed or headless.
+      // A screenshot is of the offscreen frame, the same windowed or headless. The looks are
+      // checked against this frame's own layout: the renderer's is rebuilt only when it draws.
       if (shotDue && renderer_) renderer_->keepNextFrame();
-      scene_->render(engine, headless_ ? UiLooks{} : ui_.looks(scene_->layout()));
+      scene_->render(engine, ui_.looks(layout_));
       drawn = true;
     }
     skipped_ = drawn || headless_ ? 0 : skipped_ + 1;
@@ -149,6 +191,7 @@ class WindowModule : public AppModule {
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<SceneRenderer> scene_;
   UiLayout layout_;
+  UiLayout backLayout_;
   UiInput ui_;
   AdOverlay ads_;
   Clock::time_point start_;

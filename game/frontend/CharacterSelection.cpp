@@ -5,6 +5,7 @@
 #include "game/services/VorlAdHandler.h"
 #include "game/state/GameConstants.h"
 #include "game/state/Prefs.h"
+#include "platform/app/Application.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Widgets.h"
@@ -106,6 +107,10 @@ void CharacterSelection::toLevelSelection() {
 void CharacterSelection::levels() {
   Engine::current()->loadScene("LevelSelection");
   VorlAdHandler::hideMREC();
+}
+
+void CharacterSelection::update() {
+  if (Application::backKeyReleased() && !(loading && loading->activeSelf())) toMainMenu();
 }
 
 void CharacterSelection::toMainMenu() {

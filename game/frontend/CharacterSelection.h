@@ -61,6 +61,10 @@ class CharacterSelection : public Component {
   void toLevelSelection();
   void levels();
   void toMainMenu();
+  /// The back key leads to the main menu even while the promotion panels cover the screen
+  /// (panels with a close control take it first); not once the move to the level selection
+  /// has begun.
+  void update() override;
   void showLocalAd();
 
  private:

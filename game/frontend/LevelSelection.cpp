@@ -7,6 +7,7 @@
 #include "game/state/Prefs.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Time.h"
 
 namespace tc {
@@ -39,6 +40,11 @@ bool LevelSelection::checkIfLocked(int leveltoCheck) {
 
 void LevelSelection::selectLevel(int num) {
   MenuControls::click(btnSound);
+  // A binding with a wrong number must not start an empty level or store a level beyond the last.
+  if (num < 1 || num > static_cast<int>(GameConstants::riderCount.size())) {
+    Log::error("selectLevel: no level " + std::to_string(num));
+    return;
+  }
   if (!checkIfLocked(num)) return;
   GameConstants::activeLevel = num;
   toGamePlay();

@@ -1,5 +1,6 @@
 #include "game/play/GamePlayManager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "game/play/Enemy.h"
@@ -68,7 +69,8 @@ void GamePlayManager::start() {
   GameConstants::LocalAdSS = true;
   GameConstants::LocalAdMM = true;
   if (GameConstants::activeLevel == 20) setActive(nextBtn, false);
-  if (Prefs::getInt(GameConstants::tutorial) == 1) setActive(tutorialPanel, false);
+  // The help waits for the start of the riding (showTutorial), after any story.
+  setActive(tutorialPanel, false);
   Application::setScreenOrientation(ScreenOrientation::LandscapeLeft);
   Time::setTimeScale(1);
   VorlAdHandler::hideMREC();
@@ -76,20 +78,41 @@ void GamePlayManager::start() {
 }
 
 void GamePlayManager::update() {
-  const int n = GameConstants::activeLevel;
-  if (levelInRange(n) && lapText) {
-    // Rebuilt into one buffer: no allocation per frame.
-    lapShown_.clear();
-    lapShown_ += std::to_string(playerLap);
-    lapShown_ += " / ";
-    lapShown_ += std::to_string(GameConstants::riderCount[static_cast<size_t>(n - 1)]);
-    lapText->setText(lapShown_);
+  if (!hudPrepared_) prepareHud();
+  // Esc during a story the player has seen before skips it.
+  if (Application::backKeyReleased() && storySkippable()) skipStory();
+  if (skipStoryButton) {
+    const bool box = dialogScript && dialogScript->dialogBox && dialogScript->dialogBox->activeSelf();
+    const bool want = box && storySkippable();
+    if (skipStoryButton->activeSelf() != want) skipStoryButton->setActive(want);
   }
+  const int n = GameConstants::activeLevel;
   if (GameConstants::isLevelComplete && !oneTimeCheck) {
+    if (runEnd_ < 0) runEnd_ = Time::time();
     showWinCam();
     checkPlayerPos();
     oneTimeCheck = true;
   }
+  if (levelInRange(n) && lapText) {
+    // Races count laps completed (the first crossing of the line is the start); rides count
+    // checkpoints reached. Rebuilt into one buffer, set only when it changes.
+    lapShown_.clear();
+    if (race_ || checkpoints_ == 0) {
+      const int target = GameConstants::riderCount[static_cast<size_t>(n - 1)];
+      const bool finished = player && std::find(posOrder.begin(), posOrder.end(), player) != posOrder.end();
+      lapShown_ += std::to_string(finished ? target : std::max(0, playerLap - 1));
+      lapShown_ += " / ";
+      lapShown_ += std::to_string(target);
+    } else {
+      lapShown_ += std::to_string(checkpointsPassed_);
+      lapShown_ += " / ";
+      lapShown_ += std::to_string(checkpoints_);
+    }
+    if (lapText->getText() != lapShown_) lapText->setText(lapShown_);
+  }
+  updateStandings();
+  updateHud();
+  syncMinimap();
 }
 
 void GamePlayManager::setGameCounter() {
@@ -97,6 +120,7 @@ void GamePlayManager::setGameCounter() {
 }
 
 void GamePlayManager::startGame() {
+  hideTutorial();
   setActive(mainCam, true);
   setActive(mainCanvas, true);
   const int n = GameConstants::activeLevel;
@@ -109,6 +133,8 @@ void GamePlayManager::startGame() {
       }
     setActive(levelEntry(lm->weather, n), true);
   }
+  runStart_ = Time::time();
+  runEnd_ = -1;
   setText(objTxt, "Get 1st OR ABOVE POSITION TO WIN!");
   if (objTxt) objTxt->gameObject().setActive(true);
   invoke("hideObjective", 1.0);
@@ -122,6 +148,15 @@ void GamePlayManager::hideObjective() {
 void GamePlayManager::GameOver() {
   if (adCheck) return;
   adCheck = true;
+  if (failReason_.empty()) {
+    // A race lost at the line names the place; every other failure without a reason is a crash.
+    // The place is the player's line in the finish list (playerPos grows with later refreshes).
+    auto at = std::find(posOrder.begin(), posOrder.end(), player);
+    failReason_ = player && at != posOrder.end()
+                      ? "You finished " + ordinal(static_cast<int>(at - posOrder.begin()) + 1)
+                      : "Crashed";
+  }
+  setText(failReasonText, failReason_);
   setActive(levelFailPanel, true);
   Time::setTimeScale(0);
   Log::plain(std::string("Game Over ") + (adCheck ? "True" : "False"));
@@ -134,6 +169,8 @@ void GamePlayManager::GameOver() {
 void GamePlayManager::LevelComplete() {
   if (adCheck) return;
   adCheck = true;
+  if (runEnd_ < 0) runEnd_ = Time::time();
+  storeBestTime();
   setActive(levelCompletePanel, true);
   GameConstants::isLevelComplete = true;
   nextLevel();
@@ -147,6 +184,11 @@ void GamePlayManager::LevelComplete() {
 
 void GamePlayManager::nextLevel() {
   int& level = GameConstants::activeLevel;
+  // Beyond the last level there is nothing to unlock, and a stored count must never wrap.
+  if (!levelInRange(level)) {
+    Log::error("nextLevel: no level " + std::to_string(level) + " to complete");
+    return;
+  }
   if (level % 4 == 0 && level >= 4 && level <= 20) {
     setActive(unlockPanel, true);
     Prefs::setInt(GameConstants::carKey(level / 4), 1);
@@ -227,6 +269,9 @@ void GamePlayManager::restartGameWithAd() {
 
 void GamePlayManager::gotoLevelSelection() {
   click();
+  // Offered from the failure and pause panels too, where the clock stands still: the delayed
+  // load below counts game time and would never come.
+  Time::setTimeScale(1);
   setActive(loadingPanel, true);
   invoke("game", 3.0);
   VorlAdHandler::showMREC();
@@ -436,7 +481,15 @@ TC_REGISTER_COMPONENT(GamePlayManager, {
       .field("gameCounter", &GamePlayManager::gameCounter)
       .field("playerPosTemp", &GamePlayManager::playerPosTemp)
       .field("playerPos", &GamePlayManager::playerPos)
-      .field("playerLap", &GamePlayManager::playerLap);
+      .field("playerLap", &GamePlayManager::playerLap)
+      .field("Dialog", &GamePlayManager::Dialog)
+      .field("speedText", &GamePlayManager::speedText)
+      .field("lapLabel", &GamePlayManager::lapLabel)
+      .field("failReasonText", &GamePlayManager::failReasonText)
+      .field("raceTimeText", &GamePlayManager::raceTimeText)
+      .field("bestTimeText", &GamePlayManager::bestTimeText)
+      .field("newBestBadge", &GamePlayManager::newBestBadge)
+      .field("skipStoryButton", &GamePlayManager::skipStoryButton);
   c.op("setGameCounter", &GamePlayManager::setGameCounter)
       .op("startGame", &GamePlayManager::startGame)
       .op("hideObjective", &GamePlayManager::hideObjective)
@@ -477,5 +530,10 @@ TC_REGISTER_COMPONENT(GamePlayManager, {
       .op("startFadingToBlack", &GamePlayManager::startFadingToBlack)
       .op("resumeToNormal", &GamePlayManager::resumeToNormal)
       .op("fadeIn", &GamePlayManager::fadeIn)
-      .op("fadeOut", &GamePlayManager::fadeOut);
+      .op("fadeOut", &GamePlayManager::fadeOut)
+      .op("setFailReason", &GamePlayManager::setFailReason)
+      .op("checkpointPassed", &GamePlayManager::checkpointPassed)
+      .op("showTutorial", &GamePlayManager::showTutorial)
+      .op("hideTutorial", &GamePlayManager::hideTutorial)
+      .op("skipStory", &GamePlayManager::skipStory);
 })

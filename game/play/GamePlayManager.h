@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "game/play/RaceStandings.h"
 #include "platform/core/Component.h"
 
 namespace tc {
@@ -52,6 +53,20 @@ class GamePlayManager : public Component {
   int playerPosTemp = 0;
   int playerPos = 8;
   int playerLap = 0;
+  /// Live position display, kept to the true order of the race (also written by PositionSystem).
+  Text* Dialog = nullptr;
+  /// Speed of the player's bike, km/h.
+  Text* speedText = nullptr;
+  /// Word before the counter: "LAP" in races, "CHECKPOINT" in rides.
+  Text* lapLabel = nullptr;
+  /// Level failed panel: why ("Crashed", "Time up", "You finished 4th").
+  Text* failReasonText = nullptr;
+  /// Level complete panel: the time of this run, the level's best, and the new-best badge.
+  Text* raceTimeText = nullptr;
+  Text* bestTimeText = nullptr;
+  GameObject* newBestBadge = nullptr;
+  /// "Skip" over the dialogue box, shown while a skippable story runs.
+  GameObject* skipStoryButton = nullptr;
 
   void awake() override;
   void start() override;
@@ -98,6 +113,36 @@ class GamePlayManager : public Component {
   void resumeToNormal();
   void fadeIn(float time);
   void fadeOut();
+  /// Names the reason the next GameOver shows ("Time up"); without one a finished race shows
+  /// the place reached and anything else "Crashed".
+  void setFailReason(const std::string& reason);
+  /// A checkpoint of a ride was reached (its counter on the display).
+  void checkpointPassed();
+  /// The first-run help: shown when a race's countdown starts (after any story) or when a ride
+  /// starts, until "GOT IT" or the start of the race; never once dismissed for good.
+  void showTutorial();
+  void hideTutorial();
+  /// Skips the rest of the story to its hand-over (Esc or the dialogue box's "Skip"), on a
+  /// replay only: a level already completed or a story already seen.
+  void skipStory();
+  /// The story of this level may be skipped.
+  bool storySkippable() const;
+  /// Settings key set once a level's story has been seen to its end.
+  static std::string storySeenKey(int level) { return "storySeen" + std::to_string(level); }
+  /// The player's true place in the race now, 0 outside races.
+  int truePlace() const { return truePlace_; }
+  /// Seconds of the run so far: from "GO!!!" in races, from the start in rides; frozen at the
+  /// finish.
+  double runTime() const;
+  /// The race has been started at "GO!!!" (always true in a ride once it runs).
+  bool raceStarted() const { return runStart_ >= 0; }
+
+  /// Settings key of a level's best time, milliseconds.
+  static std::string bestTimeKey(int level) { return "bestTime" + std::to_string(level); }
+  /// "1:23.45" for 83.45 s.
+  static std::string formatTime(double seconds);
+  /// "1st", "2nd", "3rd", "4th", ... "11th", "12th", "13th", "21st".
+  static std::string ordinal(int n);
 
  private:
   void onDestroy() override;
@@ -106,8 +151,26 @@ class GamePlayManager : public Component {
   static inline GamePlayManager* live_ = nullptr;
   static inline int liveRun_ = 0;
   static inline int runCounter_ = 0;
+  void prepareHud();
+  /// The minimap views show exactly while the display does (never over a story shot).
+  void syncMinimap();
+  void updateStandings();
+  void updateHud();
+  void storeBestTime();
+
   /// Lap counter text, rebuilt in place every frame.
   std::string lapShown_;
+  std::string speedShown_;
+  int speedKmh_ = -1;
+  RaceStandings standings_;
+  bool hudPrepared_ = false;
+  bool race_ = false;
+  int truePlace_ = 0;
+  /// Game time since which the display has disagreed with the true place, or -1.
+  double mismatchSince_ = -1;
+  int checkpoints_ = 0, checkpointsPassed_ = 0;
+  double runStart_ = -1, runEnd_ = -1;
+  std::string failReason_;
   /// This run completed the level (nextLevel advanced activeLevel), as opposed to a lost race.
   bool completedThisRun_ = false;
 };

@@ -6,6 +6,7 @@
 #include "game/play/GamePlayManager.h"
 #include "game/play/StoryLines.h"
 #include "game/state/GameConstants.h"
+#include "game/state/Prefs.h"
 #include "game/world/CutScenes.h"
 #include "game/world/DialogScript.h"
 #include "game/world/LevelManager.h"
@@ -213,6 +214,7 @@ bool perform(GamePlayManager& gpm, const StepContext& ctx, const Step& s, int n)
     case Kind::HandOver:
       ctx.setActive(s.a, true);
       ctx.setActive(s.b, false);
+      Prefs::setInt(GamePlayManager::storySeenKey(GameConstants::activeLevel), 1);
       return false;
     case Kind::PlayerIn:
       if (gpm.player) gpm.player->setActive(true);
@@ -223,6 +225,39 @@ bool perform(GamePlayManager& gpm, const StepContext& ctx, const Step& s, int n)
 }
 
 }  // namespace
+
+bool LevelScripts::inStory(const GamePlayManager& gpm) {
+  const Script* script = scriptFor(GameConstants::activeLevel);
+  if (!script) return false;
+  for (size_t i = 0; i < script->steps.size(); ++i)
+    if (script->steps[i].kind == Kind::HandOver) return gpm.gameCounter <= static_cast<int>(i) + 1;
+  return false;
+}
+
+bool LevelScripts::skip(GamePlayManager& gpm) {
+  const Script* script = scriptFor(GameConstants::activeLevel);
+  if (!script || !inStory(gpm)) return false;
+  const StepContext ctx(gpm, *script);
+  // The shots end as the whole story would have left them: every switch of the steps still
+  // to come up to the hand-over, without the lines, fades and waits.
+  for (int n = gpm.gameCounter; n >= 1 && n <= static_cast<int>(script->steps.size()); ++n) {
+    const Step& s = script->steps[static_cast<size_t>(n - 1)];
+    gpm.gameCounter = n + 1;
+    if (s.kind == Kind::HandOver) {
+      ctx.hideDialogBox();
+      perform(gpm, ctx, s, n);
+      return true;
+    }
+    if (s.off >= 0) ctx.setActive(s.off, false);
+    if (s.on >= 0) ctx.setActive(s.on, true);
+    if (s.animBool) ctx.setAnimatorBool(s.animBool);
+    if (s.kind == Kind::ShotChange) {
+      ctx.setActive(s.a, false);
+      ctx.setActive(s.a + 1, true);
+    }
+  }
+  return false;
+}
 
 void LevelScripts::step(GamePlayManager& gpm) {
   const int level = GameConstants::activeLevel;

@@ -1,5 +1,7 @@
 #include "game/play/Player.h"
 
+#include <algorithm>
+
 #include "game/play/GamePlayManager.h"
 #include "game/state/GameConstants.h"
 #include "platform/core/ClassRegistry.h"
@@ -14,7 +16,8 @@ void Player::onTriggerExit(Collider& other) {
     if (lap < GameConstants::riderCount[static_cast<size_t>(n - 1)]) {
       ++lap;
       if (gpm) ++gpm->playerLap;
-    } else if (gpm) {
+    } else if (gpm &&
+               std::find(gpm->posOrder.begin(), gpm->posOrder.end(), &gameObject()) == gpm->posOrder.end()) {
       gpm->posOrder.push_back(&gameObject());
       gpm->setPositions();
       GameConstants::isLevelComplete = true;

@@ -20,10 +20,11 @@ void PositionSystem::start() {
 
 void PositionSystem::onTriggerExit(Collider& other) {
   if (!other.gameObject().compareTag("check") || GameConstants::isLevelComplete || !gpm) return;
-  if (isFront)
-    --gpm->PositionInt;
-  else
-    ++gpm->PositionInt;
+  // A pair also fires when a rival laps the player or swerves round a bike at rest: a count
+  // that the race order does not bear out is left to the manager's correction.
+  const int counted = gpm->PositionInt + (isFront ? -1 : 1);
+  if (gpm->truePlace() > 0 && counted != gpm->truePlace()) return;
+  gpm->PositionInt = counted;
   if (otherCollider) otherCollider->setActive(true);
   gameObject().setActive(false);
   if (const char* t = placeText(gpm->PositionInt))

@@ -110,6 +110,7 @@ void AdCalls::onDestroy() {
 // Start-up --------------------------------------------------------------------------------------
 
 void AdCalls::initializeSDK() {
+  started_ = true;
   const std::uint64_t serial = serial_;
   try {
     sdk::AdNetworkOne* one = sdk::AdNetworkOne::current();
@@ -192,6 +193,8 @@ void AdCalls::interstitialLoaded(int n, std::shared_ptr<sdk::InterstitialAd> ad,
 }
 
 void AdCalls::showInterstitial() {
+  // Without consent the networks were never started, and nothing may be asked of them.
+  if (!started_) return;
   try {
     for (int n = 1; n <= 3; ++n) {
       auto& s = slot(n);
@@ -283,7 +286,7 @@ void AdCalls::ShowRewardedAd(Action Success, Action Fail) {
       Log::plain("Quenta Rewarded Show");
     } else {
       run(failAction);
-      CreateAndLoadRewardedAd();
+      if (started_) CreateAndLoadRewardedAd();
       Log::plain("Inside Quenta Rewarded Failed");
     }
   } catch (const std::exception& e) {
@@ -312,7 +315,7 @@ void AdCalls::showQuentaRewarded() {
 
 void AdCalls::showQuentaInterstitial() {
   try {
-    if (!networkTwoReady()) return;
+    if (!started_ || !networkTwoReady()) return;
     Log::plain("Showing Quenta Ad: " + QuentaIdAndroid);
     networkTwo().show(myIntPlacementId, &QuentaListener::shared());
   } catch (const std::exception& e) {

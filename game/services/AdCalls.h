@@ -126,6 +126,8 @@ class AdCalls : public Component {
   const std::string& slotUnit(int n) const;
 
   std::uint64_t serial_ = 0;
+  /// initializeSDK ran: until then (no consent) no network is asked for anything.
+  bool started_ = false;
   /// A rewarded ad is being shown whose reward has not been paid yet.
   bool rewardOwed_ = false;
   /// Runs the success action if a reward is owed; false when it was not.

@@ -59,7 +59,7 @@ Sequence LoadCp::GetTextOnline() {
   if (!http || !e) co_return;
   auto request = http->getText(e->TextUrl);
   co_await WaitUntil{[r = request.get()] { return r->isDone(); }};
-  if (request->networkError()) co_return;
+  if (!PromoContent::answered(*request)) co_return;
   Log::plain(PromoContent::forLog(request->text()));
   if (Links* now = entry()) now->Link = PromoContent::link(request->text());
 }

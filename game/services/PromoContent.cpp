@@ -18,6 +18,10 @@ std::string PromoContent::forLog(const std::string& body) {
   return shown;
 }
 
+bool PromoContent::answered(const WebRequest& request) {
+  return request.isDone() && !request.networkError() && request.status() >= 200 && request.status() < 300;
+}
+
 std::string PromoContent::link(const std::string& body) {
   const char* space = " \t\r\n\f\v";
   const size_t begin = body.find_first_not_of(space);

@@ -13,6 +13,9 @@ struct PromoContent {
   /// The decoded picture of an image request that got one (size-checked and decoded by the
   /// web client), or null: network failure, error status, broken or oversized image.
   static std::shared_ptr<const Image> picture(const WebRequest& request);
+  /// The request got a success answer (2xx): only such a body is promotion content. An error page
+  /// (a 404 or 500 with its own body) is no link and no show status.
+  static bool answered(const WebRequest& request);
   /// The link held in a text body: the body without surrounding white space (a text file's
   /// final newline would otherwise make every link unopenable).
   static std::string link(const std::string& body);

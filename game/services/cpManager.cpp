@@ -49,8 +49,8 @@ void cpManager::loadScene(const std::string& sceneToLoad) {
   if (Engine* e = Engine::current()) e->loadScene(sceneToLoad);
 }
 
-// Each download walks the list one request at a time. A network-level failure leaves the
-// entry's field as it was; an error status from the server is an answer and its body is used.
+// Each download walks the list one request at a time. Only a success answer fills an entry's
+// field; a network failure or an error status leaves it as it was.
 
 Sequence cpManager::GetShowStatus() {
   for (size_t i = 0; i < _links.size(); ++i) {
@@ -58,7 +58,7 @@ Sequence cpManager::GetShowStatus() {
     if (!http) co_return;
     auto request = http->getText(_links[i].statusUrl);
     co_await WaitUntil{[r = request.get()] { return r->isDone(); }};
-    if (request->networkError()) continue;
+    if (!PromoContent::answered(*request)) continue;
     _links[i].shouldShow = request->text();
     Log::plain(PromoContent::forLog(request->text()));
   }
@@ -80,7 +80,7 @@ Sequence cpManager::GetText() {
     if (!http) co_return;
     auto request = http->getText(_links[i].TextUrl);
     co_await WaitUntil{[r = request.get()] { return r->isDone(); }};
-    if (request->networkError()) continue;
+    if (!PromoContent::answered(*request)) continue;
     Log::plain(PromoContent::forLog(request->text()));
     _links[i].Link = PromoContent::link(request->text());
   }

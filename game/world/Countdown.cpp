@@ -32,6 +32,10 @@ void Countdown::onEnable() {
     gpm->toggleMiniMap(false);
     setActive(gpm->mainCanvas, false);
     if (gpm->countDownTxt) gpm->countDownTxt->gameObject().setActive(true);
+    gpm->showTutorial();
+    // A story hands over behind its closing dip to black: the dip clears now, so the level
+    // comes into view with "3" instead of a second later.
+    gpm->resumeToNormal();
   }
   showCount(gpm, "3", Colors::red);
   invoke("test1", kStep);

@@ -18,6 +18,7 @@ void DestinationPoint::start() {
 void DestinationPoint::onTriggerEnter(Collider& other) {
   if (!compareTag("cp") || !other.compareTag("Player")) return;
   Engine* e = Engine::current();
+  if (gpm) gpm->checkpointPassed();
   if (nextDestination) nextDestination->setActive(true);
   if (isLast && hideDest && e) e->destroy(*hideDest);
   if (e) e->destroy(gameObject());

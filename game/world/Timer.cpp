@@ -63,7 +63,7 @@ void Timer::startTimer(float from) {
 
 void Timer::update() {
   if (stop) return;
-  timeLeft -= static_cast<float>(Time::deltaTime());
+  if (!holdUntilGo || !gpm || gpm->raceStarted()) timeLeft -= static_cast<float>(Time::deltaTime());
   minutes = std::floor(timeLeft / 60.0f);
   seconds = std::min(std::fmod(timeLeft, 60.0f), 59.0f);
   if (minutes < 0) {
@@ -72,7 +72,10 @@ void Timer::update() {
     seconds = 0;
   }
   show();
-  if (timeLeft <= 1.0f && gpm) gpm->GameOver();
+  if (timeLeft <= 1.0f && gpm) {
+    gpm->setFailReason("Time up");
+    gpm->GameOver();
+  }
 }
 
 void Timer::show() {
@@ -96,6 +99,7 @@ TC_REGISTER_COMPONENT(Timer, {
       .field("gpm", &Timer::gpm)
       .field("minutes", &Timer::minutes)
       .field("seconds", &Timer::seconds)
-      .field("text", &Timer::text);
+      .field("text", &Timer::text)
+      .field("holdUntilGo", &Timer::holdUntilGo);
   c.op("startTimer", &Timer::startTimer);
 })

@@ -22,6 +22,9 @@ class Timer : public Component {
   /// Seconds part of timeLeft, at most 59.
   float seconds = 0.0f;
   Text* text = nullptr;
+  /// Races: the limit stands in full until the race starts at "GO!!!" (the manager's
+  /// raceStarted()), then counts down.
+  bool holdUntilGo = false;
 
   /// Limit in seconds for a level number; 300 for numbers outside 1..20.
   static float limitFor(int level);

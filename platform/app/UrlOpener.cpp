@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -20,12 +21,23 @@ namespace tc {
 
 namespace {
 
+struct Child {
+  pid_t pid;
+  std::string url;
+};
+
 struct OpenerState {
   std::mutex mutex;
   UrlOpener::Observer observer;
   std::string launcher;
-  std::vector<pid_t> children;
+  std::vector<Child> children;
+  std::deque<std::string> failed;
 };
+
+void addFailed(OpenerState& s, const std::string& url) {
+  s.failed.push_back(url);
+  while (s.failed.size() > UrlOpener::kMaxFailures) s.failed.pop_front();
+}
 
 OpenerState& state() {
   static OpenerState s;
@@ -37,12 +49,13 @@ bool refuse(std::string* why, std::string reason) {
   return false;
 }
 
-/// Reaps exited children; caller holds the state lock.
+/// Reaps exited children, noting the addresses whose launcher failed; caller holds the lock.
 int reapLocked(OpenerState& s) {
-  auto exited = [](pid_t pid) {
+  auto exited = [&s](const Child& c) {
     int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    return r == pid || (r < 0 && errno == ECHILD);
+    const pid_t r = waitpid(c.pid, &status, WNOHANG);
+    if (r == c.pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) addFailed(s, c.url);
+    return r == c.pid || (r < 0 && errno == ECHILD);
   };
   s.children.erase(std::remove_if(s.children.begin(), s.children.end(), exited), s.children.end());
   return static_cast<int>(s.children.size());
@@ -96,8 +109,9 @@ bool UrlOpener::open(const std::string& url, std::string* why) {
       const std::string program = launcherLocked(state());
       pid_t pid = 0;
       opened = spawn(program, url, pid, &reason);
-      if (opened) state().children.push_back(pid);
+      if (opened) state().children.push_back({pid, url});
     }
+    if (!opened) addFailed(state(), url);
     observer = state().observer;
   }
   // Outside the lock: the observer may itself ask to open something.
@@ -119,6 +133,14 @@ void UrlOpener::setLauncher(std::string program) {
 std::string UrlOpener::launcher() {
   std::lock_guard lock(state().mutex);
   return launcherLocked(state());
+}
+
+std::vector<std::string> UrlOpener::takeFailures() {
+  std::lock_guard lock(state().mutex);
+  reapLocked(state());
+  std::vector<std::string> out(state().failed.begin(), state().failed.end());
+  state().failed.clear();
+  return out;
 }
 
 int UrlOpener::reapChildren() {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tc {
 
@@ -32,6 +33,12 @@ class UrlOpener {
   /// default: $TC_URL_LAUNCHER when set, otherwise "xdg-open". For tests and odd desktops.
   static void setLauncher(std::string program);
   static std::string launcher();
+
+  /// Addresses kept for takeFailures(); older ones are dropped.
+  static constexpr std::size_t kMaxFailures = 8;
+  /// The addresses that did not open since the last call, oldest first: refused, launcher not
+  /// started, or launcher exited with a failure (no browser). Reaps exited launchers first.
+  static std::vector<std::string> takeFailures();
 
   /// Collects launchers that have exited; returns how many are still running.
   static int reapChildren();

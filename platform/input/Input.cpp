@@ -26,6 +26,7 @@ void Input::beginFrame() {
   mouseDx_ = 0;
   mouseDy_ = 0;
   back_ = false;
+  backNotPadB_ = false;
   pads_.beginFrame();
 }
 
@@ -86,13 +87,19 @@ void Input::key(Key k, bool down, bool repeat) {
   if (!keysHeld_[i]) return;
   keysHeld_[i] = false;
   keysReleased_[i] = true;
-  if (k == Key::Escape) back_ = true;
+  if (k == Key::Escape) {
+    back_ = true;
+    backNotPadB_ = true;
+  }
 }
 
 void Input::padButton(std::int32_t id, PadButton b, bool down) {
   if (b == PadButton::Count) return;
   pads_.button(id, b, down);
-  if (!down && (b == PadButton::B || b == PadButton::Back) && pads_.released(b)) back_ = true;
+  if (!down && (b == PadButton::B || b == PadButton::Back) && pads_.released(b)) {
+    back_ = true;
+    if (b == PadButton::Back) backNotPadB_ = true;
+  }
 }
 
 void Input::mouseButton(int button, bool down) {
@@ -182,6 +189,13 @@ void Input::setOverride(float throttle, float steer) {
 void Input::injectBackKey() {
   keysReleased_[static_cast<std::size_t>(Key::Escape)] = true;
   back_ = true;
+  backNotPadB_ = true;
+}
+
+void Input::consumeBack() {
+  back_ = false;
+  backNotPadB_ = false;
+  keysReleased_[static_cast<std::size_t>(Key::Escape)] = false;
 }
 
 }  // namespace tc

@@ -54,6 +54,11 @@ class Input {
 
   /// The back key was released this frame: Escape, pad B or Back, or an injected back key.
   bool backPressed() const { return back_; }
+  /// The back key came from something other than the pad's B alone (Escape, Back, injected).
+  bool backPressedNotPadB() const { return backNotPadB_; }
+  /// Something on top (a full-screen ad, a panel's close control) took this frame's back key:
+  /// nothing below sees it.
+  void consumeBack();
 
   /// UI navigation steps this frame: arrows/WASD (with key repeat), D-pad, left-stick flicks.
   bool navUp() const;
@@ -94,6 +99,7 @@ class Input {
   std::bitset<NavCount> nav_;
   int mouseX_ = 0, mouseY_ = 0, mouseDx_ = 0, mouseDy_ = 0;
   bool back_ = false;
+  bool backNotPadB_ = false;
   bool override_ = false;
   float overrideThrottle_ = 0.0f, overrideSteer_ = 0.0f;
   Gamepads pads_;

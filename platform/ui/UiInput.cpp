@@ -78,22 +78,48 @@ void UiInput::update(const Input& input, const glm::vec2& pointer, const UiLayou
   }
 
   const glm::vec2 dirs[4] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
-  const bool steps[4] = {input.navUp(), input.navDown(), input.navLeft(), input.navRight()};
+  bool steps[4] = {input.navUp(), input.navDown(), input.navLeft(), input.navRight()};
   const Gamepads& pads = input.pads();
   const bool flicks[4] = {pads.flickedUp(), pads.flickedDown(), pads.flickedLeft(), pads.flickedRight()};
-  const bool anyStep = steps[0] || steps[1] || steps[2] || steps[3];
   const bool confirm = input.navConfirm();
-  if (!anyStep && !confirm) return;
-  // The stick steers and pad A opens the throttle while riding: neither may bring a focus up on
-  // its own, or riding would press the HUD's buttons. Keys and the D-pad can.
-  bool summons = input.keyPressed(Key::Enter);
-  for (int k = 0; k < 4; ++k) summons = summons || (steps[k] && !flicks[k]);
   candidates(layout);
   if (focused_) {
     bool ok = false;
     for (int i : candidates_) ok = ok || layout.nodes()[static_cast<size_t>(i)].button == focused_;
     if (!ok) focused_ = nullptr;
   }
+  // A screen or panel that comes up brings its focus with it, so the keyboard works from its
+  // first frame: its autoFocus button, else its first.
+  if (!focused_ && !candidates_.empty()) {
+    const UiNode& first = layout.nodes()[static_cast<size_t>(candidates_.front())];
+    const Canvas* canvas = layout.canvases()[static_cast<size_t>(first.canvas)];
+    if (!canvas || canvas->autoFocus) {
+      focused_ = first.button;
+      for (int i : candidates_)
+        if (layout.nodes()[static_cast<size_t>(i)].button->autoFocus) {
+          focused_ = layout.nodes()[static_cast<size_t>(i)].button;
+          break;
+        }
+    }
+  }
+  // A carousel's arrows: left and right press its previous and next controls.
+  for (int k = 2; k < 4; ++k) {
+    if (!steps[k]) continue;
+    for (int i : candidates_) {
+      Button* b = layout.nodes()[static_cast<size_t>(i)].button;
+      if (b->arrowKey == (k == 2 ? "left" : "right")) {
+        b->press();
+        steps[k] = false;
+        break;
+      }
+    }
+  }
+  const bool anyStep = steps[0] || steps[1] || steps[2] || steps[3];
+  if (!anyStep && !confirm) return;
+  // The stick steers and pad A opens the throttle while riding: neither may bring a focus up on
+  // its own, or riding would press the HUD's buttons. Keys and the D-pad can.
+  bool summons = input.keyPressed(Key::Enter);
+  for (int k = 0; k < 4; ++k) summons = summons || (steps[k] && !flicks[k]);
   if (!focused_) {
     if (summons && !candidates_.empty())
       focused_ = layout.nodes()[static_cast<size_t>(candidates_.front())].button;

@@ -16,12 +16,14 @@ class UiLayout;
 /// - Pointer: the topmost button under the pointer is hovered; pressing the primary button on an
 ///   interactable button and releasing it over the same button presses it (both in one frame
 ///   counts). Panels drawn over a button shield it (see UiLayout::buttonAt).
-/// - Focus: a navigation step (arrows, WASD, D-pad, stick flick) with nothing focused focuses the
-///   first button of the topmost canvas that has reachable, interactable buttons; further steps
-///   move to the nearest such button in that direction. Confirm (Enter, pad A) presses the
-///   focused button; with nothing focused Enter only focuses the first one. Stick flicks and pad A
-///   (which steer and accelerate while riding) move or press an existing focus but never bring
-///   one up.
+/// - Focus: the topmost canvas that has reachable, interactable buttons holds the focus. When
+///   the focused button is gone or covered (a screen or panel came up), its `autoFocus` button,
+///   else its first, takes the focus at once, so it shows from the first frame; a canvas with
+///   autoFocus off (the riding display) gets one only from a key or D-pad step or Enter.
+///   Navigation steps (arrows, WASD, D-pad, stick flick) move to the nearest such button in that
+///   direction; confirm (Enter, pad A) presses the focused one. A left or right step presses the
+///   button on top whose `arrowKey` names it instead (a carousel). Stick flicks and pad A (which
+///   steer and accelerate while riding) move or press an existing focus but never bring one up.
 /// Holds button pointers between frames but dereferences them only while they are laid out.
 class UiInput {
  public:

@@ -30,7 +30,8 @@ void Slider::setValue(float v) {
 
 using namespace tc;
 
-TC_REGISTER_COMPONENT(Canvas, { c.field("sortOrder", &Canvas::sortOrder); })
+TC_REGISTER_COMPONENT(Canvas,
+                      { c.field("sortOrder", &Canvas::sortOrder).field("autoFocus", &Canvas::autoFocus); })
 TC_REGISTER_COMPONENT(RectLayout, {
   c.field("anchor", &RectLayout::anchor)
       .field("pivot", &RectLayout::pivot)
@@ -51,7 +52,12 @@ TC_REGISTER_COMPONENT(UIImage, {
       .field("fullScreen", &UIImage::fullScreen);
 })
 TC_REGISTER_COMPONENT(Button, {
-  c.field("interactable", &Button::interactable).field("onClick", &Button::onClick);
+  c.field("interactable", &Button::interactable)
+      .field("onClick", &Button::onClick)
+      .field("backKey", &Button::backKey)
+      .field("backKeyPadB", &Button::backKeyPadB)
+      .field("autoFocus", &Button::autoFocus)
+      .field("arrowKey", &Button::arrowKey);
   c.op(
       "press", +[](Button& b) { b.press(); });
 })

@@ -24,6 +24,9 @@ struct Colors {
 class Canvas : public Component {
  public:
   int sortOrder = 0;
+  /// Its buttons take the keyboard focus as soon as they are on top (menus, panels). Off for a
+  /// riding display, where the arrows steer and the keys must not press its controls.
+  bool autoFocus = true;
 };
 
 /// Placement of a UI element inside its parent's rectangle, in reference pixels.
@@ -66,6 +69,16 @@ class Button : public Component {
  public:
   bool interactable = true;
   std::vector<Binding> onClick;
+  /// The back key (Escape, pad B or Back) presses this button while it is the topmost such
+  /// button on screen and not covered (a panel's close control, a screen's way back).
+  bool backKey = false;
+  /// With backKey: the pad's B counts too. Off for controls shown while riding, where B brakes.
+  bool backKeyPadB = true;
+  /// Takes the keyboard focus when its screen or panel comes up (else the first button does).
+  bool autoFocus = false;
+  /// "left" or "right": that arrow (or D-pad direction) presses this button while it is on top,
+  /// instead of moving the focus (a carousel's previous and next).
+  std::string arrowKey;
 
   /// Returns true when the press ran.
   bool press();

@@ -7,14 +7,19 @@
 
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <optional>
 
 #include "app/GameApp.h"
+#include "game/frontend/CharacterSelection.h"
+#include "game/play/GamePlayManager.h"
 #include "game/state/GameConstants.h"
 #include "platform/app/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
+#include "platform/sdk/AdNetworkOne.h"
 #include "platform/view/AdOverlay.h"
 #include "platform/view/UiLayout.h"
 #include "support/GameFixture.h"
@@ -27,11 +32,15 @@ class WindowRun : public ::testing::Test {
   void SetUp() override {
     if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     Application::resetForTests();
+  }
+  /// Opens the game's window: from the splash, or straight in a level.
+  void start(std::optional<int> level = std::nullopt) {
     Options o;
     o.headless = false;
     o.dataDir = data_.path();
     o.contentDir = std::string(TC_SOURCE_DIR) + "/content";
     o.seconds = 120;
+    o.level = level;
     app_ = std::make_unique<GameApp>(o);
     ASSERT_EQ(app_->init(), 0);
   }
@@ -112,12 +121,28 @@ class WindowRun : public ::testing::Test {
     push(e);
     frames(1);
   }
-  /// Closes a full-screen ad with its close control if one is up.
+  /// Closes a full-screen ad with its close control if one is up and its countdown has run out.
   void closeAdIfUp() {
-    if (AdOverlay::fullScreenAd()) {
+    if (auto ad = AdOverlay::fullScreenAd(); ad && AdOverlay::closable(*ad)) {
       const glm::vec4& c = AdOverlay::kCloseRect;
       clickAt({c.x + c.z / 2, c.y + c.w / 2});
     }
+  }
+
+  bool active(const std::string& name) {
+    GameObject* o = engine().find(name);
+    return o && o->activeInHierarchy();
+  }
+  /// The player presses Esc on `where`; `lands` says where it must take them. Logged, so the
+  /// run shows every screen and panel with its landing.
+  void escape(const std::string& where, const std::string& lands, const std::function<bool()>& landed) {
+    tapKey(SDLK_ESCAPE);
+    frames(2);
+    std::cout << "Esc on " << where << " -> " << lands << '\n';
+    EXPECT_TRUE(landed()) << "Esc on " << where << " should land on " << lands << "; in " << sceneName();
+  }
+  bool inScene(const std::string& name, double seconds = 0.5) {
+    return runUntil([&] { return sceneName() == name; }, seconds);
   }
 
   TempDir data_;
@@ -125,6 +150,7 @@ class WindowRun : public ::testing::Test {
 };
 
 TEST_F(WindowRun, PlayerClicksFromTheSplashToTheRace) {
+  start();
   ASSERT_TRUE(runUntil([&] { return sceneName() == "MainMenu"; }, 5.0)) << "stuck in " << sceneName();
   frames(5);
   // First launch: the privacy panel covers the menu until it is accepted.
@@ -165,6 +191,118 @@ TEST_F(WindowRun, PlayerClicksFromTheSplashToTheRace) {
       },
       60.0);
   EXPECT_TRUE(started) << "no race start";
+}
+
+TEST_F(WindowRun, EscapeGoesBackOneStepOnEveryMenuAndPanel) {
+  start();
+  ASSERT_TRUE(inScene("MainMenu", 5.0));
+  frames(3);
+  escape("the consent panel", "nothing until it is answered",
+         [&] { return active("privacyPanel") && !active("exitPanel"); });
+  ASSERT_TRUE(click("acceptButton"));
+  for (int i = 0; i < 4 && engine().find("closeButton"); ++i) ASSERT_TRUE(click("closeButton"));
+  escape("the main menu", "the exit prompt", [&] { return active("exitPanel"); });
+  escape("the exit prompt", "the exit prompt, kept open", [&] { return active("exitPanel"); });
+  tapKey(SDLK_RETURN);  // the prompt's focus is on "No"
+  EXPECT_FALSE(active("exitPanel")) << "Enter on the exit prompt should answer No";
+  EXPECT_FALSE(engine().quitRequested());
+
+  ASSERT_TRUE(click("playButton"));
+  ASSERT_TRUE(inScene("CharacterSelection", 1.0));
+  frames(3);
+  ASSERT_TRUE(active("smallLocalAd")) << "the first visit shows the promotion panels";
+  escape("the rider selection under its promotion panels", "the main menu",
+         [&] { return inScene("MainMenu"); });
+  frames(3);
+  ASSERT_TRUE(click("playButton"));
+  ASSERT_TRUE(inScene("CharacterSelection", 1.0));
+  frames(3);
+  for (int i = 0; i < 4 && engine().find("closeButton"); ++i) ASSERT_TRUE(click("closeButton"));
+  auto* carousel = engine().find("CharacterSelection")->getComponent<CharacterSelection>();
+  const int bike = carousel->currentCharacter;
+  tapKey(SDLK_RIGHT);
+  EXPECT_EQ(carousel->currentCharacter, bike % 9 + 1) << "right on the carousel: the next bike";
+  tapKey(SDLK_LEFT);
+  EXPECT_EQ(carousel->currentCharacter, bike) << "left on the carousel: the previous bike";
+  ASSERT_TRUE(click("unlockInfoButton"));
+  escape("the rider selection's unlock panel", "the rider selection",
+         [&] { return !active("completionPanel") && sceneName() == "CharacterSelection"; });
+  escape("the rider selection", "the main menu", [&] { return inScene("MainMenu"); });
+
+  frames(3);
+  ASSERT_TRUE(click("levelsButton"));
+  ASSERT_TRUE(inScene("LevelSelection", 1.0));
+  frames(3);
+  ASSERT_TRUE(click("level2"));  // locked on a fresh install
+  ASSERT_TRUE(active("lockedPanel"));
+  escape("the locked-level panel", "the level selection",
+         [&] { return !active("lockedPanel") && sceneName() == "LevelSelection"; });
+  ASSERT_TRUE(click("modeButton"));
+  ASSERT_TRUE(inScene("ModeSelection", 1.0));
+  frames(3);
+  escape("the mode selection", "the level selection", [&] { return inScene("LevelSelection"); });
+  frames(3);
+  escape("the level selection", "the main menu", [&] { return inScene("MainMenu"); });
+
+  frames(3);
+  ASSERT_TRUE(click("vehiclesButton"));
+  ASSERT_TRUE(inScene("VehicleSelection", 4.0));
+  // The move's interstitial is still up: Esc closes it once it may, then goes back.
+  ASSERT_TRUE(
+      runUntil([] { return !AdOverlay::fullScreenAd() || AdOverlay::closable(*AdOverlay::fullScreenAd()); },
+               AdOverlay::kCloseDelay + 1));
+  if (AdOverlay::fullScreenAd())
+    escape("the move's interstitial", "the vehicle selection",
+           [&] { return !AdOverlay::fullScreenAd() && sceneName() == "VehicleSelection"; });
+  frames(3);
+  escape("the vehicle selection", "the main menu", [&] { return inScene("MainMenu"); });
+}
+
+TEST_F(WindowRun, EscapeClosesAFullScreenAdAndNothingElse) {
+  start();
+  ASSERT_TRUE(inScene("MainMenu", 5.0));
+  frames(3);
+  ASSERT_TRUE(click("acceptButton"));
+  for (int i = 0; i < 4 && engine().find("closeButton"); ++i) ASSERT_TRUE(click("closeButton"));
+  ASSERT_TRUE(runUntil(
+      [] { return sdk::AdNetworkOne::current() && sdk::AdNetworkOne::current()->isInitialized(); }, 3.0));
+  frames(90);  // the first loads report
+  ASSERT_TRUE(click("vehiclesButton"));
+  ASSERT_TRUE(runUntil([] { return AdOverlay::fullScreenAd().has_value(); }, 3.0)) << "no interstitial";
+  escape("a full-screen ad counting down", "the ad, still up",
+         [&] { return AdOverlay::fullScreenAd() && !active("exitPanel"); });
+  ASSERT_TRUE(
+      runUntil([] { return AdOverlay::closable(*AdOverlay::fullScreenAd()); }, AdOverlay::kCloseDelay + 1));
+  const std::string under = sceneName();
+  escape("a full-screen ad that may be closed", "the screen beneath, untouched", [&] {
+    frames(3);
+    return !AdOverlay::fullScreenAd() && !active("exitPanel") && sceneName() == under;
+  });
+}
+
+TEST_F(WindowRun, EscapePausesAndResumesALevel) {
+  start(6);
+  frames(10);
+  ASSERT_TRUE(active("tutorialPanel"));
+  escape("the tutorial panel", "the level", [&] { return !active("tutorialPanel"); });
+  frames(10);
+  escape("the riding level", "the pause panel",
+         [&] { return active("pausePanel") && Time::timeScale() == 0; });
+  escape("the pause panel", "the riding level",
+         [&] { return !active("pausePanel") && Time::timeScale() == 1; });
+  escape("the riding level", "the pause panel", [&] { return active("pausePanel"); });
+  ASSERT_TRUE(click("pauseMenuButton"));
+  ASSERT_TRUE(active("confirmPanel"));
+  escape("the leave-level prompt", "the pause panel",
+         [&] { return !active("confirmPanel") && active("pausePanel"); });
+  escape("the pause panel", "the riding level", [&] { return !active("pausePanel"); });
+  GameObject* gpm = engine().find("GamePlayManager");
+  ASSERT_NE(gpm, nullptr);
+  gpm->getComponent<GamePlayManager>()->GameOver();
+  frames(2);
+  ASSERT_TRUE(active("levelFailPanel"));
+  escape("the level-failed panel", "the main menu, behind the loading screen",
+         [&] { return active("loadingPanel") && runUntil([&] { return sceneName() == "MainMenu"; }, 4.0); });
 }
 
 }  // namespace

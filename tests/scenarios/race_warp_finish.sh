@@ -40,7 +40,9 @@ near(first("text", object="objTxt", text="Get 1st OR ABOVE POSITION TO WIN!")["t
 lap = first("text", object="lapText", text="1 / 1")
 finish = first("text", object="positionText", text="1. Player \n")
 first("text", object="positionText2", text="1. Player \n")
-assert 6.0 < lap["t"] < 6.6, lap
+# The counter counts laps completed: the first crossing is the start, the second the finish.
+assert not any(l["kind"] == "text" and l["object"] == "lapText" and l["t"] < 7.5 for l in lines)
+assert 7.5 <= lap["t"] < 7.6, lap
 assert 7.5 <= finish["t"] < 7.6, finish
 done = first("active", object="levelCompletePanel", value=True)
 near(done["t"], finish["t"] + 3.0, "level complete")

@@ -103,14 +103,16 @@ def text(name, s, anchor=(0.5, 0.5), size=(400, 40), offset=(0, 0), font=28, col
     return obj(name, [rect(anchor, size, offset), t], id=id_, active=active)
 
 
-def button(name, label, bindings, anchor=(0.5, 0.5), size=(220, 56), offset=(0, 0), color=(0.95, 0.6, 0.1, 1)):
+def button(name, label, bindings, anchor=(0.5, 0.5), size=(220, 56), offset=(0, 0), color=(0.95, 0.6, 0.1, 1),
+           **keys):
+    """`keys`: the Button's keyboard fields (backKey, backKeyPadB, autoFocus)."""
     return obj(name, [rect(anchor, size, offset), comp("UIImage", color=list(color)),
-                      comp("Button", onClick=bindings)],
+                      comp("Button", onClick=bindings, **keys)],
                [text(name + "Label", label, size=size, font=24, color=(0.08, 0.08, 0.1, 1), bold=True)])
 
 
-def panel(name, title, children, active=False, color=(0.05, 0.06, 0.09, 0.85), id_=None):
-    box = obj(name + "Box", [rect(size=(640, 460)), comp("UIImage", color=[0.12, 0.13, 0.18, 0.95])],
+def panel(name, title, children, active=False, color=(0.05, 0.06, 0.09, 0.85), id_=None, size=(640, 460)):
+    box = obj(name + "Box", [rect(size=size), comp("UIImage", color=[0.12, 0.13, 0.18, 0.95])],
               [text(name + "Title", title, anchor=(0.5, 0.0), size=(600, 60), offset=(0, 20), font=36,
                     bold=True)] + children)
     return obj(name, [rect(stretch=True), comp("UIImage", color=list(color))], [box], id=id_ or name,
@@ -192,7 +194,11 @@ def manager(level_ids):
                dialogScript=ref("dialogScript"), rewardText=ref("rewardText"), countDownTxt=ref("countDownTxt"),
                nextBtn=ref("nextBtn"), fadingImg=ref("fadingImg"), BtnSound=ref("BtnSound"),
                crashSound=ref("crashSound"), PositionInt=START_PLACE, positionText=ref("positionText"),
-               positionText2=ref("positionText2"), lapText=ref("lapText"), objTxt=ref("objTxt"))
+               positionText2=ref("positionText2"), lapText=ref("lapText"), objTxt=ref("objTxt"),
+               Dialog=ref("Dialog"), lapLabel=ref("lapLabel"), speedText=ref("speedText"),
+               failReasonText=ref("failReasonText"), raceTimeText=ref("raceTimeText"),
+               bestTimeText=ref("bestTimeText"), newBestBadge=ref("newBestBadge"),
+               skipStoryButton=ref("skipStoryButton"))
     lm = comp("LevelManager", testMode=False, gpm=ref("gpm"),
               levels=[ref(i["root"]) for i in level_ids],
               startingPoints=[ref(i["start"]) for i in level_ids],
@@ -213,19 +219,38 @@ def cameras():
                         comp("BikeFollowCamera", target=None, riderReference=None)],
             id="mainCam", position=[0, 3, -7]),
         # Not a camera: a map of the road drawn once per level, with the riders' markers.
-        obj("minimap", [comp("MiniMap", viewport=[0.79, 0.03, 0.19, 0.26])], id="minimap"),
+        obj("minimap", [comp("MiniMap", viewport=MINIMAP_VIEWPORT)], id="minimap"),
     ]
 
 
+# The heads-up display, laid out so that nothing overlaps (checked by a test at every window
+# shape; the frame is letterboxed, so the reference layout is what every window shows):
+#   top-left: place ("4TH", races only) and the lap or checkpoint counter with its label;
+#   top-centre: the level's timer (its own canvas), the start lights under it;
+#   top-right: the pause button;   bottom-left: speed;   bottom-right: the minimap's view.
+MINIMAP_VIEWPORT = [0.785, 0.70, 0.195, 0.27]
+
+
 def hud():
-    return obj("mainCanvas", [comp("Canvas", sortOrder=0)], [
-        text("lapText", "0 / 1", anchor=(0.0, 0.0), size=(220, 44), offset=(24, 20), font=32, id_="lapText",
-             align="left", bold=True),
-        text("Dialog", "%dTH" % START_PLACE, anchor=(1.0, 0.0), size=(220, 60), offset=(-24, 16), font=44,
-             id_="Dialog", align="right", bold=True),
-        obj("minimapFrame", [rect(anchor=(1.0, 1.0), size=(250, 192), offset=(-24, -18)),
-                             comp("UIImage", color=[1, 1, 1, 0.15])]),
-        button("pauseButton", "II", [bind("pauseGame")], anchor=(0.5, 0.0), size=(64, 56), offset=(0, 16)),
+    plate = [0.03, 0.04, 0.07, 0.45]  # a dim backing, so the texts read over bright scenery
+    place = text("Dialog", "%dTH" % START_PLACE, anchor=(0.0, 0.0), size=(150, 60), offset=(16, 12), font=48,
+                 id_="Dialog", bold=True)
+    place["components"].insert(1, comp("UIImage", color=plate))  # hidden with the place in rides
+    # No keyboard focus of its own (the arrows steer); Esc pauses, the pad's B brakes.
+    return obj("mainCanvas", [comp("Canvas", sortOrder=0, autoFocus=False)], [
+        place,
+        obj("lapPlate", [rect(anchor=(0.0, 0.0), size=(290, 44), offset=(16, 80)), comp("UIImage", color=plate)], [
+            text("lapLabel", "LAP", anchor=(0.0, 0.5), size=(150, 40), offset=(0, 0), font=24, id_="lapLabel",
+                 align="right", color=(0.85, 0.85, 0.85, 1)),
+            text("lapText", "0 / 1", anchor=(0.0, 0.5), size=(120, 40), offset=(160, 0), font=32, id_="lapText",
+                 align="left", bold=True),
+        ]),
+        obj("speedPlate", [rect(anchor=(0.0, 1.0), size=(250, 64), offset=(16, -16)), comp("UIImage", color=plate)], [
+            text("speedText", "0 km/h", anchor=(0.0, 0.5), size=(230, 56), offset=(12, 0), font=42,
+                 id_="speedText", align="left", bold=True),
+        ]),
+        button("pauseButton", "II", [bind("pauseGame")], anchor=(1.0, 0.0), size=(64, 56), offset=(-24, 16),
+               backKey=True, backKeyPadB=False),
     ], id="mainCanvas")
 
 
@@ -233,65 +258,89 @@ def panels():
     def row(i):  # vertical slot of a button inside a panel box
         return (0, -60 + 70 * i)
 
-    return obj("panelsCanvas", [comp("Canvas", sortOrder=10)], [
+    # Above the fade overlays (sortOrder 20): pause and result panels are never dimmed by a fade.
+    return obj("panelsCanvas", [comp("Canvas", sortOrder=30)], [
         text("countDownTxt", "", size=(600, 160), offset=(0, -80), font=120, id_="countDownTxt", active=False,
              bold=True),
         text("objTxt", "", anchor=(0.5, 0.0), size=(900, 50), offset=(0, 90), font=34, id_="objTxt",
              active=False, color=(1, 0.9, 0.3, 1), bold=True),
         panel("pausePanel", "PAUSED", [
-            button("resumeButton", "RESUME", [bind("resumeGame")], offset=row(0)),
+            button("resumeButton", "RESUME", [bind("resumeGame")], offset=row(0), backKey=True, autoFocus=True),
             button("pauseRestartButton", "RESTART", [bind("restartGameWithAd")], offset=row(1)),
             button("pauseMenuButton", "MAIN MENU", [bind("toggleConfirmPanel", True)], offset=row(2)),
         ]),
+        # Result panels: the reason or the times on top, the finish list (up to eight riders),
+        # then the controls.
         panel("levelFailPanel", "LEVEL FAILED", [
-            text("positionText2", "", size=(560, 120), offset=(0, -120), font=24, id_="positionText2",
+            text("failReasonText", "", size=(560, 44), offset=(0, -178), font=34, id_="failReasonText",
+                 color=(1, 0.8, 0.3, 1), bold=True),
+            text("positionText2", "", size=(560, 200), offset=(0, -40), font=20, id_="positionText2",
                  align="left"),
-            text("rewardText", "", size=(560, 30), offset=(0, -40), font=20, id_="rewardText",
+            text("rewardText", "", size=(560, 28), offset=(0, 76), font=20, id_="rewardText",
                  color=(1, 0.8, 0.3, 1)),
-            button("retryButton", "RETRY", [bind("restartGame")], offset=(-150, 40)),
-            button("skipButton", "SKIP LEVEL", [bind("ShowRewardedAd")], offset=(150, 40)),
-            button("vehicleButton", "CHANGE BIKE", [bind("toVehicleSelection")], offset=(-150, 120)),
-            button("failMenuButton", "MAIN MENU", [bind("toMainMenuWithAd")], offset=(150, 120)),
-        ]),
+            button("retryButton", "RETRY", [bind("restartGame")], offset=(-150, 130)),
+            button("skipButton", "SKIP LEVEL", [bind("ShowRewardedAd")], offset=(150, 130)),
+            button("vehicleButton", "CHANGE BIKE", [bind("toVehicleSelection")], offset=(-150, 200)),
+            button("failMenuButton", "MAIN MENU", [bind("toMainMenuWithAd")], offset=(150, 200), backKey=True),
+        ], size=(640, 600)),
         panel("levelCompletePanel", "LEVEL COMPLETE", [
-            text("positionText", "", size=(560, 160), offset=(0, -100), font=24, id_="positionText",
+            text("raceTimeText", "", size=(280, 40), offset=(-130, -184), font=30, id_="raceTimeText",
+                 align="left", bold=True),
+            obj("newBestBadge", [rect(size=(200, 40), offset=(170, -184)), comp("UIImage", color=[0.95, 0.75, 0.1, 1])],
+                [text("newBestText", "New best!", size=(200, 40), font=26, color=(0.08, 0.08, 0.1, 1), bold=True)],
+                id="newBestBadge", active=False),
+            text("bestTimeText", "", size=(280, 32), offset=(-130, -146), font=24, id_="bestTimeText",
+                 align="left", color=(0.8, 0.85, 0.9, 1)),
+            text("positionText", "", size=(560, 200), offset=(0, -18), font=20, id_="positionText",
                  align="left"),
-            obj("nextBtn", [rect(size=(220, 56), offset=(0, 50)), comp("UIImage", color=[0.3, 0.8, 0.3, 1]),
+            obj("nextBtn", [rect(size=(220, 56), offset=(0, 130)), comp("UIImage", color=[0.3, 0.8, 0.3, 1]),
                             comp("Button", onClick=[bind("gotoLevelSelection")])],
                 [text("nextBtnLabel", "NEXT LEVEL", size=(220, 56), font=24, color=(0.08, 0.08, 0.1, 1),
                       bold=True)], id="nextBtn"),
-            button("replayButton", "REPLAY", [bind("restartGame")], offset=(-150, 130)),
-            button("completeMenuButton", "MAIN MENU", [bind("toMainMenu")], offset=(150, 130)),
-        ]),
+            button("replayButton", "REPLAY", [bind("restartGame")], offset=(-150, 200)),
+            button("completeMenuButton", "MAIN MENU", [bind("toMainMenu")], offset=(150, 200), backKey=True),
+        ], size=(640, 600)),
         panel("unlockPanel", "NEW BIKE UNLOCKED!", [
-            button("unlockOkButton", "GREAT", [bind("toggleUnlockPanel", False)], offset=row(1)),
+            button("unlockOkButton", "GREAT", [bind("toggleUnlockPanel", False)], offset=row(1), backKey=True),
         ]),
         panel("rateUsPanel", "ENJOYING THE RIDE?", [
             button("rateButton", "RATE US", [bind("RateUs")], offset=row(0)),
-            button("rateLaterButton", "LATER", [bind("toggleRatePanel", False)], offset=row(1)),
+            button("rateLaterButton", "LATER", [bind("toggleRatePanel", False)], offset=row(1), backKey=True),
         ]),
         panel("confirmPanel", "LEAVE THIS LEVEL?", [
             button("confirmYesButton", "YES", [bind("toMainMenu")], offset=(-150, 60)),
-            button("confirmNoButton", "NO", [bind("toggleConfirmPanel", False)], offset=(150, 60)),
+            button("confirmNoButton", "NO", [bind("toggleConfirmPanel", False)], offset=(150, 60),
+                   backKey=True, autoFocus=True),
         ]),
-        panel("tutorialPanel", "HOW TO RIDE", [
-            text("tutorialText", "Arrows or left stick: throttle, brake and steer. Esc: back.", size=(580, 80),
-                 offset=(0, -60), font=22),
-            button("tutorialOkButton", "GOT IT", [bind("setTutorial")], offset=row(1)),
-        ], active=True),
+        # The first-run help: a box low on the screen, clear of the speed, the minimap and the
+        # banner's slot, shown while the countdown runs (or as a ride starts); the road stays in view.
+        obj("tutorialPanel", [rect(anchor=(0.5, 1.0), size=(700, 170), offset=(0, -64)),
+                              comp("UIImage", color=[0.08, 0.09, 0.13, 0.9])], [
+            text("tutorialTitle", "HOW TO RIDE", anchor=(0.5, 0.0), size=(660, 40), offset=(0, 10), font=28,
+                 bold=True),
+            text("tutorialText", "Arrows or left stick: throttle, brake and steer. Esc: pause.",
+                 size=(660, 50), offset=(0, -10), font=20),
+            button("tutorialOkButton", "GOT IT", [bind("setTutorial")], anchor=(0.5, 1.0), size=(180, 44),
+                   offset=(0, -12), backKey=True),
+        ], id="tutorialPanel", active=False),
         panel("loadingPanel", "LOADING...", [], color=(0, 0, 0, 0.95)),
     ])
 
 
 def story_boxes():
     return obj("storyCanvas", [comp("Canvas", sortOrder=15)], [
-        obj("dialogBox", [rect(anchor=(0.5, 1.0), size=(1100, 150), offset=(0, -30)),
+        obj("dialogBox", [rect(anchor=(0.5, 1.0), size=(1100, 150), offset=(0, -64)),
                           comp("UIImage", color=[0.05, 0.05, 0.08, 0.85]),
                           comp("Button", onClick=[bind("setGameCounter")])],
             [text("dialogText", "", size=(1060, 120), font=28, id_="dialogText", align="left"),
-             text("dialogHint", "tap to continue", anchor=(1.0, 1.0), size=(240, 28), offset=(-16, -8), font=18,
+             text("dialogHint", "click or press Enter", anchor=(1.0, 1.0), size=(240, 28), offset=(-16, -8), font=18,
                   color=(0.8, 0.8, 0.8, 1), align="right")],
             id="dialogBox", active=False),
+        # Shown above the dialogue box on a replay of the level (the manager decides).
+        obj("skipStoryButton", [rect(anchor=(1.0, 1.0), size=(140, 44), offset=(-90, -192)),
+                                comp("UIImage", color=[0.95, 0.6, 0.1, 1]), comp("Button", onClick=[bind("skipStory")])],
+            [text("skipStoryLabel", "Skip", size=(140, 44), font=24, color=(0.08, 0.08, 0.1, 1), bold=True)],
+            id="skipStoryButton", active=False),
         obj("objBox", [rect(size=(900, 220)), comp("UIImage", color=[0.05, 0.05, 0.08, 0.9])],
             [text("objText", "", size=(860, 120), offset=(0, -30), font=30, id_="objText"),
              button("objOkButton", "OK", [bind("hideDialogBox", target="dialogScript", component="DialogScript")],
@@ -354,13 +403,16 @@ def trigger(name, tag, point, yaw, width, id_):
                id=id_, tag=tag, position=[point[0], 0, point[1]], rotation=[0, yaw, 0])
 
 
-def timer_object(n, pre):
-    return [comp("Timer", gpm=ref("gpm"), text=ref(pre + "time"))], \
+def timer_object(n, pre, hold=False):
+    timer = comp("Timer", gpm=ref("gpm"), text=ref(pre + "time"))
+    if hold:
+        timer["holdUntilGo"] = True
+    return [timer], \
         text("text", "", anchor=(0.5, 0.0), size=(200, 44), offset=(0, 20), font=32, id_=pre + "time", bold=True)
 
 
 def race_start(n, pre, active):
-    timer_comps, timer_text = timer_object(n, pre)
+    timer_comps, timer_text = timer_object(n, pre, hold=True)
     def light(name, color, offset, active):
         return obj(name, [rect(anchor=(0.5, 0.0), size=(70, 70), offset=offset), comp("UIImage", color=color)],
                    id=pre + name, active=active)
@@ -372,7 +424,10 @@ def race_start(n, pre, active):
                      three=ref(pre + "three"), two=ref(pre + "two"), one=ref(pre + "one"))
     return obj("raceStart", [comp("Canvas", sortOrder=5), countdown] + timer_comps,
                [sound("tuntun", "countdown", id_=pre + "tuntun"), sound("startSound", "start", id_=pre + "startSound"),
-                timer_text] + graphics,
+                timer_text,
+                # The countdown's own camera: the gameplay camera is off until "GO!!!".
+                obj("startCamera", [comp("CameraView", fieldOfView=55, farClip=900),
+                                    comp("StartCamera", gpm=ref("gpm"))], id=pre + "startCamera")] + graphics,
                id=pre + "raceStart", active=active)
 
 
@@ -419,7 +474,7 @@ def level_root(n):
     race_start_id = pre + "raceStart"
 
     if is_race:
-        player_spot = grid_slot(start, yaw0, RIVALS_AHEAD)
+        player_spot = grid_slot(start, yaw0, min(RIVALS_AHEAD, len(track["rivals"])))
     else:
         player_spot = behind(start, yaw0, 5, 0)
     children.append(obj("startingPoint", id=ids["start"], position=[player_spot[0], 0, player_spot[1]],

@@ -97,6 +97,17 @@ def _figure(name, material, position, yaw, side_id=None):
         _mesh(name + "ArmR", "box", material, [0.33, 1.2, 0], [0.14, 0.6, 0.16]),
         _mesh(name + "Head", "sphere", "storySkin", [0, 1.72, 0], [0.3, 0.32, 0.3]),
     ]
+    if material == "storyHero":
+        # The hero is the player's rider: jacket and helmet in the chosen rider's colours (LoadPlayer).
+        def wear(part, looks):
+            part["components"].append({"type": "LoadPlayer", "isMaterial": True, "MaterialLayerNumber": 0,
+                                       "materialToRender": looks})
+        jackets = ["riderJacket%d" % r for r in range(1, 10)]
+        for part in children[1:4]:
+            wear(part, jackets)
+        helmet = _mesh(name + "Helmet", "sphere", "storyHero", [0, 1.78, 0], [0.34, 0.3, 0.34])
+        wear(helmet, ["riderHelmet%d" % r for r in range(1, 10)])
+        children.append(helmet)
     if side_id:
         children.append({"name": name + "View", "id": side_id, "position": [0, 1.6, 0], "rotation": [0, 180, 0]})
     return {"name": name, "position": position, "rotation": [0, yaw, 0], "children": children}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/glm.hpp>
+#include <set>
 
 #include "game/play/PlayFixture.h"
 #include "game/play/PositionSystem.h"
@@ -81,12 +82,15 @@ TEST_F(RaceStandingsTest, LeavingTheLapLineTwiceWithoutTheMidTriggerCountsOnce) 
   EXPECT_EQ(gpm().posOrder.size(), 1u);
 }
 
-TEST_F(RaceStandingsTest, RivalNamesComeFromTheNameList) {
+TEST_F(RaceStandingsTest, RivalNamesComeFromTheNameListEachOncePerRace) {
+  std::set<std::string> names;
   for (int i = 1; i <= 5; ++i) {
     Enemy& r = rival(i);
     ASSERT_EQ(r.nameArray.size(), 13u);
     EXPECT_NE(std::find(r.nameArray.begin(), r.nameArray.end(), r.bikerName), r.nameArray.end());
+    names.insert(r.bikerName);
   }
+  EXPECT_EQ(names.size(), 5u) << "two rivals of one race share a name";
 }
 
 /// On the grid before "GO!!!": nobody moves, so only the overtakes made here count.
@@ -95,39 +99,33 @@ class LivePositionTest : public PlayFixture {
   std::string text(const std::string& object) { return this->object(object)->getComponent<Text>()->text; }
 };
 
-TEST_F(LivePositionTest, TextFollowsOvertakesWithinOneToEight) {
+TEST_F(LivePositionTest, OvertakeReportsTheRaceOrderDoesNotBearOutChangeNothing) {
   start(7);
   runFor(0.5);
   // The player starts fourth: rivals 1..3 ahead (front trigger armed), the others behind.
   GamePlayManager& g = gpm();
   ASSERT_EQ(g.PositionInt, 4);
   Collider& check = *object("check")->getComponent<Collider>();
-  auto overtake = [&](int rivalNo, bool front) {
+  for (int rivalNo : {1, 2, 3, 4, 5}) {
     GameObject* r = engine().find("rival" + std::to_string(rivalNo));
-    GameObject* t = r->findChild(front ? "frontTrigger" : "backTrigger");
-    EXPECT_TRUE(t->activeSelf());
-    t->getComponent<PositionSystem>()->onTriggerExit(check);
-    EXPECT_FALSE(t->activeSelf());
-    EXPECT_TRUE(r->findChild(front ? "backTrigger" : "frontTrigger")->activeSelf());
-    frame();  // the other trigger starts
-  };
-  overtake(3, true);
-  EXPECT_EQ(text("Dialog"), "3RD");
-  overtake(2, true);
-  overtake(1, true);
-  EXPECT_EQ(text("Dialog"), "1ST");
-  overtake(1, false);
-  EXPECT_EQ(text("Dialog"), "2ND");
+    const bool ahead = rivalNo <= 3;
+    GameObject* armed = r->findChild(ahead ? "frontTrigger" : "backTrigger");
+    ASSERT_TRUE(armed->activeSelf()) << rivalNo;
+    EXPECT_FALSE(r->findChild(ahead ? "backTrigger" : "frontTrigger")->activeSelf()) << rivalNo;
+    // Nobody moves on the grid: a pass reported by the armed trigger did not happen.
+    armed->getComponent<PositionSystem>()->onTriggerExit(check);
+    EXPECT_TRUE(armed->activeSelf()) << rivalNo;
+    frame();
+  }
+  EXPECT_EQ(g.PositionInt, 4);
+  EXPECT_EQ(text("Dialog"), "4TH");
+}
 
-  // Outside 1..8 the last text stays.
-  g.PositionInt = 8;
-  overtake(4, false);  // rival 4 (behind) passes: 9
-  EXPECT_EQ(g.PositionInt, 9);
-  EXPECT_EQ(text("Dialog"), "2ND");
-  g.PositionInt = 1;
-  overtake(4, true);  // and is passed back: 0
-  EXPECT_EQ(g.PositionInt, 0);
-  EXPECT_EQ(text("Dialog"), "2ND");
+TEST(PositionSystemText, PlacesOneToEightOnly) {
+  const std::pair<int, const char*> cases[] = {{1, "1ST"}, {2, "2ND"}, {3, "3RD"}, {4, "4TH"}, {8, "8TH"}};
+  for (auto [n, want] : cases) EXPECT_STREQ(PositionSystem::placeText(n), want) << n;
+  EXPECT_EQ(PositionSystem::placeText(0), nullptr);
+  EXPECT_EQ(PositionSystem::placeText(9), nullptr);
 }
 
 TEST_F(RaceStandingsTest, OvertakeTriggersIgnoreOtherCollidersAndTheFinishedRace) {

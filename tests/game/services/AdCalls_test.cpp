@@ -2,6 +2,8 @@
 // selection across the three slots and the second network, the rewarded flow, banners.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "game/services/VorlAdHandler.h"
 #include "platform/sdk/BannerView.h"
 #include "platform/sdk/InterstitialAd.h"
@@ -337,6 +339,23 @@ TEST_F(AdCallsTest, SameSeedAndScriptGiveTheSameTrace) {
   }
   EXPECT_GT(runs[0].size(), 50u);
   EXPECT_EQ(runs[0], runs[1]);
+}
+
+}  // namespace
+}  // namespace tc::test
+
+namespace tc::test {
+namespace {
+
+TEST_F(AdCallsTest, ShippedSettingsUseThePublishedTestIds) {
+  startAds(nlohmann::json::object());  // the configuration as shipped
+  const std::set<std::string> published = {AdCalls::kTestInterstitialId, AdCalls::kTestBannerId,
+                                           AdCalls::kTestRewardedId};
+  std::set<std::string> units;
+  for (const auto& l : lines("adnet", "network", 1))
+    if (l["event"] == "load") units.insert(l["unit"].get<std::string>());
+  EXPECT_EQ(units, published);
+  EXPECT_TRUE(sdk::AdNetworkTwo::current()->testMode());
 }
 
 }  // namespace

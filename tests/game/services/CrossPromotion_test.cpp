@@ -222,13 +222,23 @@ TEST_F(CrossPromotionTest, OpenLinkBeforeTheLinkArrivedOpensNothing) {
   EXPECT_TRUE(lines("url").empty());
 }
 
-TEST_F(CrossPromotionTest, ErrorStatusBodyIsUsedAsTheAnswer) {
+TEST_F(CrossPromotionTest, ErrorAnswersAreNoContent) {
+  // An error page is not a link, a show status or a picture: a click must open nothing, and a box
+  // whose image was refused stays hidden. Both the manager's and the box's own fetches count.
   server.serve("/img", 200, pngBytes(2, 2, scratch.path()), "image/png");
+  server.serve("/badimg", 404, "<html>not found</html>", "text/html");
+  server.serve("/link", 500, "https://error.example.org/oops");
   server.serve("/status", 503, "later");
-  start(json::array({entry("/nolink", "/img")}));
+  start(json::array({entry("/link", "/img"), entry("/link", "/badimg")}));
   settle();
-  EXPECT_EQ(cpManager::instance->_links[0].shouldShow, "later");
-  EXPECT_TRUE(view("bigLocalAd").shown());  // the status is not interpreted
+  EXPECT_EQ(cpManager::instance->_links[0].shouldShow, "");
+  EXPECT_EQ(cpManager::instance->_links[0].Link, "");
+  EXPECT_EQ(cpManager::instance->_links[1].CpTexture, nullptr);
+  BoxView big = view("bigLocalAd");
+  ASSERT_TRUE(big.shown());  // its picture came with a 200
+  big.box->OpenLink();
+  EXPECT_TRUE(lines("url").empty());
+  EXPECT_FALSE(logged("https://error.example.org/oops"));
 }
 
 TEST_F(CrossPromotionTest, PanelsCloseAndTheirHintHidesAfterItsTimeUnlessPaused) {

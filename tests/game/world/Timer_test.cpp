@@ -46,7 +46,7 @@ class TimerTest : public GameFixture {
   std::string shown() { return timer().text->text; }
 };
 
-TEST_F(TimerTest, NinetySecondsReadOneThirtyInTheFirstFrame) {
+TEST_F(TimerTest, RaceLimitStandsInFullUntilGoThenReadsOneThirty) {
   launchLevel(2);
   frame();
   // Level 2 opens with its story: the hand-over activates the race start.
@@ -58,8 +58,13 @@ TEST_F(TimerTest, NinetySecondsReadOneThirtyInTheFirstFrame) {
   race->setActive(true);
   frame();
   EXPECT_EQ(shown(), "1:30");
+  EXPECT_FLOAT_EQ(timer().timeLeft, 90.0f);
+  runFor(5.0);  // the countdown: the limit stands
+  EXPECT_FLOAT_EQ(timer().timeLeft, 90.0f);
+  runFor(0.2);  // "GO!!!" came at 5.1 s
+  EXPECT_EQ(shown(), "1:30");
   EXPECT_LT(timer().timeLeft, 90.0f);
-  EXPECT_GT(timer().timeLeft, 89.9f);
+  EXPECT_GT(timer().timeLeft, 89.85f);
 }
 
 TEST_F(TimerTest, RidesCountFromTheLevelStart) {

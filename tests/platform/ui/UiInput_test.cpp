@@ -9,6 +9,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Scene.h"
 #include "platform/input/Input.h"
+#include "platform/ui/BackKeyRouter.h"
 #include "platform/ui/Widgets.h"
 #include "platform/view/UiLayout.h"
 
@@ -139,9 +140,10 @@ TEST_F(UiInputTest, ArrowsMoveTheFocusAndEnterPressesIt) {
   button("middle", {640, 350});
   button("right", {1000, 350});
   button("bottom", {640, 500});
-  tap(SDLK_RETURN);  // nothing focused yet: focuses the first button, presses nothing
+  frame({});  // the first frame of the screen already has the focus, on the first button
   EXPECT_TRUE(PressProbe::presses.empty());
   EXPECT_EQ(ui.focused(), scene.find("top")->getComponent<Button>());
+  EXPECT_EQ(ui.looks(layout).focused, ui.focused());
   tap(SDLK_DOWN);
   tap(SDLK_RIGHT);
   tap(SDLK_RETURN);
@@ -173,17 +175,53 @@ TEST_F(UiInputTest, FocusStaysOnTheTopmostCanvasAndSkipsCoveredButtons) {
   EXPECT_EQ(PressProbe::presses, (Presses{"yes", "menu"}));
 }
 
+TEST_F(UiInputTest, PopupsTakeTheFocusAndGiveItBack) {
+  button("play", {640, 200});
+  Button& quit = button("quit", {640, 500});
+  quit.autoFocus = true;
+  frame({});
+  EXPECT_EQ(ui.focused(), &quit) << "the screen's autoFocus button, not its first";
+  tap(SDLK_UP);
+  // A panel over the screen, on the same canvas: its autoFocus button takes the focus at once.
+  GameObject& panel = scene.createObject("panel", &canvas);
+  panel.addComponent<RectLayout>().stretch = true;
+  panel.addComponent<UIImage>().color = {0, 0, 0, 0.6f};
+  button("yes", {400, 500}, &panel);
+  Button& no = button("no", {800, 500}, &panel);
+  no.autoFocus = true;
+  frame({});
+  EXPECT_EQ(ui.focused(), &no);
+  tap(SDLK_RETURN);
+  panel.setActiveSilently(false);
+  frame({});
+  EXPECT_EQ(ui.focused(), &quit) << "back on the screen beneath";
+  EXPECT_EQ(PressProbe::presses, Presses{"no"});
+}
+
+TEST_F(UiInputTest, ArrowKeyButtonsTakeLeftAndRight) {
+  button("prev", {100, 360}).arrowKey = "left";
+  button("next", {900, 360}).arrowKey = "right";
+  button("select", {1000, 600});
+  frame({});
+  tap(SDLK_RIGHT);
+  tap(SDLK_RIGHT);
+  tap(SDLK_LEFT);
+  tap(SDLK_DOWN);  // up and down still move the focus
+  EXPECT_EQ(PressProbe::presses, (Presses{"next", "next", "prev"}));
+  EXPECT_EQ(ui.focused(), scene.find("select")->getComponent<Button>());
+}
+
 TEST_F(UiInputTest, GamepadDPadAndAWorkLikeArrowsAndEnter) {
   button("left", {300, 300});
   button("right", {900, 300});
-  padTap(SDL_CONTROLLER_BUTTON_A);           // pad A alone brings no focus up
-  padTap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);  // focuses the first
+  padTap(SDL_CONTROLLER_BUTTON_A);  // a menu's focus is up from its first frame
   padTap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
   padTap(SDL_CONTROLLER_BUTTON_A);
-  EXPECT_EQ(PressProbe::presses, Presses{"right"});
+  EXPECT_EQ(PressProbe::presses, (Presses{"left", "right"}));
 }
 
 TEST_F(UiInputTest, RidingWithStickAndPadANeverPressesTheHud) {
+  canvas.getComponent<Canvas>()->autoFocus = false;  // a riding display
   button("pause", {640, 40});
   SDL_Event stick{};
   stick.type = SDL_CONTROLLERAXISMOTION;
@@ -213,6 +251,50 @@ TEST_F(UiInputTest, BlockedFramesPressNothing) {
   ui.update(input, {300, 300}, layout, /*blocked=*/true);
   EXPECT_TRUE(PressProbe::presses.empty());
   EXPECT_EQ(ui.looks(layout).hovered, nullptr);
+}
+
+}  // namespace
+}  // namespace tc
+
+namespace tc {
+namespace {
+
+TEST_F(UiInputTest, BackKeyGoesToTheTopmostUncoveredWayBack) {
+  Button& menu = button("menu", {200, 650});
+  menu.backKey = true;
+  Button& pause = button("pause", {640, 40});
+  pause.backKey = true;
+  pause.backKeyPadB = false;  // shown while riding: B is the brake
+  auto target = [&](bool padB) {
+    input.beginFrame();
+    if (padB) {
+      const SDL_Event down = pad(SDL_CONTROLLER_BUTTON_B, true), up = pad(SDL_CONTROLLER_BUTTON_B, false);
+      input.handleSdlEvent(&down);
+      input.beginFrame();
+      input.handleSdlEvent(&up);
+    } else {
+      input.injectBackKey();
+    }
+    Scene* scenes[] = {&scene};
+    layout.build(scenes);
+    return BackKeyRouter::target(layout, input);
+  };
+  EXPECT_EQ(target(false), &pause) << "the later one is drawn on top";
+  EXPECT_EQ(target(true), &menu) << "pad B skips the riding control";
+  pause.interactable = false;
+  EXPECT_EQ(target(false), &menu);
+
+  // A panel with its own way back takes the key; one without covers the screen and takes nothing.
+  GameObject& panel = scene.createObject("panel", &canvas);
+  panel.addComponent<RectLayout>().stretch = true;
+  panel.addComponent<UIImage>().color = {0, 0, 0, 0.6f};
+  Button& ok = button("ok", {640, 500}, &panel);
+  EXPECT_EQ(target(false), nullptr) << "a prompt without a way back keeps the key from the screen";
+  ok.backKey = true;
+  EXPECT_EQ(target(false), &ok);
+  input.beginFrame();
+  layout.build(std::span<Scene* const>{});
+  EXPECT_EQ(BackKeyRouter::target(layout, input), nullptr) << "no back key this frame";
 }
 
 }  // namespace

@@ -86,6 +86,10 @@ TEST_F(AdOverlayTest, CloseControlClosesTheAdAndAClickElsewhereIsAnAdClick) {
   const glm::vec4& c = AdOverlay::kCloseRect;
   EXPECT_TRUE(clickAt({c.x + c.z / 2, c.y + c.w / 2}));
   run(0.1);
+  EXPECT_TRUE(AdOverlay::fullScreenAd()) << "the close control counts down first";
+  run(AdOverlay::kCloseDelay);
+  EXPECT_TRUE(clickAt({c.x + c.z / 2, c.y + c.w / 2}));
+  run(0.1);
   EXPECT_FALSE(AdOverlay::fullScreenAd());
   EXPECT_EQ(events.back(), "closed");
   EXPECT_FALSE(clickAt({640, 400})) << "no ad, the game's UI gets the input";
@@ -94,9 +98,22 @@ TEST_F(AdOverlayTest, CloseControlClosesTheAdAndAClickElsewhereIsAnAdClick) {
 TEST_F(AdOverlayTest, EscapeClosesTheAd) {
   input.beginFrame();
   input.injectBackKey();
-  EXPECT_TRUE(overlay.handleInput(input, {0, 0}));
+  EXPECT_TRUE(AdOverlay::takeBackKey(input)) << "taken during the countdown too";
+  EXPECT_FALSE(input.backPressed());
+  run(0.1);
+  ASSERT_TRUE(AdOverlay::fullScreenAd()) << "but the ad stays until it can be closed";
+  EXPECT_EQ(AdOverlay::secondsToClose(*AdOverlay::fullScreenAd()), 3);
+  run(AdOverlay::kCloseDelay);
+  input.beginFrame();
+  input.injectBackKey();
+  EXPECT_TRUE(AdOverlay::takeBackKey(input));
+  EXPECT_FALSE(input.backPressed()) << "the key that closed the ad goes no further";
   run(0.1);
   EXPECT_FALSE(AdOverlay::fullScreenAd());
+  input.beginFrame();
+  input.injectBackKey();
+  EXPECT_FALSE(AdOverlay::takeBackKey(input)) << "no ad up: the key is left to the game";
+  EXPECT_TRUE(input.backPressed());
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+// Where the networks' banners sit, against every shipped screen and the panels over it: no
+// control and no text of what the player sees may lie under the banner (up on every screen once
+// the networks started) or under the medium rectangle (up behind the loading screens and the
+// level's panels). The 2D layer is letterboxed into the window, so the reference layout checked
+// here is what a 1280x720, 16:10 or 4:3 window shows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/state/GameConfig.h"
+#include "platform/core/Engine.h"
+#include "platform/sdk/AdTypes.h"
+#include "platform/ui/Widgets.h"
+#include "platform/view/AdOverlay.h"
+#include "platform/view/UiLayout.h"
+#include "support/GameFixture.h"
+
+namespace tc::test {
+namespace {
+
+bool overlaps(const glm::vec4& a, const glm::vec4& b) {
+  return a.x < b.x + b.z && b.x < a.x + a.z && a.y < b.y + b.w && b.y < a.y + a.w;
+}
+
+bool isAncestor(const UiLayout& layout, int maybe, int node) {
+  for (int p = layout.nodes()[static_cast<size_t>(node)].parent; p >= 0;
+       p = layout.nodes()[static_cast<size_t>(p)].parent)
+    if (p == maybe) return true;
+  return false;
+}
+
+/// A later, mostly opaque image over the node's centre hides it from the player.
+bool hidden(const UiLayout& layout, int i) {
+  const auto& nodes = layout.nodes();
+  const glm::vec4 r = nodes[static_cast<size_t>(i)].rect;
+  const glm::vec2 c{r.x + r.z * 0.5f, r.y + r.w * 0.5f};
+  for (size_t j = static_cast<size_t>(i) + 1; j < nodes.size(); ++j) {
+    const UiNode& n = nodes[j];
+    if (!n.image || !n.image->enabled() || n.image->color.a < 0.8f ||
+        isAncestor(layout, i, static_cast<int>(j)))
+      continue;
+    if (rectContains(layout.imageRect(n), c)) return true;
+  }
+  return false;
+}
+
+class AdPlacementTest : public GameFixture {
+ protected:
+  /// Names of the visible controls and texts under `ad` in the scene as it is now.
+  std::vector<std::string> under(const glm::vec4& ad) {
+    UiLayout layout;
+    Scene* scenes[2] = {engine().activeScene(), &engine().persistentScene()};
+    layout.build(scenes);
+    std::vector<std::string> out;
+    const auto& nodes = layout.nodes();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const UiNode& n = nodes[i];
+      const bool text = n.text && n.text->enabled() && !n.text->text.empty();
+      // A click-anywhere catcher (the intro's skip) is no control a banner could hide.
+      const bool wholeScreen = n.rect.z >= UiLayout::kWidth && n.rect.w >= UiLayout::kHeight;
+      const bool control = n.button && n.button->enabled() && !wholeScreen;
+      if ((text || control) && overlaps(n.rect, ad) && !hidden(layout, static_cast<int>(i)))
+        out.push_back(n.object->name());
+    }
+    return out;
+  }
+  glm::vec4 banner() {
+    const auto size =
+        GameConfig::value<int>("/ads/bannerType", 0) == 1 ? sdk::AdSize::SmartBanner : sdk::AdSize::Banner;
+    return AdOverlay::bannerRect(
+        size, static_cast<sdk::AdPosition>(GameConfig::value<int>("/ads/bannerPosition1", 0)));
+  }
+  glm::vec4 mrec() {
+    return AdOverlay::bannerRect(sdk::AdSize::MediumRectangle, sdk::AdPosition::BottomLeft);
+  }
+
+  /// Checks the screen as it starts, then with each of `panels` over it alone; `mrecPanels` are
+  /// the states the medium rectangle shows in.
+  void check(const std::vector<std::string>& panels, const std::vector<std::string>& mrecPanels) {
+    const std::string scene = engine().activeScene()->name();
+    EXPECT_EQ(under(banner()), std::vector<std::string>{}) << scene << " under the banner";
+    for (const std::string& p : panels) {
+      GameObject* o = object(p);
+      o->setActive(true);
+      EXPECT_EQ(under(banner()), std::vector<std::string>{}) << scene << " + " << p << " under the banner";
+      for (const std::string& m : mrecPanels) {
+        if (m == p) {
+          EXPECT_EQ(under(mrec()), std::vector<std::string>{}) << scene << " + " << p << " under the mrec";
+        }
+      }
+      o->setActive(false);
+    }
+  }
+};
+
+struct Screen {
+  std::string scene;
+  std::vector<std::string> panels, mrecPanels;
+};
+
+class MenuPlacementTest : public AdPlacementTest, public ::testing::WithParamInterface<Screen> {};
+
+TEST_P(MenuPlacementTest, MenusKeepTheAdSlotsFree) {
+  launchScene(GetParam().scene);
+  frame();
+  check(GetParam().panels, GetParam().mrecPanels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, MenuPlacementTest,
+    ::testing::Values(Screen{"MainMenu", {"exitPanel", "loading", "linkNotice"}, {"loading"}},
+                      Screen{"CharacterSelection",
+                             {"confirmationPanel", "completionPanel", "completionPanel2", "loading"},
+                             {"loading"}},
+                      Screen{"VehicleSelection", {}, {}},
+                      Screen{"LevelSelection", {"lockedPanel", "loading", "selectionBtn"}, {"loading"}},
+                      Screen{"ModeSelection", {}, {}}, Screen{"CutScene", {}, {}}),
+    [](const ::testing::TestParamInfo<Screen>& info) { return info.param.scene; });
+
+TEST_F(AdPlacementTest, LevelScreensKeepTheAdSlotsFree) {
+  launchLevel(1);
+  frame();
+  const std::vector<std::string> panels = {
+      "dialogBox",   "pausePanel",   "levelFailPanel", "levelCompletePanel", "unlockPanel",
+      "rateUsPanel", "confirmPanel", "tutorialPanel",  "loadingPanel",       "objBox"};
+  const std::vector<std::string> mrecPanels = {"pausePanel", "levelFailPanel", "levelCompletePanel",
+                                               "loadingPanel"};
+  object("tutorialPanel")->setActive(false);
+  object("mainCanvas")->setActive(true);  // the riding display
+  check(panels, mrecPanels);
+}
+
+}  // namespace
+}  // namespace tc::test
