@@ -192,7 +192,10 @@ void BM_Level(benchmark::State& state) {
       triangles += static_cast<double>(r->stats().triangles);
       drawCalls += r->stats().drawCalls;
     }
-    state.SetIterationTime(1e-3);
+    // The benchmark's own time column shows the mean frame.
+    double sum = 0;
+    for (double m : ms) sum += m;
+    state.SetIterationTime(ms.empty() ? 1e-3 : sum / static_cast<double>(ms.size()) / 1000.0);
   }
   const Figures f = summarise(level, ms, triangles, drawCalls);
   results().push_back(f);
@@ -203,12 +206,12 @@ void BM_Level(benchmark::State& state) {
 }
 
 void BM_WorstLevel(benchmark::State& state) {
-  for (auto _ : state) state.SetIterationTime(1e-3);
   const auto& all = results();
-  if (all.empty()) return state.SkipWithError("no level was measured");
-  const Figures* worst = &all[0];
+  const Figures* worst = all.empty() ? nullptr : &all[0];
   for (const Figures& f : all)
     if (f.mean > worst->mean) worst = &f;
+  for (auto _ : state) state.SetIterationTime(worst ? worst->mean / 1000.0 : 1e-3);
+  if (!worst) return state.SkipWithError("no level was measured");
   report(state, *worst);
   std::ostringstream label;
   label << "level " << worst->level << " of " << all.size() << " measured, LP_NUM_THREADS=" << threads();
