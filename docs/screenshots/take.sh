@@ -17,6 +17,10 @@ shot() {
 
 shot main_menu 1.5 'at 0.3 press acceptButton\nat 0.5 press closeButton\nat 0.7 press closeButton\n' \
   --scene MainMenu
+shot options_controls 1.5 'at 0.3 press acceptButton\nat 0.5 press closeButton\nat 0.7 press closeButton\nat 0.8 press optionsButton\nat 0.9 press tabControls\nat 1.0 press brakeKey\n' \
+  --scene MainMenu
+shot options_graphics 3.0 'at 0.3 press tutorialOkButton\nat 1.0 press pauseButton\nat 2.0 press pauseOptionsButton\nat 2.2 press tabGraphics\nat 2.4 press qualityDown\n' \
+  --level 6 --rider 2
 shot rider_selection 1.5 'at 0.5 press closeButton\nat 0.7 press closeButton\nat 0.9 call CharacterSelection.nextCar\n' \
   --scene CharacterSelection
 shot level_selection 1.0 '' --scene LevelSelection
@@ -26,7 +30,8 @@ shot race 22 'at 0.3 press tutorialOkButton\nat 5.1 autopilot on\n' --level 7 --
 shot race_complete 121 'at 0.3 press tutorialOkButton\n' --level 7 --rider 8 --autopilot
 shot race_failed 131 'at 0.3 press tutorialOkButton\nat 125 warp tag:lap\nat 125.5 warp tag:mid\nat 126 warp tag:lap\nat 126.5 warp start\n' \
   --level 7 --rider 8
-shot ride_traffic 9 'at 0.3 press tutorialOkButton\nat 0.3 drive 1 0\n' --level 8 --rider 6
+shot ride_traffic 3.6 'at 0.3 press tutorialOkButton\nat 0.3 drive 1 0\n' --level 8 --rider 6
+shot crash 4 'at 0.3 press tutorialOkButton\nat 0.3 warp name:CheckPnt_0\nat 0.4 drive 1 0.06\n' --level 10 --rider 2
 
 # The ad stand-ins, consent given in the same run: the main menu with its banner; the rider
 # selection's Select (loading screen, medium rectangle, banner); the vehicles move's interstitial

@@ -44,7 +44,7 @@ constexpr float kDirectAim = 30.0f;
 constexpr float kStuckAfter = 1.5f;
 constexpr float kBackOff = 1.2f;
 /// Sideways speed the bot counts on when moving over to pass, m/s; and the slowest it passes at.
-constexpr float kSideSpeed = 3.0f;
+constexpr float kSideSpeed = 2.0f;
 constexpr float kSlowestPass = 6.0f;
 /// Things further away than this are not looked at, metres.
 constexpr float kWatchRadius = 80.0f;
@@ -225,8 +225,18 @@ void Autopilot::tapThroughStory() {
   if (now - lineSince_ < kReadFor) return;
   lineSince_ = now;
   // The first-run help covers the view; it is closed as a player would, with its button.
-  if (help) return gpm_->setTutorial();
+  if (help) return closeHelp();
   if (Button* b = box->getComponent<Button>(); b && b->interactable) b->press();
+}
+
+void Autopilot::closeHelp() {
+  // Pressed, not called: a press is what a recording of the run keeps.
+  std::vector<Button*> buttons;
+  gpm_->tutorialPanel->getComponentsInChildren(buttons, false);
+  for (Button* b : buttons)
+    for (const Binding& call : b->onClick)
+      if (call.op == "setTutorial" && b->press()) return;
+  gpm_->setTutorial();
 }
 
 void Autopilot::fixedUpdate() {

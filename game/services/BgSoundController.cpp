@@ -15,6 +15,9 @@ void BgSoundController::awake() {
     music->playOnAwake = false;
     music->stop();
   }
+  // Nor may it be taken for the music by a look-up by tag (the gameplay scene sets the volume
+  // of the kept one).
+  gameObject().setTag("Untagged");
 }
 
 void BgSoundController::onDestroy() {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "game/play/GamePlayManager.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -18,6 +19,7 @@ void DestinationPoint::start() {
 void DestinationPoint::onTriggerEnter(Collider& other) {
   if (!compareTag("cp") || !other.compareTag("Player")) return;
   Engine* e = Engine::current();
+  if (reachedSound) reachedSound->play();
   if (gpm) gpm->checkpointPassed();
   if (nextDestination) nextDestination->setActive(true);
   if (isLast && hideDest && e) e->destroy(*hideDest);
@@ -63,7 +65,8 @@ TC_REGISTER_COMPONENT(DestinationPoint, {
       .field("hideDest", &DestinationPoint::hideDest)
       .field("isLast", &DestinationPoint::isLast)
       .field("checkPointNum", &DestinationPoint::checkPointNum)
-      .field("completeTimeCheck", &DestinationPoint::completeTimeCheck);
+      .field("completeTimeCheck", &DestinationPoint::completeTimeCheck)
+      .field("reachedSound", &DestinationPoint::reachedSound);
   c.op("setCPNum", &DestinationPoint::setCPNum)
       .op("crashPlayer", &DestinationPoint::crashPlayer)
       .op("Complete", &DestinationPoint::Complete)

@@ -5,6 +5,7 @@ namespace tc {
 
 class GameObject;
 class GamePlayManager;
+class AudioSource;
 
 /// One checkpoint of a ride's chain. Only the next checkpoint is active; when the player's bike
 /// rides into it, it activates `nextDestination` (the checkpoint after it), removes `hideDest`
@@ -20,6 +21,8 @@ class DestinationPoint : public Component {
   int checkPointNum = 0;
   /// One-shot guard of Complete.
   bool completeTimeCheck = false;
+  /// Played when the player reaches the checkpoint (held outside it: the checkpoint goes away).
+  AudioSource* reachedSound = nullptr;
 
   void start() override;
   void onTriggerEnter(Collider& other) override;

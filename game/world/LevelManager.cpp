@@ -5,9 +5,14 @@
 #include "game/state/GameConstants.h"
 #include "game/world/CutScenes.h"
 #include "game/world/DialogScript.h"
+#include "game/world/LevelData.h"
+#include "game/world/TrackBuilder.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/packages/BikeController.h"
+#include "platform/packages/BikeReset.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace tc {
@@ -74,6 +79,25 @@ void LevelManager::setPlayerBike() {
       cam->riderReference = &rb->gameObject();
 }
 
+// The bike's reset to the road rides along the level's road line.
+void LevelManager::giveRoad(GameObject& bike, int n) {
+  auto* reset = bike.getComponent<BikeReset>();
+  Engine* e = Engine::current();
+  if (!reset || !e) return;
+  std::string error;
+  std::optional<LevelData> data = LevelData::load(e->config().contentDir, n, &error);
+  if (!data) {
+    Log::plain("No road to reset to: " + error);
+    return;
+  }
+  std::vector<glm::vec3> line;
+  line.reserve(data->centerline.size());
+  for (const glm::vec2& p : data->centerline) line.emplace_back(p.x, 0.0f, p.y);
+  reset->setRoad(line, data->closed, data->width * 0.5f);
+  // Scraping along the barriers beside the road is still on it; beyond them is not.
+  reset->offRoadMargin = TrackBuilder::kBarrierGap + 0.6f;
+}
+
 void LevelManager::loadLevel() {
   const int n = GameConstants::activeLevel;
   if (n < 1 || n > 20 || !gpm) return;
@@ -87,6 +111,7 @@ void LevelManager::loadLevel() {
     gpm->setGameCounter();
   }
   GameObject* marker = entry(startingPoints, n - 1);
+  if (gpm->player) giveRoad(*gpm->player, n);
   if (!gpm->player || !marker) return;
   Transform& pt = gpm->player->transform();
   pt.setPosition(marker->transform().position());

@@ -34,6 +34,8 @@ class LevelManager : public Component {
   void start() override;
 
   void setPlayerBike();
+  /// Hands the level's road line to the bike's reset to the road.
+  static void giveRoad(GameObject& bike, int level);
   void loadLevel();
   void startFirstLevel();
   void showDialog();

@@ -1,11 +1,15 @@
 #include "game/world/Obstacles.h"
 
+#include <algorithm>
+
 #include "game/play/GamePlayManager.h"
+#include "game/world/FinishSound.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/packages/BikeController.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/view/MeshRenderer.h"
@@ -15,9 +19,22 @@ namespace tc {
 namespace {
 constexpr double kBlinkSeconds = 0.5;
 constexpr double kVerdictDelay = 3.0;
+/// Speed a bike keeps into its fall after hitting an obstacle, m/s.
+constexpr float kCrashSlide = 2.5f;
 
 void freezeBike(Collider& other) {
   if (auto* rb = other.gameObject().getComponentInParent<Rigidbody>()) rb->setKinematic(true);
+}
+
+/// A bike with the bike package falls over through its crash switch (it slides to a stop and
+/// tips onto its side, the rider with it); anything else is frozen where it is.
+void crashBike(Collider& other) {
+  if (auto* bike = other.gameObject().getComponentInParent<BikeController>()) {
+    // The block takes most of the speed: the bike goes down at the block, not through it.
+    if (!bike->crash) bike->restartAt(std::min(bike->speed(), kCrashSlide));
+    bike->setCrash(true);
+  } else
+    freezeBike(other);
 }
 }  // namespace
 
@@ -30,7 +47,7 @@ void Obstacles::onTriggerEnter(Collider& other) {
   if (!other.compareTag("Player")) return;
   if (compareTag("obstacle")) {
     Log::plain(std::string("player triggered ") + (isAnimator ? "True" : "False"));
-    freezeBike(other);
+    crashBike(other);
     changeMaterial();
     if (gpm && gpm->crashSound) gpm->crashSound->play();
     if (isAnimator) {
@@ -41,6 +58,7 @@ void Obstacles::onTriggerEnter(Collider& other) {
   } else if (compareTag("End")) {
     Log::plain("player triggered");
     freezeBike(other);
+    if (FinishSound* finish = FinishSound::current()) finish->playOnce();
     if (gpm && gpm->mainCanvas) gpm->mainCanvas->setActive(false);
     invoke("Complete", kVerdictDelay);
   }

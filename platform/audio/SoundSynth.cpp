@@ -96,7 +96,9 @@ std::vector<float> SoundSynth::engineHum(int rate) {
   // A whole number of periods so the loop point falls on the same phase as the start.
   const std::size_t length = synth::sampleCount(0.5, rate);
   const double cycles = 30.0;  // kEngineHumHz over half a second
-  const int harmonics = static_cast<int>(0.5 * rate / kEngineHumHz);
+  // Played up to kEngineMaxPitch times faster: harmonics that would pass the output's Nyquist
+  // limit then fold back as whistles falling while the engine revs up.
+  const int harmonics = static_cast<int>(0.5 * rate / (kEngineHumHz * kEngineMaxPitch));
   std::vector<float> noise(length);
   synth::Noise source(0xE61E);
   for (float& n : noise) n = source.next();
@@ -143,6 +145,37 @@ std::vector<float> SoundSynth::checkpointChime(int rate) {
   return out;
 }
 
+std::vector<float> SoundSynth::finishFanfare(int rate) {
+  std::vector<float> out(synth::sampleCount(1.4, rate), 0.0f);
+  // G5 C6 E6, then a held G6 over a C major chord.
+  const std::array<double, 3> run{783.99, 1046.5, 1318.51};
+  for (std::size_t k = 0; k < run.size(); ++k) {
+    synth::addNote(out, rate,
+                   {.start = 0.12 * static_cast<double>(k),
+                    .length = 0.11,
+                    .freq = run[k],
+                    .amp = 0.4f,
+                    .wave = Wave::Square,
+                    .attack = 0.003,
+                    .release = 0.03},
+                   false);
+  }
+  for (double f : {523.25, 659.25, 1567.98}) {
+    synth::addNote(out, rate,
+                   {.start = 0.38,
+                    .length = 0.85,
+                    .freq = f,
+                    .amp = f > 1000 ? 0.4f : 0.22f,
+                    .wave = Wave::Triangle,
+                    .attack = 0.01,
+                    .decay = 0.9,
+                    .release = 0.15},
+                   false);
+  }
+  synth::normalize(out, 0.6f);
+  return out;
+}
+
 std::vector<float> SoundSynth::warningBeep(int rate) {
   std::vector<float> out(synth::sampleCount(0.13, rate), 0.0f);
   synth::addNote(
@@ -154,7 +187,7 @@ std::vector<float> SoundSynth::warningBeep(int rate) {
 }
 
 std::span<const SoundSynth::Sound> SoundSynth::catalogue() {
-  static const std::array<Sound, 8> sounds{{
+  static const std::array<Sound, 9> sounds{{
       {"click", false, &buttonClick},
       {"countdown", false, &countdownBeep},
       {"start", false, &startSound},
@@ -163,6 +196,7 @@ std::span<const SoundSynth::Sound> SoundSynth::catalogue() {
       {"music", true, &music},
       {"checkpoint", false, &checkpointChime},
       {"warning", false, &warningBeep},
+      {"finish", false, &finishFanfare},
   }};
   return sounds;
 }

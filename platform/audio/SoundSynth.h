@@ -13,6 +13,8 @@ class SoundSynth {
   static constexpr int kDefaultRate = 44100;
   /// Fundamental of `engineHum` at pitch 1, in Hz; a playback pitch p sounds at p times this.
   static constexpr double kEngineHumHz = 60.0;
+  /// Highest pitch `engineHum` is made for: band-limited so that it stays clean up to here.
+  static constexpr double kEngineMaxPitch = 3.0;
 
   static std::vector<float> buttonClick(int rate = kDefaultRate);
   /// Short 880 Hz beep for "3", "2", "1".
@@ -26,6 +28,8 @@ class SoundSynth {
   /// Background music: an 8 s chord progression with pad, bass and arpeggio, seamless when looped.
   static std::vector<float> music(int rate = kDefaultRate);
   static std::vector<float> checkpointChime(int rate = kDefaultRate);
+  /// Rising run into a held chord for crossing the finish.
+  static std::vector<float> finishFanfare(int rate = kDefaultRate);
   /// Short beep for a blinking warning.
   static std::vector<float> warningBeep(int rate = kDefaultRate);
 
@@ -36,7 +40,7 @@ class SoundSynth {
     std::vector<float> (*make)(int rate);
   };
   /// Every sound above: "click", "countdown", "start", "crash", "engine", "music", "checkpoint",
-  /// "warning".
+  /// "warning", "finish".
   static std::span<const Sound> catalogue();
   /// The catalogue entry of that name, or nullptr.
   static const Sound* find(std::string_view name);

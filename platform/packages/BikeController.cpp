@@ -18,6 +18,7 @@ void BikeController::fixedUpdate() {
   Rigidbody* rb = gameObject().getComponent<Rigidbody>();
   if (rb && rb->isKinematic) {
     speed_ = 0;
+    lastThrottle_ = 0;
     return;
   }
   if (crash) {
@@ -38,6 +39,8 @@ void BikeController::ride(float dt) {
       th = in->throttle() - in->brake();
       st = in->steer();
     }
+  if (controlHook) controlHook(*this, th, st);
+  lastThrottle_ = th;
   handling_.step(stats(), th, st, dt, transform(), gameObject().getComponent<Rigidbody>(), speed_, lean_);
 }
 
@@ -50,6 +53,7 @@ TC_REGISTER_COMPONENT(BikeController, {
       .field("braking", &BikeController::braking)
       .field("handling", &BikeController::handling)
       .field("maxLean", &BikeController::maxLean)
+      .field("steerAtTop", &BikeController::steerAtTop)
       .field("crash", &BikeController::crash)
       .field("externalControl", &BikeController::externalControl);
   c.op("setCrash", &BikeController::setCrash);

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <glm/glm.hpp>
 
 #include "platform/core/Component.h"
@@ -20,6 +21,8 @@ class BikeController : public Component {
   float braking = 18.0f;      ///< m/s²
   float handling = 1.0f;      ///< steering response factor
   float maxLean = 38.0f;      ///< degrees at full steer
+  /// Share of the turn left at top speed: full lock at walking pace, gentle at speed.
+  float steerAtTop = 0.55f;
   bool crash = false;
   /// When set, the controls come from setControls() instead of the player's input.
   bool externalControl = false;
@@ -32,21 +35,34 @@ class BikeController : public Component {
   float speed() const { return speed_; }
   float lean() const { return lean_; }
   const BikeCrash& crashState() const { return crash_; }
-  /// Stops the bike at once, upright (warps and respawns put it at rest).
+  /// Stops the bike at once, upright (warps and respawns put it at rest). A bike whose crash
+  /// switch is still on falls again from where it now is.
   void resetMotion() {
     speed_ = 0, lean_ = 0;
     handling_.reset();
+    crash_.reset();
+  }
+  /// Upright and under control again, rolling straight ahead at `speed` m/s (a reset to the road).
+  void restartAt(float speed) {
+    resetMotion();
+    speed_ = speed;
   }
   /// The handling tuning from the fields above.
-  BikeSpec stats() const { return {topSpeed, acceleration, braking, handling, maxLean}; }
+  BikeSpec stats() const { return {topSpeed, acceleration, braking, handling, maxLean, steerAtTop}; }
+  /// Throttle asked for in the last step, -1..1 (below 0 brakes).
+  float throttleInput() const { return lastThrottle_; }
   const BikeHandling& handlingModel() const { return handling_; }
 
   void fixedUpdate() override;
 
+  /// Sees, and may replace, the controls every riding step consumes (throttle -1..1 with brake
+  /// negative, steer -1..1): recording and replaying runs. Unset, the controls go through as read.
+  static inline std::function<void(BikeController&, float& throttle, float& steer)> controlHook;
+
  private:
   /// One fixed step of the rider's handling.
   void ride(float dt);
-  float throttle_ = 0, steer_ = 0, speed_ = 0, lean_ = 0;
+  float throttle_ = 0, steer_ = 0, speed_ = 0, lean_ = 0, lastThrottle_ = 0;
   BikeCrash crash_;
   BikeHandling handling_;
 };
@@ -58,7 +74,11 @@ class BikeRiderAnimation : public Component {
   bool handPlacement = true;
 };
 
-/// The bike package's follow camera: stays behind and above `target`, looking at the rider.
+/// The bike package's follow camera: stays `distance` metres behind and `height` above `target`
+/// at every frame, so the bike keeps one size on screen at any speed, looking at the rider. Only
+/// its heading eases after the bike's (`damping`, per second), led by the bike's rate of turn
+/// (`lookAhead` seconds of it), so the view swings into a corner with the bike rather than
+/// after it. When the bike's crash switch comes on, the view shakes briefly.
 class BikeFollowCamera : public Component {
  public:
   GameObject* target = nullptr;
@@ -66,7 +86,23 @@ class BikeFollowCamera : public Component {
   float distance = 6.5f;
   float height = 2.6f;
   float damping = 6.0f;
+  float lookAhead = 0.35f;
+  float shakeAmount = 0.35f;  ///< metres at the start of a crash shake
+  float shakeSeconds = 0.6f;  ///< how long it lasts
+
+  /// Shakes the view by up to `amount` metres, dying away over `seconds`.
+  void shake(float amount, float seconds);
+  /// Heading the camera looks along now, radians about +y (0 is +z).
+  float heading() const { return yaw_; }
+
   void lateUpdate() override;
+
+ private:
+  bool placed_ = false;
+  bool wasCrashed_ = false;
+  float yaw_ = 0;
+  glm::vec3 lastTarget_{0.0f};
+  float shakeLeft_ = 0, shakeTotal_ = 0, shakeSize_ = 0, shakeTime_ = 0;
 };
 
 }  // namespace tc

@@ -9,30 +9,68 @@
 namespace tc {
 
 namespace {
-/// Further than this from where it should be (a warp, the first frame), the camera jumps there.
-constexpr float kSnapDistance = 40.0f;
+/// A target that moved further than this since the last frame was warped: the camera jumps.
+constexpr float kSnapDistance = 20.0f;
+constexpr float kPi = 3.14159265f;
+
+float wrapAngle(float a) {
+  while (a > kPi) a -= 2 * kPi;
+  while (a < -kPi) a += 2 * kPi;
+  return a;
+}
 }  // namespace
 
-// Frame-rate independent easing: the same share of the gap closes per second at any frame time.
+void BikeFollowCamera::shake(float amount, float seconds) {
+  if (seconds <= 0 || amount <= 0) return;
+  shakeSize_ = amount;
+  shakeLeft_ = shakeTotal_ = seconds;
+  shakeTime_ = 0;
+}
+
+// Frame-rate independent easing: the same share of the heading gap closes per second at any
+// frame time. Distance and height are never eased: that is what keeps the bike's size steady.
 void BikeFollowCamera::lateUpdate() {
   if (!target) return;
   const Transform& tt = target->transform();
-  glm::vec3 back = tt.forward();
-  back.y = 0;
-  if (glm::length(back) < 1e-4f) back = {0, 0, 1};
-  back = glm::normalize(back);
-  glm::vec3 want = tt.position() - back * distance + glm::vec3(0, height, 0);
-  Transform& t = transform();
-  float dt = static_cast<float>(Time::deltaTime());
-  if (glm::distance(t.position(), want) > kSnapDistance) {
-    t.setPosition(want);
-  } else if (dt > 0) {
-    float k = 1.0f - std::exp(-std::max(0.0f, damping) * dt);
-    t.setPosition(glm::mix(t.position(), want, k));
+  glm::vec3 fwd = tt.forward();
+  fwd.y = 0;
+  if (glm::length(fwd) < 1e-4f) fwd = {0, 0, 1};
+  fwd = glm::normalize(fwd);
+  float bikeYaw = std::atan2(fwd.x, fwd.z);
+  float turnRate = 0;
+  const BikeController* bike = target->getComponent<BikeController>();
+  if (bike) {
+    turnRate = bike->handlingModel().yawRate();
+    bool crashed = bike->crashState().active();
+    if (crashed && !wasCrashed_) shake(shakeAmount, shakeSeconds);
+    wasCrashed_ = crashed;
   }
-  glm::vec3 look =
-      riderReference ? riderReference->transform().position() : tt.position() + glm::vec3(0, 1, 0);
-  if (glm::distance(look, t.position()) > 1e-3f) t.lookAt(look);
+  float dt = static_cast<float>(Time::deltaTime());
+  glm::vec3 at = tt.position();
+  if (!placed_ || glm::distance(at, lastTarget_) > kSnapDistance) {
+    yaw_ = bikeYaw;
+    placed_ = true;
+  } else if (dt > 0) {
+    float want = bikeYaw + turnRate * lookAhead;
+    float k = 1.0f - std::exp(-std::max(0.0f, damping) * dt);
+    yaw_ = wrapAngle(yaw_ + wrapAngle(want - yaw_) * k);
+  }
+  lastTarget_ = at;
+  glm::vec3 back(std::sin(yaw_), 0, std::cos(yaw_));
+  glm::vec3 pos = at - back * distance + glm::vec3(0, height, 0);
+  if (shakeLeft_ > 0 && dt > 0) {
+    shakeLeft_ = std::max(0.0f, shakeLeft_ - dt);
+    shakeTime_ += dt;
+    // Two unrelated wobbles across and up, dying away linearly: the same every run.
+    float a = shakeSize_ * (shakeLeft_ / shakeTotal_);
+    glm::vec3 right(back.z, 0, -back.x);
+    pos += right * (a * std::sin(shakeTime_ * 47.0f)) +
+           glm::vec3(0, a * 0.7f * std::sin(shakeTime_ * 61.0f + 1.3f), 0);
+  }
+  Transform& t = transform();
+  t.setPosition(pos);
+  glm::vec3 look = riderReference ? riderReference->transform().position() : at + glm::vec3(0, 1, 0);
+  if (glm::distance(look, pos) > 1e-3f) t.lookAt(look);
 }
 
 }  // namespace tc
@@ -43,5 +81,8 @@ TC_REGISTER_COMPONENT(BikeFollowCamera, {
       .field("riderReference", &BikeFollowCamera::riderReference)
       .field("distance", &BikeFollowCamera::distance)
       .field("height", &BikeFollowCamera::height)
-      .field("damping", &BikeFollowCamera::damping);
+      .field("damping", &BikeFollowCamera::damping)
+      .field("lookAhead", &BikeFollowCamera::lookAhead)
+      .field("shakeAmount", &BikeFollowCamera::shakeAmount)
+      .field("shakeSeconds", &BikeFollowCamera::shakeSeconds);
 })

@@ -26,6 +26,8 @@ constexpr float kCoast = 1.5f;
 constexpr float kShoveDecay = 5.0f;
 /// A difference between the speed asked for and the speed the body has that means a contact, m/s.
 constexpr float kContactSlack = 0.5f;
+/// A contact that leaves the bike going within about 2.5 degrees of its heading did not turn it.
+constexpr float kStraightOn = 0.999f;
 
 float approach(float from, float to, float maxStep) {
   return from < to ? std::min(to, from + maxStep) : std::max(to, from - maxStep);
@@ -38,10 +40,16 @@ float gravityY() {
 }
 }  // namespace
 
+float BikeHandling::steerEase(const BikeSpec& stats, float speed) {
+  float top = std::max(1.0f, stats.topSpeed);
+  float x = std::clamp(std::abs(speed) / top, 0.0f, 1.0f);
+  return 1.0f - (1.0f - std::clamp(stats.steerAtTop, 0.0f, 1.0f)) * x;
+}
+
 float BikeHandling::maxYawRate(const BikeSpec& stats, float speed) {
   float v = std::abs(speed);
   if (v < 1e-3f) return 0.0f;
-  return std::min({kMaxYawRate * stats.handling, v / kMinRadius, grip(stats) / v});
+  return steerEase(stats, v) * std::min({kMaxYawRate * stats.handling, v / kMinRadius, grip(stats) / v});
 }
 
 void BikeHandling::step(const BikeSpec& stats, float throttle, float steer, float dt, Transform& t,
@@ -69,11 +77,38 @@ void BikeHandling::step(const BikeSpec& stats, float throttle, float steer, floa
   // What the last step really did: contacts slow the bike or shove it aside.
   glm::vec3 v = body ? body->velocity() : fwd * speed + shove_;
   glm::vec3 vh(v.x, 0, v.z);
-  if (body) {
+  sinceHeadOn_ += dt;
+  sinceContact_ += dt;
+  // The first step after a reset sets the body going: there is no contact to read yet.
+  if (body && moved_) {
     float along = glm::dot(vh, fwd);
-    if (speed >= 0 ? along < speed - kContactSlack : along > speed + kContactSlack) speed = along;
-    if (along > speed + kContactSlack) speed = std::min(along, stats.topSpeed);
-    shove_ = vh - fwd * along;
+    float moving = glm::length(vh);
+    bool slowed = speed >= 0 ? along < speed - kContactSlack : along > speed + kContactSlack;
+    // Slowed without being turned aside: something slower in the way (a rider ahead).
+    bool straight = moving > kContactSlack && along > moving * kStraightOn;
+    if (slowed && straight) {
+      speed = along;
+      shove_ = vh - fwd * along;
+    } else if (slowed && speed > kContactSlack && moving > kContactSlack &&
+               along > moving * std::cos(glm::radians(kHeadOnAngle))) {
+      // Glancing: the contact left the bike a way on along the wall. Turn onto it and keep most
+      // of the speed (the shallower the hit, the more).
+      float cosA = along / moving;
+      speed *= 0.55f + 0.45f * cosA;
+      fwd = vh / moving;
+      yaw = std::atan2(fwd.x, fwd.z);
+      shove_ = glm::vec3(0.0f);
+      sinceContact_ = 0;
+    } else if (slowed && speed > kContactSlack) {
+      // Head-on: stop with a small rebound, so the nose never stays pressed into the wall.
+      speed = -kRebound;
+      sinceHeadOn_ = sinceContact_ = 0;
+      shove_ = glm::vec3(0.0f);
+    } else {
+      if (slowed) speed = along;
+      if (along > speed + kContactSlack) speed = std::min(along, stats.topSpeed);
+      shove_ = vh - fwd * along;
+    }
   }
   float decay = std::exp(-kShoveDecay * dt);
   shove_ *= decay;
@@ -82,7 +117,10 @@ void BikeHandling::step(const BikeSpec& stats, float throttle, float steer, floa
   ground_.probe(pos, fwd, halfLength, body);
   bool grounded = ground_.grounded || !body;
 
-  steer_ = approach(steer_, steer, kSteerRate * dt);
+  // Winding the steering on slows with speed; centring it never does.
+  float ease = steerEase(stats, speed);
+  bool windingOn = std::abs(steer) > std::abs(steer_) && steer * steer_ >= 0;
+  steer_ = approach(steer_, steer, kSteerRate * (windingOn ? ease * ease : 1.0f) * dt);
   if (grounded) {
     // Throttle picks a share of top speed; the pull tapers as the bike nears it.
     float top = std::max(0.0f, stats.topSpeed);
@@ -104,6 +142,9 @@ void BikeHandling::step(const BikeSpec& stats, float throttle, float steer, floa
     }
     float sign = speed >= 0 ? 1.0f : -1.0f;
     yawRate_ = steer_ * maxYawRate(stats, speed) * sign;
+    // Just after a head-on hit the rider walks the bike round, whichever way it rolls.
+    if (sinceHeadOn_ < kPivotWindow && std::abs(speed) < 3.0f)
+      yawRate_ = steer_ * kPivotRate * stats.handling;
   } else {
     yawRate_ = 0;
   }
@@ -124,6 +165,7 @@ void BikeHandling::step(const BikeSpec& stats, float throttle, float steer, floa
   float lift = kClearance + below + halfWidth * std::sin(glm::radians(std::abs(lean)));
   glm::vec3 vel = fwd * speed + shove_;
 
+  moved_ = true;
   if (body) {
     vel.y = ground_.verticalSpeed(pos.y, v.y, lift, dt, gravityY(), kMaxRise);
     t.setRotation(rot);

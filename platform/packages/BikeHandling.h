@@ -15,6 +15,10 @@ struct BikeSpec {
   float braking = 18.0f;      ///< m/s² at full brake
   float handling = 1.0f;      ///< grip and steering response; 1 is an average bike
   float maxLean = 38.0f;      ///< degrees of lean at the tightest turn
+  /// Share of the turn left at top speed, easing linearly from full lock at a standstill, so a
+  /// tap at speed changes lane instead of crossing the road. The steering also winds on more
+  /// slowly at speed (by the square of this share); letting go always centres it quickly.
+  float steerAtTop = 1.0f;
 };
 
 /// Arcade motorbike handling on a rigid body, one fixed step at a time.
@@ -25,9 +29,11 @@ struct BikeSpec {
 /// Speed builds with throttle and tapers towards top speed, brakes stop it, and holding the brake
 /// at a standstill backs slowly away. Steering turns it at a rate limited by grip at speed and by
 /// the turning circle when slow, and the bike leans into the turn by the angle the turn needs,
-/// up to maxLean. Rotation comes only from here: contacts never tip it. When a wall or another
-/// vehicle stops or shoves it, the bike takes the speed it really has and keeps a decaying part
-/// of the sideways shove, capped, so collisions push rather than launch.
+/// up to maxLean. Rotation comes only from here: contacts never tip it. A glancing contact with a
+/// wall turns the bike along it and keeps most of its speed; a head-on one stops it with a small
+/// rebound, and for a moment afterwards the rider can turn the bike on the spot to ride away.
+/// When another vehicle shoves it, the bike keeps a decaying part of the sideways shove, capped,
+/// so collisions push rather than launch.
 class BikeHandling {
  public:
   /// Sideways grip at handling 1, m/s².
@@ -40,7 +46,16 @@ class BikeHandling {
   static constexpr float kMaxShove = 6.0f;      ///< m/s of sideways speed kept from contacts
   static constexpr float kMaxRise = 3.0f;       ///< m/s upwards while in the air
   static constexpr float kClearance = 0.01f;    ///< metres between the box and the road
+  /// Hits more than this far off the bike's heading (degrees between the heading and the way
+  /// the contact lets it go) stop the bike; shallower ones slide along.
+  static constexpr float kHeadOnAngle = 55.0f;
+  static constexpr float kRebound = 1.5f;      ///< m/s backwards after a head-on hit
+  static constexpr float kPivotRate = 1.3f;    ///< rad/s turning on the spot after a head-on hit
+  static constexpr float kPivotWindow = 0.6f;  ///< seconds after a head-on hit it may pivot
 
+  /// Share of the turn the steering gives at `speed` (m/s): 1 at a standstill, steerAtTop at top
+  /// speed.
+  static float steerEase(const BikeSpec& stats, float speed);
   /// The fastest the bike can turn at `speed` (m/s), rad/s.
   static float maxYawRate(const BikeSpec& stats, float speed);
   /// Sideways acceleration the bike holds in a turn, m/s².
@@ -60,11 +75,19 @@ class BikeHandling {
   const GroundProbe& ground() const { return ground_; }
   /// Yaw rate of the last step, rad/s (right positive).
   float yawRate() const { return yawRate_; }
+  /// Seconds since the last head-on hit (large when there was none).
+  float sinceHeadOn() const { return sinceHeadOn_; }
+  /// Seconds since the last wall contact of either kind, glancing or head-on.
+  float sinceContact() const { return sinceContact_; }
+  /// Smoothed steering input, -1..1.
+  float steering() const { return steer_; }
 
  private:
   float steer_ = 0;  ///< smoothed steering input
   float yawRate_ = 0;
   float pitch_ = 0;  ///< degrees, nose up positive
+  float sinceHeadOn_ = 1e9f, sinceContact_ = 1e9f;
+  bool moved_ = false;  ///< a step has set the body's velocity since the last reset
   glm::vec3 shove_{0.0f};
   GroundProbe ground_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
@@ -20,6 +21,8 @@ constexpr float kLaneRate = 2.5f;
 constexpr float kEdgeMargin = 0.8f;
 /// Braking while rolling to a stop after the switch went off (share of full brake).
 constexpr float kStopBrake = 0.5f;
+/// Rolling speed after being put back on the line, m/s.
+constexpr float kUnstuckSpeed = 3.0f;
 
 std::vector<CarController*>& registry() {
   static std::vector<CarController*> r = [] {
@@ -131,6 +134,31 @@ void CarController::fixedUpdate() {
   DriveCommand cmd = driver_.drive(line_, s, transform().position(), transform().forward(), speed_, goal);
   nextPoint = line_.nextPointAt(driver_.progress());
   handling_.step(s, cmd.throttle, cmd.steer, dt, transform(), rb, speed_, lean_);
+  // Slow with the throttle open, or ramming the same wall again and again.
+  bool gettingNowhere = cmd.throttle > 0.2f && (std::abs(speed_) < 1.0f || handling_.sinceHeadOn() < 1.0f);
+  stuckFor_ = gettingNowhere ? stuckFor_ + dt : 0;
+  if (stuckFor_ >= stuckSeconds) unstick();
+}
+
+void CarController::unstick() {
+  stuckFor_ = 0;
+  ++unstuck_;
+  float s = driver_.progress();
+  glm::vec3 dir = line_.directionAt(s);
+  glm::vec3 at = line_.pointAt(s) + line_.rightAt(s) * homeLane_;
+  at.y = transform().position().y;
+  glm::quat facing = glm::angleAxis(std::atan2(dir.x, dir.z), glm::vec3(0, 1, 0));
+  if (Rigidbody* rb = gameObject().getComponent<Rigidbody>()) {
+    rb->teleport(at, facing);
+    rb->setVelocity(dir * kUnstuckSpeed);
+  } else {
+    transform().setPosition(at);
+    transform().setRotation(facing);
+  }
+  speed_ = kUnstuckSpeed;
+  lean_ = 0;
+  lane_ = homeLane_;
+  handling_.reset();
 }
 
 }  // namespace tc
@@ -144,6 +172,7 @@ TC_REGISTER_COMPONENT(CarController, {
       .field("acceleration", &CarController::acceleration)
       .field("braking", &CarController::braking)
       .field("trackHalfWidth", &CarController::trackHalfWidth)
+      .field("stuckSeconds", &CarController::stuckSeconds)
       .field("nextPoint", &CarController::nextPoint);
   c.op("setCanBeControlled", &CarController::setCanBeControlled);
 })

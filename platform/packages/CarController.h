@@ -17,7 +17,9 @@ class BikeController;
 /// slower riders ahead (other rivals and the player's bike) or falls in behind them when there
 /// is no room. Higher skill rides faster, brakes later and wanders less off its lane. Off: the
 /// controller does not drive; a rival still rolling brakes to a stop in a straight line. A
-/// kinematic body holds the rival still. Deterministic: the same race gives the same result.
+/// kinematic body holds the rival still. A rival that wants to go but has got nowhere for
+/// `stuckSeconds` (jammed against a wall or off the road) is put back on its line where it was,
+/// in its own lane and facing along the line. Deterministic: the same race gives the same result.
 class CarController : public Component {
  public:
   bool canBeControlled = false;
@@ -28,12 +30,15 @@ class CarController : public Component {
   float braking = 14.0f;      ///< m/s² at full brake
   /// Half the usable width of the track around the line, metres: lanes and passing stay inside.
   float trackHalfWidth = 5.5f;
+  float stuckSeconds = 3.0f;
   /// The point of `path` it is heading for (kept up to date while it drives).
   int nextPoint = 0;
 
   void setCanBeControlled(bool on) { canBeControlled = on; }
   float speed() const { return speed_; }
   float lean() const { return lean_; }
+  /// Times it was put back on its line.
+  int unstuckCount() const { return unstuck_; }
   /// Metres to the right of the line it is aiming for now.
   float lane() const { return lane_; }
   const LineDriver& driver() const { return driver_; }
@@ -57,10 +62,14 @@ class CarController : public Component {
   float speed_ = 0, lean_ = 0;
   float homeLane_ = 0, lane_ = 0, phase_ = 0;
   float controlledFor_ = 0;
+  float stuckFor_ = 0;
+  /// Puts the rival back on its line at its progress, rolling slowly.
+  void unstick();
   RacingLine line_;
   LineDriver driver_;
   BikeHandling handling_;
   BikeController* player_ = nullptr;
+  int unstuck_ = 0;
 };
 
 }  // namespace tc

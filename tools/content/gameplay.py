@@ -249,8 +249,8 @@ def hud():
             text("speedText", "0 km/h", anchor=(0.0, 0.5), size=(230, 56), offset=(12, 0), font=42,
                  id_="speedText", align="left", bold=True),
         ]),
-        button("pauseButton", "II", [bind("pauseGame")], anchor=(1.0, 0.0), size=(64, 56), offset=(-24, 16),
-               backKey=True, backKeyPadB=False),
+        dict(button("pauseButton", "II", [bind("pauseGame")], anchor=(1.0, 0.0), size=(64, 56), offset=(-24, 16),
+                    backKey=True, backKeyPadB=False), id="pauseButton"),
     ], id="mainCanvas")
 
 
@@ -268,6 +268,8 @@ def panels():
             button("resumeButton", "RESUME", [bind("resumeGame")], offset=row(0), backKey=True, autoFocus=True),
             button("pauseRestartButton", "RESTART", [bind("restartGameWithAd")], offset=row(1)),
             button("pauseMenuButton", "MAIN MENU", [bind("toggleConfirmPanel", True)], offset=row(2)),
+            button("pauseOptionsButton", "OPTIONS", [bind("open", target="options/menu", component="OptionsMenu")],
+                   offset=row(3)),
         ]),
         # Result panels: the reason or the times on top, the finish list (up to eight riders),
         # then the controls.
@@ -373,8 +375,10 @@ def bike(rider):
         comp("Rigidbody", mass=180, freezeRotation=True, friction=0.6),
         comp("BoxCollider", size=[0.7, 1.1, 2.0], center=[0, 0.55, 0]),
         comp("Animator"),
-        comp("AudioSource", clip="engine", loop=True, volume=0.4),
+        comp("BikeReset"),
+        comp("EngineSound", source=ref(b + "_engine")),
     ], [
+        sound("engine", "engine", id_=b + "_engine", loop=True, volume=0.0),
         obj("check", [comp("BoxCollider", isTrigger=True, size=[0.8, 1.2, 2.2], center=[0, 0.6, 0])], tag="check"),
         # Body, wheels and trim in the bike's own style and colours (bikes.py).
         *bikes.parts(rider),
@@ -446,7 +450,9 @@ def rival(n, pre, i, stats, slot_pos, yaw, ahead):
              skill=stats["skill"], nextPoint=0),
         comp("Rigidbody", mass=170, isKinematic=True, freezeRotation=True, friction=0.6),
         comp("BoxCollider", size=[0.7, 1.1, 2.0], center=[0, 0.55, 0]),
+        comp("EngineSound", source=ref(rid + "_engine"), byDistance=True, fullVolume=0.35),
     ], [
+        sound("engine", "engine", id_=rid + "_engine", loop=True, volume=0.0),
         *bikes.rival_parts(i),  # the rival's bike and rider (bikes.py)
         # The player behind this rival must get ahead through the front trigger, and the other way.
         pair("frontTrigger", front, True, back, ahead, 4),
@@ -527,12 +533,26 @@ def build():
         root, ids = level_root(n)
         roots.append(root)
         level_ids.append(ids)
-    objects = [obj("Environment", [comp("Environment")]),
-               obj("Music", [comp("AudioSource", clip="music", loop=True, playOnAwake=True)], tag="Music")]
+    # The Options screen comes first: it takes the back key before the level's components see it,
+    # and its pause control presses the HUD's pause button.
+    options = {"prefab": "options", "id": "options",
+               "set": {"menu": {"OptionsMenu": {"pauseButton": ref("pauseButton")}}}}
+    objects = [options, obj("Environment", [comp("Environment")]),
+               # The kept background music when the game was started in this scene; otherwise a
+               # copy that gives way to the one kept from the menus.
+               obj("Music", [comp("BgSoundController"),
+                             comp("AudioSource", clip="music", loop=True, playOnAwake=True, volume=0.6)],
+                   tag="Music")]
     objects += manager(level_ids)
     objects += cameras()
     objects += [hud(), panels(), story_boxes(), fades()]
     objects += [bike(r) for r in range(1, RIDERS + 1)]
+    # Sounds of the level's moments that outlive the objects that trigger them.
+    objects.append(obj("levelSounds", [], [
+        obj("finishSound", [comp("FinishSound", source=ref("finishSound")),
+                            comp("AudioSource", clip="finish", volume=0.8)], id="finishSound"),
+        sound("checkpointSound", "checkpoint", volume=0.8),
+    ]))
     objects += roots
     return {"name": "GamePlay", "materials": materials(), "objects": objects}
 

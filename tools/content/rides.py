@@ -11,9 +11,9 @@ Triggers stand clear of the ground (bottoms 5-10 cm up) so that only riders and 
 
 Layout along the centre line (s = metres from its first point; the player starts at s = -5):
 checkpoints every stretch up to s = L - 70, the end marker at s = L - 25. The stretches between
-checkpoints take turns: obstacles (barriers that leave one side open, later levels also sliding
-ones) and traffic (a loop route up the right-hand lane and back down the other, with two cars
-half a loop apart). All ids carry the level prefix "l<N>_".
+checkpoints take turns: traffic first (a loop route up the right-hand lane and back down the
+other, with two cars half a loop apart, the first starting 30 m ahead of the rider) and
+obstacles (barriers that leave one side open, later levels also sliding ones). All ids carry the level prefix "l<N>_".
 
 Also rider_look(bike_id): the rider's body, helmet and style pieces with LoadPlayer, for the
 bikes in gameplay.py.
@@ -91,7 +91,7 @@ def _along(points, closed, s, lateral=0.0):
 # Checkpoints and the end ----------------------------------------------------------------------
 
 def _checkpoint(pre, i, spot, yaw, width, next_id, last, hide_id):
-    fields = {"gpm": "#gpm", "nextDestination": "#" + next_id, "isLast": last}
+    fields = {"gpm": "#gpm", "nextDestination": "#" + next_id, "isLast": last, "reachedSound": "#checkpointSound"}
     if last:
         fields["hideDest"] = "#" + hide_id
     half = width / 2 + 1
@@ -230,14 +230,15 @@ def build(level, track):
         _mesh("finishTop", "box", "rideEnd", position=[0, 6.2, 0], scale=[width + 3, 0.8, 0.3]),
     ], id=finish_banner, active=False, position=[banner_spot[0], 0, banner_spot[1]], rotation=[0, banner_yaw, 0]))
 
-    # Stretches between the start, the checkpoints and the end take turns: obstacles first.
+    # Stretches between the start, the checkpoints and the end take turns: traffic first, so
+    # that a rider meets cars within the first seconds of every ride.
     bounds = [0.0] + marks + [total - 25]
     obstacles, k, routes = [], 0, []
     for j, (a, b) in enumerate(zip(bounds, bounds[1:])):
         lo, hi = a + 25, b - 25
         if hi - lo < 40:
             continue
-        if j % 2 == 0:
+        if j % 2 == 1:
             s, side = lo, 1 if (j // 2) % 2 == 0 else -1
             gap = max(28.0, 55.0 - 3.0 * step)
             while s <= hi:

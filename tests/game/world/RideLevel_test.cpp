@@ -4,6 +4,7 @@
 
 #include "game/world/DestinationPoint.h"
 #include "game/world/Traffic.h"
+#include "platform/packages/BikeController.h"
 #include "platform/packages/RouteFollower.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/view/MeshRenderer.h"
@@ -22,7 +23,7 @@ class RideLevelTest : public GameFixture {
   }
 };
 
-TEST_F(RideLevelTest, CrashBlinksFreezesTheBikeAndFailsThreeSecondsLater) {
+TEST_F(RideLevelTest, CrashBlinksTipsTheBikeOverAndFailsThreeSecondsLater) {
   launchLevel(6);
   script("at 1.0 warp tag:obstacle\n");
   runFor(1.02);
@@ -36,15 +37,22 @@ TEST_F(RideLevelTest, CrashBlinksFreezesTheBikeAndFailsThreeSecondsLater) {
   EXPECT_EQ(look->material(), warning) << "blinking starts with the warning material";
   GameObject* bike = playerBike();
   ASSERT_NE(bike, nullptr);
-  EXPECT_TRUE(bike->getComponent<Rigidbody>()->isKinematic);
-  glm::vec3 frozen = bike->transform().position();
+  auto* controller = bike->getComponent<BikeController>();
+  ASSERT_NE(controller, nullptr);
+  EXPECT_TRUE(controller->crash) << "the crash switch is on";
+  glm::vec3 hitAt = bike->transform().position();
   runFor(0.5);
   EXPECT_NE(look->material(), warning) << "own material after 0.5 s";
   runFor(0.5);
   EXPECT_EQ(look->material(), warning);
   EXPECT_EQ(designEvents("LevelFail:levelNumber:6"), 0);
+  // Down on its side (the rider with it), at the block rather than beyond it.
+  EXPECT_LT(bike->transform().up().y, 0.4f);
+  EXPECT_LT(glm::distance(bike->transform().position(), hitAt), 2.0f);
   runFor(2.1);
-  EXPECT_EQ(bike->transform().position(), frozen);
+  glm::vec3 fallen = bike->transform().position();
+  runFor(0.5);
+  EXPECT_EQ(bike->transform().position(), fallen) << "the world stops with the failure";
   EXPECT_TRUE(object("mainCanvas")->activeSelf());
   EXPECT_EQ(designEvents("LevelFail:levelNumber:6"), 1);
   EXPECT_EQ(lines("analytics", "status", "fail").size(), 1u);
@@ -106,7 +114,7 @@ TEST_F(RideLevelTest, CheckpointChainLeadsToTheEnd) {
   script(s);
   runFor(0.6 + count - 1);
   for (int i = 0; i + 1 < count; ++i)
-    EXPECT_EQ(active(cp(i)), nullptr) << "reached checkpoints remove themselves";
+    EXPECT_EQ(active(cp(i)), nullptr) << "reached checkpoints remove themselves: " << i << " of " << count;
   GameObject* lastCp = active(cp(count - 1));
   ASSERT_NE(lastCp, nullptr) << "each reached checkpoint activates the next";
   ASSERT_TRUE(lastCp->getComponent<DestinationPoint>()->isLast);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
+
 #include "PackagesTestScene.h"
 
 namespace tc::test {
@@ -19,18 +22,17 @@ class BikeFollowCameraTest : public PackagesScene {
   BikeFollowCamera* cam = nullptr;
 };
 
-TEST_F(BikeFollowCameraTest, SettlesBehindAndAboveTheBikeLookingAtItAndJumpsAfterAWarp) {
-  b->setControls(0.5f, 0);
-  seconds(6);
-  glm::vec3 bikeAt = b->transform().position();
-  glm::vec3 behind = bikeAt - glm::vec3(0, 0, cam->distance) + glm::vec3(0, cam->height, 0);
-  // Following a bike at a steady 16 m/s, the easing trails by about v / damping.
-  EXPECT_NEAR(camPos().x, behind.x, 0.05f);
-  EXPECT_NEAR(camPos().y, behind.y, 0.05f);
-  EXPECT_LT(camPos().z, behind.z);
-  EXPECT_GT(camPos().z, behind.z - b->speed() / cam->damping - 1.0f);
-  glm::vec3 toBike = glm::normalize(bikeAt + glm::vec3(0, 1, 0) - camPos());
-  EXPECT_GT(glm::dot(cam->transform().forward(), toBike), 0.999f) << "looks at the rider";
+TEST_F(BikeFollowCameraTest, KeepsTheBikeAtOneDistanceAtAnySpeedLookingAtItAndJumpsAfterAWarp) {
+  // From walking pace to top speed the camera stays exactly behind and above the bike.
+  for (float throttle : {0.1f, 1.0f}) {
+    b->setControls(throttle, 0);
+    seconds(6);
+    glm::vec3 bikeAt = b->transform().position();
+    glm::vec3 behind = bikeAt - glm::vec3(0, 0, cam->distance) + glm::vec3(0, cam->height, 0);
+    EXPECT_LT(glm::distance(camPos(), behind), 0.01f) << "at " << b->speed() << " m/s";
+    glm::vec3 toBike = glm::normalize(bikeAt + glm::vec3(0, 1, 0) - camPos());
+    EXPECT_GT(glm::dot(cam->transform().forward(), toBike), 0.999f) << "looks at the rider";
+  }
 
   b->gameObject().getComponent<Rigidbody>()->teleport({500, 0, 500}, glm::quat(1, 0, 0, 0));
   b->resetMotion();
@@ -39,18 +41,61 @@ TEST_F(BikeFollowCameraTest, SettlesBehindAndAboveTheBikeLookingAtItAndJumpsAfte
   EXPECT_LT(glm::distance(camPos(), glm::vec3(500, cam->height, 500 - cam->distance)), 0.5f);
 }
 
-TEST_F(BikeFollowCameraTest, EasesTheSameWayAtAnyFrameRate) {
-  // The camera starts 10 m off and eases in; after 0.5 s it is as far along at 30 or 120 fps.
-  glm::vec3 rest(0, cam->height, -cam->distance);
+TEST_F(BikeFollowCameraTest, SwingsIntoACornerWithTheBike) {
+  b->setControls(0.5f, 0);
+  seconds(3);
+  b->setControls(0.5f, 1);
+  float led = 0;
+  for (int i = 0; i < 120; ++i) {
+    frames(1);
+    glm::vec3 f = b->transform().forward();
+    float bikeYaw = std::atan2(f.x, f.z);
+    // Right turns raise the heading: a camera that leads is ahead of the bike's heading.
+    led = std::max(led, cam->heading() - bikeYaw);
+    glm::vec3 flat = b->transform().position() - camPos();
+    flat.y = 0;
+    EXPECT_NEAR(glm::length(flat), cam->distance, 0.01f);
+  }
+  EXPECT_GT(led, 0.05f) << "the view turns ahead of the bike, not after it";
+}
+
+TEST_F(BikeFollowCameraTest, EasesItsHeadingTheSameWayAtAnyFrameRate) {
   float gap[2];
   int i = 0;
   for (double dt : {1.0 / 30, 1.0 / 120}) {
-    cam->transform().setPosition(rest + glm::vec3(10, 0, 0));
+    b->gameObject().getComponent<Rigidbody>()->teleport({0, 0, 0}, glm::quat(1, 0, 0, 0));
+    seconds(3);
+    // The bike turns a quarter round at once; after 0.5 s the camera has swung as far at 30 or
+    // 120 fps.
+    b->gameObject().getComponent<Rigidbody>()->teleport({0, 0, 0},
+                                                        glm::angleAxis(1.5708f, glm::vec3(0, 1, 0)));
     for (double t = 0; t < 0.5 - 1e-9; t += dt) engine->runFrame(dt);
-    gap[i++] = glm::distance(camPos(), rest);
+    gap[i++] = std::abs(1.5708f - cam->heading());
   }
-  EXPECT_NEAR(gap[0], gap[1], 0.05f);
-  EXPECT_LT(gap[0], 10.0f * 0.1f) << "most of the way there in half a second";
+  EXPECT_NEAR(gap[0], gap[1], 0.02f);
+  EXPECT_LT(gap[0], 1.5708f * 0.1f) << "most of the way round in half a second";
+}
+
+TEST_F(BikeFollowCameraTest, ACrashShakesTheViewBriefly) {
+  b->setControls(0.5f, 0);
+  seconds(2);
+  auto offRest = [&] {
+    glm::vec3 f = b->transform().forward();
+    f.y = 0;
+    glm::vec3 rest =
+        b->transform().position() - glm::normalize(f) * cam->distance + glm::vec3(0, cam->height, 0);
+    return glm::distance(camPos(), rest);
+  };
+  EXPECT_LT(offRest(), 0.01f);
+  b->setCrash(true);
+  float most = 0;
+  for (int i = 0; i < 20; ++i) {
+    frames(1);
+    most = std::max(most, offRest());
+  }
+  EXPECT_GT(most, 0.1f) << "shakes";
+  seconds(1);
+  EXPECT_LT(offRest(), 0.01f) << "and settles";
 }
 
 }  // namespace

@@ -114,8 +114,8 @@ TEST_F(BikeHandlingTest, TurningLeansIntoTheBendWithoutTippingAndHoldsTheGrip) {
   glm::vec3 rightOfHeading = glm::normalize(glm::vec3(f.z, 0, -f.x));
   EXPECT_GT(glm::dot(b->transform().up(), rightOfHeading), 0.3f) << "the top leans to the bike's right";
   EXPECT_GT(minUp, std::cos(glm::radians(kSlow.maxLean)) - 0.01f) << "never further over than maxLean";
-  // Circles of radius v² / grip; the rider goes round several times in 10 s.
-  float radius = 18.0f * 18.0f / BikeHandling::grip(kSlow);
+  // Circles of radius v² / grip (eased at speed); the rider goes round several times in 10 s.
+  float radius = 18.0f * 18.0f / (BikeHandling::grip(kSlow) * BikeHandling::steerEase(b->stats(), 18.0f));
   EXPECT_NEAR((hi.x - lo.x) * 0.5f, radius, radius * 0.15f);
   EXPECT_NEAR((hi.z - lo.z) * 0.5f, radius, radius * 0.15f);
   EXPECT_GT(a.x, 0.0f) << "turned towards +x, the bike's right";
@@ -124,31 +124,101 @@ TEST_F(BikeHandlingTest, TurningLeansIntoTheBendWithoutTippingAndHoldsTheGrip) {
   EXPECT_LT(hi.y, 0.35f * std::sin(glm::radians(kSlow.maxLean)) + 0.05f);
 }
 
-TEST_F(BikeHandlingTest, RidingIntoAWallStopsTheBikeWithoutLaunchingIt) {
+TEST_F(BikeHandlingTest, AHeadOnHitStopsTheBikeWithoutLaunchingOrJammingIt) {
   wall({0, 1.5f, 40}, {20, 3, 1});
   b->setControls(1, 0);
-  float maxY = -1e9f, maxVy = -1e9f;
+  float maxY = -1e9f, maxVy = -1e9f, fastestAfter = 0;
+  bool hit = false;
   for (int i = 0; i < 600; ++i) {
     frames(1);
     maxY = std::max(maxY, pos().y);
     maxVy = std::max(maxVy, body().velocity().y);
+    hit = hit || b->handlingModel().sinceHeadOn() < 0.1f;
+    if (hit) fastestAfter = std::max(fastestAfter, std::abs(b->speed()));
   }
+  EXPECT_TRUE(hit);
   EXPECT_LT(pos().z, 40.0f - 0.5f - 0.9f) << "did not pass through";
   EXPECT_GT(pos().z, 35.0f) << "reached the wall";
-  EXPECT_LT(std::abs(b->speed()), 1.0f) << "the wall stopped it";
+  EXPECT_LT(fastestAfter, 3.0f) << "the wall stopped it; throttle only nudges it back against it";
   EXPECT_LT(maxY, 0.1f);
   EXPECT_LE(maxVy, BikeHandling::kMaxRise + 0.1f);
   EXPECT_GT(b->transform().up().y, 0.999f);
+
+  // Steering away with the throttle open rides off along the wall.
+  b->setControls(1, -1);
+  seconds(1.5);
+  b->setControls(1, 0);
+  seconds(1.5);
+  EXPECT_LT(pos().x, -8.0f) << "turned left and got going";
+  EXPECT_GT(b->speed(), 8.0f);
 }
 
-TEST_F(BikeHandlingTest, AGlancingHitSlidesAlongTheWallAndKeepsGoing) {
-  // A wall along the bike's path, angled 15 degrees into it.
-  wall({4, 1.5f, 60}, {1, 3, 80}, {0, -15, 0});
-  b->setControls(0.7f, 0);
-  seconds(8);
-  EXPECT_GT(b->speed(), 5.0f) << "shoved aside, not stopped dead";
-  EXPECT_LT(pos().y, 0.1f);
-  EXPECT_LT(glm::length(body().velocity()), b->topSpeed + 1.0f);
+TEST_F(BikeHandlingTest, AGlancingHitTurnsAlongTheWallAndKeepsMostOfTheSpeed) {
+  float x = 0;
+  for (float angle : {10.0f, 30.0f}) {
+    SCOPED_TRACE(angle);
+    engine->destroy(b->gameObject());
+    x += 500;
+    b = &bike({x, 0, 0});
+    // A long wall across the bike's path at `angle` degrees to it, leaning away to the left.
+    wall({x, 1.5f, 80}, {1, 3, 400}, {0, -angle, 0});
+    rideUpTo(20);
+    b->setControls(20.0f / b->topSpeed, 0);
+    float before = b->speed();
+    for (int i = 0; i < 600 && std::abs(b->transform().forward().x) < 0.01f; ++i) {
+      before = b->speed();
+      frames(1);
+    }
+    frames(5);
+    glm::vec3 along(std::sin(glm::radians(-angle)), 0, std::cos(glm::radians(-angle)));
+    EXPECT_GT(glm::dot(b->transform().forward(), along), 0.98f) << "turned along the wall";
+    EXPECT_GT(b->speed(), before * (0.5f + 0.5f * std::cos(glm::radians(angle))) - 1.0f) << "kept most of it";
+    EXPECT_GT(before, 18.0f);
+    EXPECT_LT(pos().y, 0.1f);
+  }
+}
+
+TEST_F(BikeHandlingTest, RunningUpBehindASlowerRiderSlowsTheBikeInsteadOfPushingThrough) {
+  GameObject& line = path({{0, 0, 0}, {0, 0, 1000}});
+  GameObject& r = vehicle("rival", {0, 0, 25});
+  auto& slow = r.addComponent<CarController>();
+  slow.path = &line;
+  slow.topSpeed = 8;
+  slow.canBeControlled = true;
+  b->setControls(1, 0);
+  float closest = 1e9f;
+  for (int i = 0; i < 600; ++i) {
+    frames(1);
+    closest = std::min(closest, r.transform().position().z - pos().z);
+  }
+  EXPECT_GT(closest, 1.5f) << "never into it";
+  EXPECT_LT(b->speed(), slow.speed() + 3.0f) << "held back to its pace";
+}
+
+TEST_F(BikeHandlingTest, SteeringEasesWithSpeed) {
+  // Full lock at walking pace turns on the tightest circle.
+  rideUpTo(2.0f);
+  b->setControls(2.0f / b->topSpeed, 1);
+  seconds(1);
+  EXPECT_NEAR(b->handlingModel().yawRate(), 2.0f / BikeHandling::kMinRadius, 0.05f);
+
+  // A 0.3 s tap at speed moves the bike over by a lane, not across the road.
+  auto tap = [&](float speed) {
+    b->gameObject().getComponent<Rigidbody>()->teleport({0, 0, 0}, glm::quat(1, 0, 0, 0));
+    b->restartAt(speed);
+    b->setControls(speed / b->topSpeed, 0);
+    seconds(0.5);
+    float x0 = pos().x;
+    b->setControls(speed / b->topSpeed, 1);
+    seconds(0.3);
+    b->setControls(speed / b->topSpeed, 0);
+    seconds(0.9);
+    return pos().x - x0;
+  };
+  float atTop = tap(b->topSpeed * 0.95f), atTwenty = tap(20.0f);
+  EXPECT_GT(atTop, 0.3f) << "it still answers";
+  EXPECT_LT(atTop, 3.5f);
+  EXPECT_LT(atTwenty, 4.0f);
 }
 
 TEST_F(BikeHandlingTest, RidesUpASlopeNoseUpAndStaysOnIt) {

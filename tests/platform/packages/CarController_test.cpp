@@ -128,5 +128,21 @@ TEST_F(CarControllerTest, SwitchedOffItBrakesToAStopInAStraightLine) {
   EXPECT_GT(glm::dot(glm::normalize(moved), heading), 0.99f);
 }
 
+TEST_F(CarControllerTest, ARivalPennedInOffTheTrackIsPutBackOnItsLineAndRidesOn) {
+  // Boxed in beside the track, where nothing gets it out.
+  CarController& c = rival(0, 20, 0.8f);
+  glm::vec3 at = c.transform().position();
+  wall(at + glm::vec3(0, 1.5f, 3), {6, 3, 1});
+  wall(at + glm::vec3(0, 1.5f, -3), {6, 3, 1});
+  wall(at + glm::vec3(3, 1.5f, 0), {1, 3, 6});
+  wall(at + glm::vec3(-3, 1.5f, 0), {1, 3, 6});
+  seconds(6);
+  EXPECT_GE(c.unstuckCount(), 1);
+  seconds(6);
+  EXPECT_LT(offLine(c), c.trackHalfWidth) << "on the track";
+  EXPECT_GT(c.transform().position().z, at.z + 40.0f) << "and away along it";
+  EXPECT_GT(c.speed(), 10.0f);
+}
+
 }  // namespace
 }  // namespace tc::test
