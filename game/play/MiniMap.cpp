@@ -164,9 +164,10 @@ bool MiniMap::make() {
   picture_ = std::make_shared<const Image>(bake(*data, size, &frame_));
 
   if (!map_) {
-    // A canvas of its own above the HUD's, below the panels.
+    // A canvas of its own under every other, as a camera's view would be: the HUD's text stays
+    // readable where it meets the map.
     auto canvas = std::make_unique<GameObject>("minimapCanvas");
-    canvas->addComponent<Canvas>().sortOrder = 1;
+    canvas->addComponent<Canvas>().sortOrder = -1;
     auto map = std::make_unique<GameObject>("minimapPicture");
     auto& l = map->addComponent<RectLayout>();
     l.anchor = {0.0f, 0.0f};

@@ -67,10 +67,13 @@ void InstanceBatcher::build(std::span<const RenderList::Draw> draws, const glm::
       key = (uint64_t{1} << 63) | (uint64_t{~std::bit_cast<uint32_t>(dist)} << 16) | (flags & 7u);
     } else {
       // Grouped by flags, texture and mesh, near to far within a group so depth testing rejects
-      // hidden fragments before they are shaded. Distance in 1/16 m, saturating at 131 km.
+      // hidden fragments before they are shaded. Textured draws go first: the road, which covers
+      // much of the view, then hides the ground beneath it. Distance in 1/16 m, saturating at
+      // 131 km.
       const auto near = static_cast<uint64_t>(std::min(dist * 16.0f, 2097151.0f));
       const uint64_t state = ((flags & Batch::kUnlit) ? 1u : 0u) | ((flags & Batch::kMirrored) ? 2u : 0u);
-      key = (state << 61) | (uint64_t{tex.value & 0xFFFFFu} << 41) |
+      const uint64_t plain = tex ? 0u : 1u;
+      key = (state << 61) | (plain << 60) | (uint64_t{tex.value & 0x7FFFFu} << 41) |
             (uint64_t{d.mesh.value & 0xFFFFFu} << 21) | near;
     }
     keys_.push_back({key, i, flags, tex});

@@ -83,27 +83,29 @@ void main() {
 }
 )";
 
-// One triangle over the whole viewport at the far plane; each pixel looks up its direction.
+// One triangle over the whole viewport at the far plane. The way looked along, from the near
+// plane to the far one, is affine in screen position (each plane maps to the world affinely), so
+// it is worked out per corner and interpolated without perspective.
 const char* kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInverse;
+noperspective out vec3 vDir;
 void main() {
   vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  vNdc = p;
+  vec4 far = uInverse * vec4(p, 1.0, 1.0);
+  vec4 near = uInverse * vec4(p, -1.0, 1.0);
+  vDir = far.xyz / far.w - near.xyz / near.w;
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInverse;
+noperspective in vec3 vDir;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform float uHaze;
 out vec4 oColor;
 void main() {
-  vec4 far = uInverse * vec4(vNdc, 1.0, 1.0);
-  vec4 near = uInverse * vec4(vNdc, -1.0, 1.0);
-  vec3 dir = normalize(far.xyz / far.w - near.xyz / near.w);
+  vec3 dir = normalize(vDir);
   // uHaze: sine of the skyline's elevation; 0.26 = sin(15 degrees).
   oColor = vec4(mix(uHorizon, uTop, clamp((dir.y - uHaze) / 0.26, 0.0, 1.0)), 1.0);
 }

@@ -64,9 +64,11 @@ TEST_F(InstanceBatcherTest, GroupsRepeatedMeshAndTextureKeepingQueueOrder) {
     for (uint32_t i = 0; i < b.count; ++i)
       tags.back().push_back(static_cast<int>(batcher_.instances()[b.first + i].color.x));
   }
-  EXPECT_EQ(tags, (std::vector<std::vector<int>>{{1, 4}, {0, 2, 5}, {3}}));
-  EXPECT_EQ(batcher_.batches()[1].texture, TextureId{7});
-  EXPECT_EQ(batcher_.batches()[2].texture, TextureId{8});
+  // Textured groups first (a road drawn before the ground it covers), the untextured one last.
+  EXPECT_EQ(tags, (std::vector<std::vector<int>>{{0, 2, 5}, {3}, {1, 4}}));
+  EXPECT_EQ(batcher_.batches()[0].texture, TextureId{7});
+  EXPECT_EQ(batcher_.batches()[1].texture, TextureId{8});
+  EXPECT_EQ(batcher_.batches()[2].texture, TextureId{});
 }
 
 TEST_F(InstanceBatcherTest, OpaqueGroupsRunNearToFar) {

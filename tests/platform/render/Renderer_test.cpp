@@ -101,6 +101,37 @@ TEST_F(RendererTest, FogTurnsFarObjectsToTheFogColour) {
   EXPECT_EQ(renderer_->stats().instances, 1);
 }
 
+TEST_F(RendererTest, DrawDistancePullsTheFogInSoNothingPops) {
+  const MeshId box = renderer_->createMesh(meshgen::box({1, 1, 1}));
+  FrameParams scene = plainScene();
+  scene.fogColor = scene.skyBottom;
+  scene.fogStart = 100.0f;
+  scene.fogEnd = 400.0f;
+  auto centreAt = [&](float distance) {
+    renderer_->beginFrame(scene);
+    renderer_->draw(box, colored({1, 0, 0, 1}), placed({0, 0, distance}, glm::vec3(distance * 0.2f)));
+    renderer_->endFrame();
+    return pixels().centre();
+  };
+  const glm::vec3 before = centreAt(150.0f);
+  renderer_->setDrawDistance(200.0f);
+  EXPECT_FLOAT_EQ(renderer_->drawDistance(), 200.0f);
+  // Fog now ends at 200 m (starting at 50): more fog at 150 m, and 300 m is left out.
+  const glm::vec3 nearer = centreAt(150.0f);
+  EXPECT_GT(nearer.g, before.g + 0.1f);  // the fog's colour has green, the box none
+  EXPECT_LT(nearer.g, scene.fogColor.g - 0.05f);
+  centreAt(300.0f);
+  EXPECT_EQ(renderer_->stats().instances, 0);
+  // A scene without fog gets one ending there too.
+  scene.fogEnd = 0.0f;
+  centreAt(300.0f);
+  EXPECT_EQ(renderer_->stats().instances, 0);
+  EXPECT_GT(centreAt(20.0f).r, 0.3f);
+  renderer_->setDrawDistance(0.0f);
+  centreAt(300.0f);
+  EXPECT_EQ(renderer_->stats().instances, 1);
+}
+
 TEST_F(RendererTest, BackFacesAreCulledAndMirroredInstancesStayVisible) {
   const MeshId quad = renderer_->createMesh(meshgen::quad(2, 2));
   auto centreWith = [&](const glm::mat4& model) {

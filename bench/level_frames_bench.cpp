@@ -1,0 +1,251 @@
+// Frames of every level as a player sees them: the game at 1280x720 in a window (under Xvfb on
+// llvmpipe without a GPU, DISPLAY set and SDL_VIDEODRIVER=x11; SDL's offscreen driver works
+// too), each level started as a player would and ridden by the autopilot from the end of its
+// story to the end of the race or ride. A frame is the game step, drawing it and waiting for GL
+// to finish; every sixth game step is drawn, so a level's whole race is covered in a bounded
+// time. Beside them, in the same run and window, the floor: an empty frame.
+//
+// Per level: mean, 99th percentile and share of frames over 16.7 ms, triangles submitted and
+// draw calls per frame; then BM_WorstLevel repeats the figures of the level with the largest
+// mean. llvmpipe's thread count comes from LP_NUM_THREADS (bench/run runs this twice: default
+// threads and 2). TC_BENCH_LEVELS=3,15 limits the run to those levels.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/GameApp.h"
+#include "game/play/GamePlayManager.h"
+#include "game/state/GameConstants.h"
+#include "game/world/DialogScript.h"
+#include "platform/app/Application.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Trace.h"
+#include "platform/render/Renderer.h"
+#include "platform/view/SceneRenderer.h"
+
+namespace tc {
+namespace {
+
+constexpr double kBudgetMs = 1000.0 / 60.0;
+/// Game steps per drawn frame, and the most frames drawn per level (two minutes of play).
+constexpr int kStepsPerFrame = 6;
+constexpr int kMaxFrames = 1200;
+constexpr int kWarmUpFrames = 30;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+Renderer* sharedRenderer() {
+  static std::unique_ptr<Renderer> renderer = [] {
+    RendererConfig config;
+    config.width = 1280;
+    config.height = 720;
+    config.headless = false;
+    config.vsync = false;
+    std::string error;
+    auto r = Renderer::create(config, &error);
+    if (!r) std::fprintf(stderr, "level_frames_bench: %s\n", error.c_str());
+    return r;
+  }();
+  return renderer.get();
+}
+
+std::string dataDir() {
+  auto p = std::filesystem::temp_directory_path() / "tc-level-frames-bench";
+  std::filesystem::remove_all(p);
+  std::filesystem::create_directories(p);
+  return p.string();
+}
+
+struct Figures {
+  int level = 0;
+  double mean = 0, p99 = 0, over = 0, triangles = 0, drawCalls = 0;
+  size_t frames = 0;
+};
+std::vector<Figures>& results() {
+  static std::vector<Figures> r;
+  return r;
+}
+
+Figures summarise(int level, std::vector<double> ms, double triangles, double drawCalls) {
+  Figures f;
+  f.level = level;
+  f.frames = ms.size();
+  if (ms.empty()) return f;
+  double sum = 0;
+  int over = 0;
+  for (double m : ms) {
+    sum += m;
+    over += m > kBudgetMs;
+  }
+  std::sort(ms.begin(), ms.end());
+  f.mean = sum / static_cast<double>(ms.size());
+  f.p99 = ms[std::min(ms.size() - 1, static_cast<size_t>(0.99 * static_cast<double>(ms.size())))];
+  f.over = static_cast<double>(over) / static_cast<double>(ms.size());
+  f.triangles = triangles / static_cast<double>(ms.size());
+  f.drawCalls = drawCalls / static_cast<double>(ms.size());
+  return f;
+}
+
+void report(benchmark::State& state, const Figures& f) {
+  state.counters["level"] = f.level;
+  state.counters["mean_ms"] = f.mean;
+  state.counters["p99_ms"] = f.p99;
+  state.counters["over_16_7ms_share"] = f.over;
+  state.counters["triangles"] = f.triangles;
+  state.counters["draw_calls"] = f.drawCalls;
+  state.counters["frames"] = static_cast<double>(f.frames);
+}
+
+const char* threads() {
+  const char* t = std::getenv("LP_NUM_THREADS");
+  return t && *t ? t : "default";
+}
+
+void BM_EmptyFrame(benchmark::State& state) {
+  Renderer* r = sharedRenderer();
+  if (!r) return state.SkipWithError("no window with OpenGL 3.3");
+  for (int i = 0; i < 30; ++i) {
+    r->beginFrame();
+    r->endFrame();
+  }
+  r->finish();
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    r->beginFrame();
+    r->endFrame();
+    r->finish();
+    const double m = msSince(t0);
+    state.SetIterationTime(m / 1000.0);
+    ms.push_back(m);
+  }
+  report(state, summarise(0, ms, 0, 0));
+  state.SetLabel(std::string("LP_NUM_THREADS=") + threads());
+}
+BENCHMARK(BM_EmptyFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+
+/// The level's race or ride is under way: the story (if any) is over and the HUD is up.
+bool riding(GamePlayManager* gpm) {
+  if (!gpm || !gpm->started() || !gpm->mainCanvas || !gpm->mainCanvas->activeInHierarchy()) return false;
+  const GameObject* box = gpm->dialogScript ? gpm->dialogScript->dialogBox : nullptr;
+  return !box || !box->activeInHierarchy();
+}
+
+bool over(GamePlayManager* gpm) {
+  return (gpm->levelCompletePanel && gpm->levelCompletePanel->activeInHierarchy()) ||
+         (gpm->levelFailPanel && gpm->levelFailPanel->activeInHierarchy());
+}
+
+void BM_Level(benchmark::State& state) {
+  Renderer* r = sharedRenderer();
+  if (!r) return state.SkipWithError("no window with OpenGL 3.3");
+  const int level = static_cast<int>(state.range(0));
+  Trace::setWriter([](const std::string&) {});
+  Application::resetForTests();
+  GameConstants::reset();
+  Options o;
+  o.headless = true;  // the game's own loop draws nothing: this benchmark draws into its window
+  o.level = level;
+  o.rider = 1;
+  o.autopilot = true;
+  o.dataDir = dataDir();
+  auto app = std::make_unique<GameApp>(o);
+  if (app->init() != 0) return state.SkipWithError("the level did not start");
+  Engine& engine = app->engine();
+  GamePlayManager* gpm = nullptr;
+  // Through the story, undrawn: the bot taps through it.
+  for (int i = 0; i < 60 * 300; ++i) {
+    if (!app->step()) break;
+    if (!gpm) gpm = engine.findObjectOfType<GamePlayManager>();
+    if (riding(gpm)) break;
+  }
+  if (!riding(gpm)) return state.SkipWithError("the race or ride did not begin");
+  SceneRenderer view(*r);
+  std::vector<double> ms;
+  ms.reserve(kMaxFrames);
+  double triangles = 0, drawCalls = 0;
+  for (auto _ : state) {
+    for (int i = -kWarmUpFrames; i < kMaxFrames && !over(gpm); ++i) {
+      const auto t0 = Clock::now();
+      bool alive = true;
+      for (int s = 0; s < kStepsPerFrame && alive; ++s) alive = app->step();
+      if (!alive) break;
+      const double stepMs = msSince(t0) / kStepsPerFrame;
+      const auto t1 = Clock::now();
+      view.render(engine);
+      r->finish();
+      if (i < 0) continue;
+      // One game step and one drawn frame: what a frame costs at 60 fps.
+      ms.push_back(stepMs + msSince(t1));
+      triangles += static_cast<double>(r->stats().triangles);
+      drawCalls += r->stats().drawCalls;
+    }
+    // The benchmark's own time column shows the mean frame.
+    double sum = 0;
+    for (double m : ms) sum += m;
+    state.SetIterationTime(ms.empty() ? 1e-3 : sum / static_cast<double>(ms.size()) / 1000.0);
+  }
+  const Figures f = summarise(level, ms, triangles, drawCalls);
+  results().push_back(f);
+  report(state, f);
+  state.SetLabel(std::string("LP_NUM_THREADS=") + threads());
+  app->shutdown();
+  Trace::setWriter({});
+}
+
+void BM_WorstLevel(benchmark::State& state) {
+  const auto& all = results();
+  const Figures* worst = all.empty() ? nullptr : &all[0];
+  for (const Figures& f : all)
+    if (f.mean > worst->mean) worst = &f;
+  for (auto _ : state) state.SetIterationTime(worst ? worst->mean / 1000.0 : 1e-3);
+  if (!worst) return state.SkipWithError("no level was measured");
+  report(state, *worst);
+  std::ostringstream label;
+  label << "level " << worst->level << " of " << all.size() << " measured, LP_NUM_THREADS=" << threads();
+  state.SetLabel(label.str());
+}
+
+std::vector<int> levels() {
+  std::vector<int> out;
+  if (const char* only = std::getenv("TC_BENCH_LEVELS"); only && *only) {
+    std::stringstream in(only);
+    std::string item;
+    while (std::getline(in, item, ','))
+      if (int n = std::atoi(item.c_str()); n >= 1 && n <= 20) out.push_back(n);
+  }
+  if (out.empty())
+    for (int n = 1; n <= 20; ++n) out.push_back(n);
+  return out;
+}
+
+}  // namespace
+}  // namespace tc
+
+int main(int argc, char** argv) {
+  using namespace tc;
+  auto* b = benchmark::RegisterBenchmark("BM_Level", BM_Level);
+  for (int n : levels()) b->Arg(n);
+  b->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_WorstLevel", BM_WorstLevel)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
