@@ -148,8 +148,9 @@ TEST(AnalyticsShutdown, BatchAnsweredOkWhileStoppingIsNotSentAgain) {
   for (int i = 0; i < 5; ++i) first->addDesignEvent("before:" + std::to_string(i));
   ASSERT_TRUE(test::waitUntil([&] { return collector.answered() == 1; }, kPatience));
   ASSERT_FALSE(collector.events().empty());  // the batch in flight holds the first events at least
-  // Give the client a moment to read the status line; the body stays back until shutdown is over.
-  std::this_thread::sleep_for(200ms);
+  // Give the client time to read the status line, with room for a loaded machine; the body stays
+  // back until shutdown is over.
+  std::this_thread::sleep_for(1000ms);
   first.reset();
   collector.hold(false);
 
