@@ -17,48 +17,16 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/ChildProcess.h"
 
 namespace {
 
+using tc::bench::Outcome;
+using tc::bench::runProcess;
+using tc::bench::throttle;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string throttle() {
-  if (const char* env = std::getenv("TC_THROTTLE")) return env;
-  return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "throttle").string();
-}
-
-struct Outcome {
-  int status = -1;       ///< exit status, or -1 when it did not exit normally
-  int signal = 0;        ///< the signal that ended it, if one did
-  double seconds = 0;    ///< wall time
-  double peakRssMb = 0;  ///< the child's peak resident memory
-};
-
-/// Runs a program with its output sent to /dev/null and waits for it.
-Outcome runProcess(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  Outcome out;
-  const auto t0 = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return out;
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  out.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-  posix_spawn_file_actions_destroy(&actions);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  out.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  out.peakRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB
-  return out;
-}
 
 class DataDir {
  public:

@@ -15,39 +15,23 @@
 #include <string>
 #include <vector>
 
+#include "bench/ChildProcess.h"
 #include "game/state/ReplayFile.h"
 #include "platform/core/Time.h"
 
-extern char** environ;
-
 namespace {
+
+using tc::bench::throttle;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string throttle() {
-  if (const char* env = std::getenv("TC_THROTTLE")) return env;
-  return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "throttle").string();
-}
-
 /// Runs a program with its output discarded; returns its exit status (-1 if it did not exit) and
 /// the wall time in `seconds`.
 int run(const std::vector<std::string>& args, double& seconds) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto t0 = Clock::now();
-  pid_t pid = 0;
-  int status = 0;
-  const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-  if (spawned) waitpid(pid, &status, 0);
-  seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-  posix_spawn_file_actions_destroy(&actions);
-  return spawned && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const tc::bench::Outcome o = tc::bench::runProcess(args);
+  seconds = o.seconds;
+  return o.status;
 }
 
 /// The campaign's replays, recorded once for every benchmark of this file.
