@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "game/world/MeshBatch.h"
+#include "game/world/MyWayPoint.h"
 #include "game/world/RoadsideBuilder.h"
 #include "game/world/SceneLooks.h"
 #include "game/world/SceneryKit.h"
@@ -27,6 +28,8 @@ namespace tc {
 
 namespace {
 constexpr const char* kRoadTexture = "trackRoadMarkings";
+/// A row of bulbs, lit and dark in turn: scrolled along a banner, the lights chase.
+constexpr const char* kChaseTexture = "trackChaseLights";
 
 /// Ground beyond the road's outermost points, metres: far enough to meet the fog.
 float groundMargin(const std::string& theme) {
@@ -44,10 +47,13 @@ std::string themeKey(const std::string& theme) {
   return k;
 }
 
-void ensureRoadTexture() {
-  if (TextureLibrary::find(kRoadTexture)) return;
-  TextureLibrary::registerTexture(
-      kRoadTexture, texgen::roadMarkings(128, {0.24f, 0.24f, 0.26f, 1.0f}, {0.95f, 0.95f, 0.9f, 1.0f}, 7));
+void ensureTextures() {
+  if (!TextureLibrary::find(kRoadTexture))
+    TextureLibrary::registerTexture(
+        kRoadTexture, texgen::roadMarkings(128, {0.24f, 0.24f, 0.26f, 1.0f}, {0.95f, 0.95f, 0.9f, 1.0f}, 7));
+  if (!TextureLibrary::find(kChaseTexture))
+    TextureLibrary::registerTexture(
+        kChaseTexture, texgen::stripes(128, 8, 12, {1.0f, 0.92f, 0.55f, 1.0f}, {0.3f, 0.12f, 0.05f, 1.0f}));
 }
 
 /// The top face of a unit box (y = 0.5), in tiles of at most kGroundTile metres once scaled to
@@ -110,10 +116,13 @@ std::vector<MeshData> tiledPlane(glm::vec2 size, float y) {
 constexpr float kSetGap = 6.0f;
 constexpr float kSetRoom = 22.0f;
 
-/// Ground spots of the drawn objects and cameras under `o` that stand away from the road.
+/// Ground spots of the drawn objects and cameras under `o` that stand away from the road. Props
+/// that move along routes keep no room: where they stand at the start is no place of theirs, and
+/// their routes are laid clear of the scenery.
 void gatherSets(const GameObject& o, const TrackPath& road, float minDistance, std::vector<glm::vec2>& out) {
   for (size_t i = 0; i < o.childCount(); ++i) {
     const GameObject& c = *o.child(i);
+    if (c.getComponent<MyWayPoint>()) continue;
     if (c.getComponent<MeshRenderer>() || c.getComponent<CameraView>()) {
       glm::vec3 p = c.transform().position();
       if (road.distanceTo({p.x, p.z}) > minDistance) out.emplace_back(p.x, p.z);
@@ -233,7 +242,7 @@ bool TrackBuilder::build(const LevelData& data) {
   {
     std::vector<glm::vec3> pts;
     for (glm::vec2 p : road.points()) pts.emplace_back(p.x, 0.02f, p.y);
-    ensureRoadTexture();
+    ensureTextures();
     renderer(add("road"), publish("road", meshgen::roadRibbon(pts, data.width, data.closed, 10.0f)),
              material("trackRoad"));
   }

@@ -26,6 +26,7 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, HERE)
 
 import bikes  # noqa: E402
+import props  # noqa: E402
 import rides  # noqa: E402
 import story  # noqa: E402
 
@@ -181,6 +182,8 @@ def materials():
         m["gpPaint%d" % (i + 1)] = {"color": c + [1]}
     for i, c in enumerate(RIVAL_PAINT):
         m["gpRival%d" % (i + 1)] = {"color": c + [1]}
+    m.update(props.MATERIALS)
+    m.update(LEVEL_LOOK_MATERIALS)
     return m
 
 
@@ -465,6 +468,51 @@ def grid_slot(start, yaw, slot):
     return behind(start, yaw, 10 + 5 * slot, -3.5 if slot % 2 == 0 else 3.5)
 
 
+# The level's look beyond its road: the title card and the race's finish gantry ------------
+
+# The chase lights' texture is made by the track builder ("trackChaseLights"); the checkpoint
+# marker is the rides' own.
+LEVEL_LOOK_MATERIALS = {
+    "rideChaseLights": {"color": [1, 1, 1, 1], "texture": "trackChaseLights", "unlit": True},
+    "rideMarker": {"color": [0.25, 1.0, 0.45, 1], "unlit": True},
+    "gpGantry": {"color": [0.2, 0.21, 0.24, 1]},
+}
+TITLE_FADE_RATE = 9.0   # per second: the card is all but opaque within 0.3 s
+TITLE_HOLD = 0.55       # seconds until it eases out; the fade removes it at 1 s
+
+
+def title_card(n, pre, track):
+    """The level's number and name over the first second of the level: a plate eased in and
+    out by its Fade (which removes it), its texts taking the plate's alpha (TitleCard). Under
+    the fade overlays (sortOrder 20), above the display and the story boxes."""
+    card = pre + "titleCard"
+    kind = "RACE" if track["kind"] == "race" else "RIDE"
+    return obj("titleCanvas", [comp("Canvas", sortOrder=16, autoFocus=False)], [
+        obj("titleCard", [rect(anchor=(0.5, 0.0), size=(620, 110), offset=(0, 150)),
+                          comp("UIImage", color=[0.04, 0.05, 0.09, 0.0]),
+                          comp("Fade", FadeRate=TITLE_FADE_RATE),
+                          comp("TitleCard", texts=[ref(pre + "titleLevel"), ref(pre + "titleName")],
+                               holdTime=TITLE_HOLD)], [
+            text("titleLevel", "LEVEL %d  %s" % (n, kind), anchor=(0.5, 0.0), size=(600, 30), offset=(0, 12),
+                 font=22, color=(1, 0.8, 0.3, 0), id_=pre + "titleLevel", bold=True),
+            text("titleName", track["name"], anchor=(0.5, 0.0), size=(600, 56), offset=(0, 44), font=44,
+                 color=(1, 1, 1, 0), id_=pre + "titleName", bold=True),
+        ], id=card),
+    ], id=pre + "titleCanvas")
+
+
+def finish_gantry(start, yaw, width):
+    """A gantry over the start and finish line with chase lights along its beam. Drawn only:
+    nothing of it collides."""
+    span = width / 2 + 1.2
+    return obj("finishGantry", children=[
+        mesh("gantryLeft", "box", "gpGantry", position=(-span, 3.4, 0), scale=(0.5, 6.8, 0.5)),
+        mesh("gantryRight", "box", "gpGantry", position=(span, 3.4, 0), scale=(0.5, 6.8, 0.5)),
+        mesh("gantryBeam", "box", "gpGantry", position=(0, 7.0, 0), scale=(2 * span + 0.5, 0.8, 0.3)),
+        rides.chase_lights("gantryLights", [0, 7.0, 0], 2 * span),
+    ], position=[start[0], 0, start[1]], rotation=[0, yaw, 0])
+
+
 def level_root(n):
     track = load_level(n)
     pre = "l%d_" % n
@@ -488,6 +536,7 @@ def level_root(n):
 
     rivals = []
     if is_race:
+        children.append(finish_gantry(start, yaw0, track["width"]))
         children.append(trigger("lapTrigger", "lap", start, yaw0, track["width"], pre + "lap"))
         mid, yaw_mid = along(pts, closed, path_length(pts, closed) / 2)
         children.append(trigger("midTrigger", "mid", mid, yaw_mid, track["width"], pre + "mid"))
@@ -516,6 +565,8 @@ def level_root(n):
             ids["traffic"] = ride_part["traffic"]
     if ids["traffic"] == pre + "Traffic":
         children.append(obj("Traffic", id=ids["traffic"]))
+    children.append(obj("movingProps", children=props.build(n, track), id=pre + "movingProps"))
+    children.append(title_card(n, pre, track))
 
     if is_race:
         # Story races: the hand-over activates the countdown and timer.

@@ -102,6 +102,10 @@ def _checkpoint(pre, i, spot, yaw, width, next_id, last, hide_id):
         _mesh("postLeft", "box", "rideCheckpoint", position=[-half, 2.5, 0], scale=[0.4, 5, 0.4]),
         _mesh("postRight", "box", "rideCheckpoint", position=[half, 2.5, 0], scale=[0.4, 5, 0.4]),
         _mesh("banner", "box", "rideCheckpoint", position=[0, 5.2, 0], scale=[2 * half + 0.4, 0.6, 0.2]),
+        # Only the next checkpoint is active, so its marker is the one that pulses (ScalingObject):
+        # a cone over the gate, point down, swelling to 1.35 times its size and back once a second.
+        _mesh("marker", "cone", "rideMarker", position=[0, 8.2, 0], scale=[1.4, 1.8, 1.4], rotation=[180, 0, 0],
+              extra=[_comp("ScalingObject", minSize=1.0, maxSize=1.35, speed=2.0)]),
     ], id="%scp%d" % (pre, i), tag="cp", active=(i == 0), position=[spot[0], 0, spot[1]], rotation=[0, yaw, 0])
 
 
@@ -125,6 +129,13 @@ def _guide(pre, points, closed, until):
         s += 60.0
         i += 1
     return _obj("routeGuide", children=arrows, id=pre + "routeGuide")
+
+
+def chase_lights(name, position, length):
+    """A strip of bulbs along a banner whose light chases along it (MoveShaderOffset scrolls
+    the bulbs' texture), showing on both faces of the banner."""
+    return _mesh(name, "box", "rideChaseLights", position=position, scale=[length, 0.36, 0.36],
+                 extra=[_comp("MoveShaderOffset", scrollSpeed=0.35)])
 
 
 # Obstacles ------------------------------------------------------------------------------------
@@ -228,6 +239,7 @@ def build(level, track):
         _mesh("finishPostLeft", "box", "rideEnd", position=[-width / 2 - 1, 3, 0], scale=[0.5, 6, 0.5]),
         _mesh("finishPostRight", "box", "rideEnd", position=[width / 2 + 1, 3, 0], scale=[0.5, 6, 0.5]),
         _mesh("finishTop", "box", "rideEnd", position=[0, 6.2, 0], scale=[width + 3, 0.8, 0.3]),
+        chase_lights("finishLights", [0, 6.2, 0], width + 2.6),
     ], id=finish_banner, active=False, position=[banner_spot[0], 0, banner_spot[1]], rotation=[0, banner_yaw, 0]))
 
     # Stretches between the start, the checkpoints and the end take turns: traffic first, so

@@ -59,6 +59,7 @@ MATERIALS = {
     "storyConcrete": {"color": [0.55, 0.55, 0.52, 1]},
     "storyBars": {"color": [0.35, 0.37, 0.4, 1]},
     "storyGarage": {"color": [0.42, 0.36, 0.3, 1]},
+    "storyEyes": {"color": [0.05, 0.05, 0.07, 1]},
 }
 
 
@@ -87,15 +88,21 @@ def _camera(name, oid, position, look_at, active, fov=50.0, extra=None):
     return o
 
 
-def _figure(name, material, position, yaw, side_id=None):
+def _figure(name, material, position, yaw, side_id=None, look_at=None):
     """A standing person from primitives, facing +Z turned by `yaw`; with `side_id`, the empty
-    the speaker camera aims at (head height, turned to face away from the person's front)."""
+    the speaker camera aims at (head height, turned to face away from the person's front).
+    The head (id name + "Head", a pivot at its centre with a face on its front) turns towards
+    the head whose id is `look_at` (MyLookAt): a listener looks at whoever speaks."""
     children = [
         _mesh(name + "Legs", "box", "storyTrousers", [0, 0.45, 0], [0.4, 0.9, 0.25]),
         _mesh(name + "Body", "box", material, [0, 1.22, 0], [0.5, 0.66, 0.3]),
         _mesh(name + "ArmL", "box", material, [-0.33, 1.2, 0], [0.14, 0.6, 0.16]),
         _mesh(name + "ArmR", "box", material, [0.33, 1.2, 0], [0.14, 0.6, 0.16]),
-        _mesh(name + "Head", "sphere", "storySkin", [0, 1.72, 0], [0.3, 0.32, 0.3]),
+    ]
+    head = [
+        _mesh(name + "Skull", "sphere", "storySkin", [0, 0, 0], [0.3, 0.32, 0.3]),
+        _mesh(name + "Eyes", "box", "storyEyes", [0, 0.03, 0.13], [0.2, 0.05, 0.06]),
+        _mesh(name + "Nose", "box", "storySkin", [0, -0.04, 0.15], [0.05, 0.08, 0.06]),
     ]
     if material == "storyHero":
         # The hero is the player's rider: jacket and helmet in the chosen rider's colours (LoadPlayer).
@@ -105,12 +112,37 @@ def _figure(name, material, position, yaw, side_id=None):
         jackets = ["riderJacket%d" % r for r in range(1, 10)]
         for part in children[1:4]:
             wear(part, jackets)
-        helmet = _mesh(name + "Helmet", "sphere", "storyHero", [0, 1.78, 0], [0.34, 0.3, 0.34])
+        helmet = _mesh(name + "Helmet", "sphere", "storyHero", [0, 0.06, -0.02], [0.34, 0.3, 0.34])
         wear(helmet, ["riderHelmet%d" % r for r in range(1, 10)])
-        children.append(helmet)
+        head.append(helmet)
+    pivot = {"name": name + "Head", "id": name + "Head", "position": [0, 1.72, 0], "children": head}
+    if look_at:
+        pivot["components"] = [{"type": "MyLookAt", "target": "#" + look_at + "Head"}]
+    children.append(pivot)
     if side_id:
         children.append({"name": name + "View", "id": side_id, "position": [0, 1.6, 0], "rotation": [0, 180, 0]})
     return {"name": name, "position": position, "rotation": [0, yaw, 0], "children": children}
+
+
+def _arrival(p, route, speed, material):
+    """A gang member riding in to park beside the others (MyWayPoint, forward: it stops at the
+    route's end), with the empty at its head that a shot's camera keeps in view (CameraTarget)."""
+    rider = [
+        _mesh(p + "ArrivalBody", "box", material, [0, 1.3, -0.15], [0.46, 0.6, 0.3], [15, 0, 0]),
+        _mesh(p + "ArrivalLegs", "box", "storyTrousers", [0, 0.85, 0.05], [0.42, 0.22, 0.6]),
+        _mesh(p + "ArrivalHead", "sphere", "storyBars", [0, 1.78, -0.05], [0.32, 0.32, 0.34]),
+        {"name": p + "ArrivalView", "id": p + "ArrivalView", "position": [0, 1.6, 0]},
+    ]
+    bike = _bike(p + "ArrivalBike", "storyGangBike", [0, 0, 0], 0)
+    dx, dz = route[1][0] - route[0][0], route[1][2] - route[0][2]
+    mover = {"name": p + "Arrival", "id": p + "Arrival", "position": route[0],
+             "rotation": [0, round(math.degrees(math.atan2(dx, dz)), 3), 0],
+             "components": [{"type": "MyWayPoint", "path": "#" + p + "ArrivalRoute", "gpm": "#gpm",
+                             "speed": speed, "minDistance": 0.05}],
+             "children": [bike] + rider}
+    path = {"name": p + "ArrivalRoute", "id": p + "ArrivalRoute",
+            "children": [{"name": "wp%d" % i, "position": pt} for i, pt in enumerate(route)]}
+    return [mover, path]
 
 
 def _bike(name, material, position, yaw):
@@ -154,11 +186,11 @@ def _level1(race_start_id):
     cast = [
         _mesh("prisonWall", "box", "storyConcrete", [0, 2, 6], [10, 4, 0.6]),
         _mesh("prisonGate", "box", "storyBars", [0, 1.5, 5.6], [2.4, 3, 0.2]),
-        _figure("story1Player", "storyHero", [0, 0, 3], 180),
-        _figure("story1Friend", "storyFriend", [1.2, 0, 0.5], 0),
+        _figure("story1Player", "storyHero", [0, 0, 3], 180, look_at="story1Friend"),
+        _figure("story1Friend", "storyFriend", [1.2, 0, 0.5], 0, look_at="story1Player"),
         _mesh("friendGarage", "box", "storyGarage", [6, 1.6, -2], [4, 3.2, 4]),
         _bike("oldBike", "storyOldBike", [6, 0, -5], 90),
-        _figure("story1Rival", "storyRival", [-6, 0, -6], 60),
+        _figure("story1Rival", "storyRival", [-6, 0, -6], 60, look_at="story1Player"),
         _bike("rivalBike", "storyGangBike", [-7, 0, -4.5], 0),
     ]
     shots = [
@@ -175,9 +207,9 @@ def _level1(race_start_id):
 def _level2(race_start_id):
     p = "story2"
     cast = [
-        _figure("story2Player", "storyHero", [0, 0, -1.5], 0),
+        _figure("story2Player", "storyHero", [0, 0, -1.5], -30, look_at="story2Enemy"),
         _bike("story2PlayerBike", "storyOldBike", [-1.2, 0, -2], 0),
-        _figure("story2Enemy", "storyRival", [0, 0, 1.5], 180),
+        _figure("story2Enemy", "storyRival", [0, 0, 1.5], 150, look_at="story2Player"),
         _bike("story2EnemyBike", "storyGangBike", [1.2, 0, 2], 180),
     ]
     cam = _camera("story2Shot", p + "Shot", [4.5, 1.8, 0], [0, 1.4, 0], True)
@@ -190,8 +222,8 @@ def _level3(race_start_id):
     follow = {"type": "SmoothFollowCSharp", "distance": SPEAKER_DISTANCE, "height": SPEAKER_HEIGHT}
     cam = _camera("story3SpeakerCam", p + "Cam", [5, 2, 0], [0, 1.5, 0], True, extra=follow)
     cast = [
-        _figure("story3Player", "storyHero", [0, 0, -2], 0, side_id=p + "PlayerSide"),
-        _figure("story3Enemy", "storyRival", [0, 0, 2], 180, side_id=p + "RivalSide"),
+        _figure("story3Player", "storyHero", [0, 0, -2], 0, side_id=p + "PlayerSide", look_at="story3Enemy"),
+        _figure("story3Enemy", "storyRival", [0, 0, 2], 180, side_id=p + "RivalSide", look_at="story3Player"),
         _bike("story3EnemyBike", "storyGangBike", [1.4, 0, 2.4], 180),
     ]
     story_set = {"name": "story3Set", "id": p + "Set", "children": [cam] + cast}
@@ -204,24 +236,34 @@ def _boss_level(level, race_start_id):
     boss = BOSS_OF_LEVEL[level]
     follow = {"type": "SmoothFollowCSharp", "distance": SPEAKER_DISTANCE, "height": SPEAKER_HEIGHT}
     speaker = _camera(p + "SpeakerCam", p + "Cam", [4, 2, 0], [0, 1.5, 0], True, extra=follow)
-    gang = [_figure(p + "Gang%d" % i, "storyRival", [x, 0, 5.5], 180) for i, x in enumerate((-2.2, 2.2))]
+    # The gang stand turned to each other and turn their heads to the newcomer.
+    gang = [_figure(p + "Gang%d" % i, "storyRival", [x, 0, 5.5], yaw, look_at=p + "Player")
+            for i, (x, yaw) in enumerate(((-2.2, 215), (2.2, 145)))]
     gang += [_bike(p + "GangBike%d" % i, "storyGangBike", [x, 0, 6.5], 180) for i, x in enumerate((-3.2, 3.2))]
     cast = [
-        _figure(p + "Boss", "storyBoss%d" % boss, [0, 0, 2.5], 180, side_id=p + "BossSide"),
+        _figure(p + "Boss", "storyBoss%d" % boss, [0, 0, 2.5], 180, side_id=p + "BossSide", look_at=p + "Player"),
         _bike(p + "BossBike", "storyBoss%d" % boss, [1.5, 0, 3.2], 180),
-        _figure(p + "Player", "storyHero", [0, 0, -2.5], 0, side_id=p + "PlayerSide"),
+        _figure(p + "Player", "storyHero", [0, 0, -2.5], 0, side_id=p + "PlayerSide", look_at=p + "Boss"),
         _bike(p + "PlayerBike", "storyOldBike", [-1.5, 0, -3.2], 0),
     ] + gang
+    # One more of the gang rides in while the opening shot runs, its camera keeping him in view:
+    # in level 4 through the second shot (6 s to 11 s), elsewhere through the first (to 6 s).
+    # Its route stays within the room the set keeps clear of scenery.
+    keep = {"type": "CameraTarget", "m_TargetOffset": "#" + p + "ArrivalView"}
+    if level == 4:
+        cast += _arrival(p, [[-18, 0, -6], [-18, 0, 16], [-5.5, 0, 8.5]], 3.5, "storyRival")
+    else:
+        cast += _arrival(p, [[-17, 0, 17], [-5.5, 0, 8.5]], 3.0, "storyRival")
     if level == 4:
         shots = [
             _camera(p + "Shot0", p + "Shot0", [-9, 3, -9], [0, 1, 0], True, fov=55),
-            _camera(p + "Shot1", p + "Shot1", [6, 1.5, 10], [0, 1, 5], False),
+            _camera(p + "Shot1", p + "Shot1", [6, 1.5, 10], [0, 1, 5], False, extra=keep),
             {"name": p + "Dialogue", "id": p + "Shot2", "active": False, "children": [speaker]},
         ]
         scenes = [p + "Shot0", p + "Shot1", p + "Shot2"]
     else:
         shots = [
-            _camera(p + "Shot0", p + "Shot0", [-8, 2.5, -8], [0, 1.2, 0], True, fov=55),
+            _camera(p + "Shot0", p + "Shot0", [-8, 2.5, -8], [0, 1.2, 0], True, fov=55, extra=keep),
             {"name": p + "Dialogue", "id": p + "Shot1", "active": False, "children": [speaker]},
         ]
         # Scene object 2 is never switched in these levels: the dialogue shot fills the slot.
