@@ -205,14 +205,21 @@ def _helicopter(name):
 
 def _strip_spots(track, line, closed, count, lateral, length):
     """Up to `count` stretches of `length` metres beside straights of the road, `lateral`
-    metres from its centre line, alternating sides, as (middle point, unit direction, side)."""
+    metres from its centre line, as (middle point, unit direction, side). The first two pace
+    both sides of the start (behind the line in races, where the grid waits for the countdown;
+    past it in rides); the others go beside the longest straights, alternating sides."""
+    pts = [tuple(p) for p in track["centerline"]]
+    a, b = pts[0], pts[1]
+    d = math.dist(a, b)
+    u0 = ((b[0] - a[0]) / d, (b[1] - a[1]) / d)
+    s0 = -12.0 if track.get("closed") else 30.0
+    starts = [((a[0] + u0[0] * s0, a[1] + u0[1] * s0), u0, side) for side in (1, -1)]
+    runs = [((r[0][0] + r[1][0] * r[2] * 0.5, r[0][1] + r[1][1] * r[2] * 0.5), r[1], 1 if k % 2 == 0 else -1)
+            for k, r in enumerate(_straights(pts, bool(track.get("closed")), length + 30)) if r[0] != pts[0]]
     spots = []
-    runs = _straights([tuple(p) for p in track["centerline"]], bool(track.get("closed")), length + 30)
-    for k, (a, u, run) in enumerate(runs[:count]):
-        side = 1 if k % 2 == 0 else -1
+    for mid, u, side in (starts + runs)[:count]:
         right = (u[1], -u[0])
-        mid = (a[0] + u[0] * run * 0.5 + right[0] * lateral * side, a[1] + u[1] * run * 0.5 + right[1] * lateral * side)
-        spots.append((mid, u, side))
+        spots.append(((mid[0] + right[0] * lateral * side, mid[1] + right[1] * lateral * side), u, side))
     return spots
 
 

@@ -37,6 +37,9 @@ float degreesOff(const glm::vec3& dir, const glm::vec3& from, const glm::vec3& t
 }
 
 class SceneEffectsInPlayTest : public GameFixture {
+ public:
+  using GameFixture::runFor;
+
  protected:
   LevelManager& levels() {
     auto* lm = object("LevelManager")->getComponent<LevelManager>();
@@ -217,26 +220,39 @@ TEST_F(SceneEffectsInPlayTest, NextCheckpointsMarkerPulsesAndTheNextOneTakesOver
   EXPECT_GE(turns1, 4);
 }
 
-TEST_F(SceneEffectsInPlayTest, ChaseLightsScrollOnTheGantryWithTheirOwnMaterial) {
-  launchLevel(7);
-  runFor(0.5);
-  GameObject* lights = engine().find("gantryLights");
-  ASSERT_NE(lights, nullptr);
-  auto* scroll = lights->getComponent<MoveShaderOffset>();
+/// Launches a level, finds the active object and checks that its own copy of `material`
+/// scrolls at its speed while the scene's shared material stays still.
+void expectScrolls(SceneEffectsInPlayTest& t, Engine& engine, const std::string& objectName,
+                   const std::string& material, const std::string& texture) {
+  GameObject* o = engine.find(objectName);
+  ASSERT_NE(o, nullptr) << objectName;
+  auto* scroll = o->getComponent<MoveShaderOffset>();
   ASSERT_NE(scroll, nullptr);
   ASSERT_NE(scroll->rend, nullptr);
   MaterialPtr own = scroll->rend->material();
   ASSERT_NE(own, nullptr);
-  EXPECT_EQ(own->texture, "trackChaseLights");
+  EXPECT_EQ(own->texture, texture);
   const float u0 = own->mainTextureOffset.x;
   const double t0 = Time::time();
-  runFor(2.0);
+  t.runFor(2.0);
   const float u1 = own->mainTextureOffset.x;
   const double elapsed = Time::time() - t0;
-  EXPECT_LT(u1, u0) << "the bulbs slide along the beam";
+  EXPECT_LT(u1, u0) << "the texture slides along u";
   EXPECT_NEAR(u0 - u1, scroll->scrollSpeed * elapsed, scroll->scrollSpeed * 0.05);
-  EXPECT_EQ(engine().activeScene()->materials().at("rideChaseLights")->mainTextureOffset, glm::vec2(0.0f))
+  EXPECT_EQ(engine.activeScene()->materials().at(material)->mainTextureOffset, glm::vec2(0.0f))
       << "the shared material stays still";
+}
+
+TEST_F(SceneEffectsInPlayTest, ChaseLightsRunAlongTheRaceGantry) {
+  launchLevel(7);
+  runFor(0.5);
+  expectScrolls(*this, engine(), "gantryLights", "rideChaseLights", "trackChaseLights");
+}
+
+TEST_F(SceneEffectsInPlayTest, WaterDriftsAtTheDocks) {
+  launchLevel(8);
+  runFor(0.5);
+  expectScrolls(*this, engine(), "water", "trackWater", "trackWaterRipples");
 }
 
 TEST_F(SceneEffectsInPlayTest, ListenersInAStoryShotTurnTheirHeadsToTheSpeaker) {
