@@ -25,6 +25,9 @@ shot rider_selection 1.5 'at 0.5 press closeButton\nat 0.7 press closeButton\nat
   --scene CharacterSelection
 shot level_selection 1.0 '' --scene LevelSelection
 shot story 4.6 '' --level 2 --rider 3
+shot story_arrival 3.0 '' --level 5 --rider 3
+shot title_card 0.35 '' --level 7 --rider 8
+shot moving_props 1.6 'at 0.3 press tutorialOkButton\n' --level 7 --rider 8
 shot countdown 2.6 '' --level 7 --rider 8
 shot race 22 'at 0.3 press tutorialOkButton\nat 5.1 autopilot on\n' --level 7 --rider 8
 shot race_complete 121 'at 0.3 press tutorialOkButton\n' --level 7 --rider 8 --autopilot

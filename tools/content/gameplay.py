@@ -484,11 +484,12 @@ TITLE_HOLD = 0.55       # seconds until it eases out; the fade removes it at 1 s
 def title_card(n, pre, track):
     """The level's number and name over the first second of the level: a plate eased in and
     out by its Fade (which removes it), its texts taking the plate's alpha (TitleCard). Under
-    the fade overlays (sortOrder 20), above the display and the story boxes."""
+    the fade overlays (sortOrder 20), above the display and the story boxes; between the
+    countdown's number (down to y 360) and the first-run help and the dialogue box (from 486)."""
     card = pre + "titleCard"
     kind = "RACE" if track["kind"] == "race" else "RIDE"
     return obj("titleCanvas", [comp("Canvas", sortOrder=16, autoFocus=False)], [
-        obj("titleCard", [rect(anchor=(0.5, 0.0), size=(620, 110), offset=(0, 150)),
+        obj("titleCard", [rect(anchor=(0.5, 0.0), size=(620, 104), offset=(0, 372)),
                           comp("UIImage", color=[0.04, 0.05, 0.09, 0.0]),
                           comp("Fade", FadeRate=TITLE_FADE_RATE),
                           comp("TitleCard", texts=[ref(pre + "titleLevel"), ref(pre + "titleName")],
