@@ -5,8 +5,9 @@ The scene holds the gameplay manager, the level loader, the panels and heads-up 
 dialogue box, both fade overlays, the player bikes of riders 1-9 and the 20 level roots
 (inactive). Each race root holds its ground, start marker, lap and mid triggers, racing line,
 rivals with their overtake-trigger pairs, weather object, countdown and timer; each ride root
-its ground, start marker and timer. Story content comes from story.py, ride content from
-rides.py; whatever they return is placed under the level root.
+its ground, start marker and timer. Every root also holds its moving props and its title card;
+races a finish gantry. Story content comes from story.py, ride content from rides.py, the moving
+props from props.py; whatever they return is placed under the level root.
 
 Level data, content/levels/levelNN.json: "level"; "theme" (downtown, docks, highway, snow hills,
 desert, night); "width" of the road (m); "kind" "race" or "ride"; "closed" (races loop);
