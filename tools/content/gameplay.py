@@ -6,8 +6,8 @@ dialogue box, both fade overlays, the player bikes of riders 1-9 and the 20 leve
 (inactive). Each race root holds its ground, start marker, lap and mid triggers, racing line,
 rivals with their overtake-trigger pairs, weather object, countdown and timer; each ride root
 its ground, start marker and timer. Every root also holds its moving props and its title card;
-races a finish gantry. Story content comes from story.py, ride content from rides.py, the moving
-props from props.py; whatever they return is placed under the level root.
+races the chase lights of their start gantry. Story content comes from story.py, ride content
+from rides.py, the moving props from props.py; whatever they return is placed under the level root.
 
 Level data, content/levels/levelNN.json: "level"; "theme" (downtown, docks, highway, snow hills,
 desert, night); "width" of the road (m); "kind" "race" or "ride"; "closed" (races loop);
@@ -469,14 +469,13 @@ def grid_slot(start, yaw, slot):
     return behind(start, yaw, 10 + 5 * slot, -3.5 if slot % 2 == 0 else 3.5)
 
 
-# The level's look beyond its road: the title card and the race's finish gantry ------------
+# The level's look beyond its road: the title card and the lights of the race's gantry ---------
 
 # The chase lights' texture is made by the track builder ("trackChaseLights"); the checkpoint
 # marker is the rides' own.
 LEVEL_LOOK_MATERIALS = {
     "rideChaseLights": {"color": [1, 1, 1, 1], "texture": "trackChaseLights", "unlit": True},
     "rideMarker": {"color": [0.25, 1.0, 0.45, 1], "unlit": True},
-    "gpGantry": {"color": [0.2, 0.21, 0.24, 1]},
 }
 TITLE_FADE_RATE = 9.0   # per second: the card is all but opaque within 0.3 s
 TITLE_HOLD = 0.55       # seconds until it eases out; the fade removes it at 1 s
@@ -503,16 +502,12 @@ def title_card(n, pre, track):
     ], id=pre + "titleCanvas")
 
 
-def finish_gantry(start, yaw, width):
-    """A gantry over the start and finish line with chase lights along its beam. Drawn only:
-    nothing of it collides."""
-    span = width / 2 + 1.2
-    return obj("finishGantry", children=[
-        mesh("gantryLeft", "box", "gpGantry", position=(-span, 3.4, 0), scale=(0.5, 6.8, 0.5)),
-        mesh("gantryRight", "box", "gpGantry", position=(span, 3.4, 0), scale=(0.5, 6.8, 0.5)),
-        mesh("gantryBeam", "box", "gpGantry", position=(0, 7.0, 0), scale=(2 * span + 0.5, 0.8, 0.3)),
-        rides.chase_lights("gantryLights", [0, 7.0, 0], 2 * span),
-    ], position=[start[0], 0, start[1]], rotation=[0, yaw, 0])
+def gantry_lights(start, yaw, width):
+    """Chase lights along the start and finish gantry the track builder puts over the line
+    (its banner's light stripe: 5.95 m up, 1 m short of the posts' span of the road's width plus
+    2.4 m). Drawn only: nothing of it collides."""
+    return obj("startGantry", children=[rides.chase_lights("gantryLights", [0, 5.95, 0], width + 1.4)],
+               position=[start[0], 0, start[1]], rotation=[0, yaw, 0])
 
 
 def level_root(n):
@@ -538,7 +533,7 @@ def level_root(n):
 
     rivals = []
     if is_race:
-        children.append(finish_gantry(start, yaw0, track["width"]))
+        children.append(gantry_lights(start, yaw0, track["width"]))
         children.append(trigger("lapTrigger", "lap", start, yaw0, track["width"], pre + "lap"))
         mid, yaw_mid = along(pts, closed, path_length(pts, closed) / 2)
         children.append(trigger("midTrigger", "mid", mid, yaw_mid, track["width"], pre + "mid"))

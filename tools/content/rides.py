@@ -134,7 +134,7 @@ def _guide(pre, points, closed, until):
 def chase_lights(name, position, length):
     """A strip of bulbs along a banner whose light chases along it (MoveShaderOffset scrolls
     the bulbs' texture), showing on both faces of the banner."""
-    return _mesh(name, "box", "rideChaseLights", position=position, scale=[length, 0.36, 0.36],
+    return _mesh(name, "box", "rideChaseLights", position=position, scale=[length, 0.32, 0.36],
                  extra=[_comp("MoveShaderOffset", scrollSpeed=0.35)])
 
 
