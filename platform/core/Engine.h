@@ -1,6 +1,5 @@
 #pragma once
 #include <functional>
-#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -9,7 +8,7 @@
 #include <vector>
 
 #include "platform/core/Scene.h"
-#include "platform/core/Sequence.h"
+#include "platform/core/Scheduler.h"
 
 namespace tc {
 
@@ -107,12 +106,8 @@ class Engine {
   // Time --------------------------------------------------------------------------------------
   void runFrame(double dt);
   int64_t frame() const { return frame_; }
-  void schedule(Component& owner, std::string op, double seconds);
-  void schedule(Component& owner, std::function<void()> fn, double seconds);
-  void cancelScheduled(Component& owner);
-  size_t scheduledCount() const { return delayed_.size(); }
-  void startSequence(Component& owner, Sequence seq);
-  void stopSequences(Component& owner);
+  /// Delayed calls and sequences, serviced after update.
+  Scheduler& scheduler() { return scheduler_; }
 
   // Application -----------------------------------------------------------------------------
   /// Starts quitting: quitting notifications, onApplicationQuit of every component, then stop.
@@ -145,30 +140,13 @@ class Engine {
   }
 
  private:
-  struct Delayed {
-    double due;
-    uint64_t seq;
-    Component* owner;
-    std::string op;
-    std::function<void()> fn;
-  };
-  struct RunningSequence {
-    Component* owner;
-    Sequence::Handle handle;
-  };
-
   void collectComponents(std::vector<Component*>& out);
   void runPendingStarts();
-  void runDelayed();
-  void runSequences();
   void applyDestroys();
   void applySceneChange();
   void destroyNow(GameObject& o);
   void teardownScene(std::unique_ptr<Scene>& scene);
   void activate(std::unique_ptr<Scene> scene);
-  bool resumeSequence(RunningSequence& s);
-  /// Resumes `h`; returns false when it was stopped (and destroyed) while it ran.
-  bool resumeHandle(Sequence::Handle h);
 
   static Engine* current_;
   static inline uint64_t structureVersion_ = 1;
@@ -188,12 +166,7 @@ class Engine {
   std::vector<Component*> pendingStarts_;
   std::vector<GameObject*> pendingDestroy_;
   std::vector<Component*> pendingComponentDestroy_;
-  std::multimap<std::pair<double, uint64_t>, Delayed> delayed_;
-  uint64_t delayedSeq_ = 0;
-  std::vector<RunningSequence> sequences_;
-  /// Sequences being resumed right now (nested when one starts another); stopping one of them
-  /// from inside is deferred until it yields.
-  std::vector<std::pair<Sequence::Handle, bool>> resuming_;
+  Scheduler scheduler_;
   std::vector<std::function<void()>> quittingHooks_, preFrame_, fixedStep_, lateFrame_, endFrame_;
   std::unordered_map<std::type_index, void*> services_;
   std::vector<std::shared_ptr<void>> owned_;

@@ -361,11 +361,11 @@ TEST_F(LevelScriptsTest, LevelsWithoutAScriptIgnoreSetGameCounter) {
     TearDown();
     SetUp();
     launch(level);
-    const size_t scheduled = engine->scheduledCount();
+    const size_t scheduled = engine->scheduler().scheduledCount();
     for (int i = 0; i < 3; ++i) gpm->setGameCounter();
     runFor(1.0);
     EXPECT_EQ(gpm->gameCounter, 1);
-    EXPECT_EQ(engine->scheduledCount(), scheduled);
+    EXPECT_EQ(engine->scheduler().scheduledCount(), scheduled);
     EXPECT_TRUE(texts().empty());
     EXPECT_TRUE(logLines.empty());
   }

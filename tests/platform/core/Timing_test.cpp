@@ -48,9 +48,9 @@ TEST_F(Timing, DelayedCallsEndWithTheirComponentAndTheirScene) {
   q.invoke("ping", 0.5);
   engine->destroy(o);
   frames(1);
-  EXPECT_EQ(engine->scheduledCount(), 1u);
+  EXPECT_EQ(engine->scheduler().scheduledCount(), 1u);
   engine->activateScene(std::make_unique<Scene>("Next"));
-  EXPECT_EQ(engine->scheduledCount(), 0u);
+  EXPECT_EQ(engine->scheduler().scheduledCount(), 0u);
   seconds(1.0);
   EXPECT_TRUE(std::find(probeLog().begin(), probeLog().end(), "b:ping") == probeLog().end());
 }
