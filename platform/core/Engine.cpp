@@ -139,18 +139,25 @@ void Engine::teardownScene(std::unique_ptr<Scene>& scene) {
   scene->forEach([&](GameObject& o) {
     for (auto& c : o.components()) all.push_back(c.get());
   });
-  for (Component* c : all)
+  endLife(all, [&] {
+    for (auto& r : scene->roots()) r->markDestroyed();
+  });
+  scene.reset();
+}
+
+void Engine::endLife(const std::vector<Component*>& components, const std::function<void()>& markDead) {
+  structureChanged();
+  for (Component* c : components)
     if (!c->isDestroyed() && c->isEnabledCallbackDone()) c->runDisable();
-  for (Component* c : all) {
+  for (Component* c : components) {
     if (c->isDestroyed()) continue;
     if (c->awoken()) c->onDestroy();
     scheduler_.forget(*c);
   }
-  for (auto& r : scene->roots()) r->markDestroyed();
+  markDead();
   std::erase_if(pendingStarts_, [](Component* c) { return c->isDestroyed(); });
   std::erase_if(pendingDestroy_, [](GameObject* o) { return o->isDestroyed(); });
   std::erase_if(pendingComponentDestroy_, [](Component* c) { return c->isDestroyed(); });
-  scene.reset();
 }
 
 void Engine::applySceneChange() {
@@ -210,26 +217,13 @@ void Engine::queueStart(Component& c) {
 
 void Engine::destroyNow(GameObject& o) {
   if (o.isDestroyed()) return;
-  structureChanged();
   std::vector<Component*> all;
-  std::vector<GameObject*> objs;
   std::function<void(GameObject&)> collect = [&](GameObject& g) {
-    objs.push_back(&g);
     for (auto& c : g.components()) all.push_back(c.get());
     for (auto& ch : g.children()) collect(*ch);
   };
   collect(o);
-  for (Component* c : all)
-    if (!c->isDestroyed() && c->isEnabledCallbackDone()) c->runDisable();
-  for (Component* c : all) {
-    if (c->isDestroyed()) continue;
-    if (c->awoken()) c->onDestroy();
-    scheduler_.forget(*c);
-  }
-  o.markDestroyed();
-  std::erase_if(pendingStarts_, [](Component* c) { return c->isDestroyed(); });
-  std::erase_if(pendingComponentDestroy_, [](Component* c) { return c->isDestroyed(); });
-  std::erase_if(pendingDestroy_, [](GameObject* g) { return g->isDestroyed(); });
+  endLife(all, [&] { o.markDestroyed(); });
   std::unique_ptr<GameObject> owned;
   if (o.parent())
     owned = o.parent()->detachChild(&o);
@@ -243,12 +237,7 @@ void Engine::applyDestroys() {
     Component* c = pendingComponentDestroy_.back();
     pendingComponentDestroy_.pop_back();
     if (c->isDestroyed()) continue;
-    structureChanged();
-    if (c->isEnabledCallbackDone()) c->runDisable();
-    if (c->awoken()) c->onDestroy();
-    scheduler_.forget(*c);
-    c->markDestroyed();
-    std::erase(pendingStarts_, c);
+    endLife({c}, [c] { c->markDestroyed(); });
   }
   while (!pendingDestroy_.empty()) {
     GameObject* o = pendingDestroy_.front();

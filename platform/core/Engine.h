@@ -146,6 +146,11 @@ class Engine {
   void applySceneChange();
   void destroyNow(GameObject& o);
   void teardownScene(std::unique_ptr<Scene>& scene);
+  /// The one end of life of components, shared by destroy and scene teardown: onDisable of
+  /// each that was enabled, then onDestroy of each that woke, its delayed calls and sequences
+  /// dropped. `markDead` then flags what ends (after the callbacks, so objects made during them
+  /// end too) and the pending starts and destroys forget everything flagged.
+  void endLife(const std::vector<Component*>& components, const std::function<void()>& markDead);
   void activate(std::unique_ptr<Scene> scene);
 
   static Engine* current_;
