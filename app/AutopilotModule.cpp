@@ -19,7 +19,7 @@ class AutopilotModule : public AppModule {
     on_ = ctx.options.autopilot;
     ctx.scenarioHooks.drive = [this](float throttle, float steer) { input_->setOverride(throttle, steer); };
     ctx.scenarioHooks.autopilot = [this](bool on) { setOn(on); };
-    ctx.beforeFrame.push_back([this] { tick(); });
+    ctx.engine.addHook(FramePhase::BeforeFrame, [this] { tick(); });
     return true;
   }
 

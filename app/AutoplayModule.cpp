@@ -46,7 +46,7 @@ class AutoplayModule : public AppModule {
       std::printf("The bot plays the campaign, all 20 levels, as fast as the machine runs it.\n");
       std::fflush(stdout);
     }
-    ctx.afterFrame.push_back([this] { tick(); });
+    ctx.engine.addHook(FramePhase::AfterFrame, [this] { tick(); });
     return true;
   }
 

@@ -140,7 +140,7 @@ class ServicesModule : public AppModule {
 
     Engine* engine = &ctx.engine;
     const double dt = ctx.options.dt;
-    ctx.beforeFrame.push_back([engine, dt, &one, &two, &http] {
+    ctx.engine.addHook(FramePhase::BeforeFrame, [engine, dt, &one, &two, &http] {
       // This work belongs to the coming frame and traces with its clock.
       const double loopTime = static_cast<double>(engine->frame()) * dt;
       Time::setFrameClock(engine->frame(), loopTime);
@@ -150,7 +150,7 @@ class ServicesModule : public AppModule {
     });
     // The networks' callbacks run inside the frame, once its clocks have moved on, as scenario
     // actions and button presses do: a delay started from one counts from this frame.
-    ctx.engine.preFrameHooks().push_back([] {
+    ctx.engine.addHook(FramePhase::FrameStart, [] {
       MainThreadQueue::drain();
       sdk::MainThreadExecutor::runPending();
     });

@@ -268,7 +268,7 @@ void Engine::runPendingStarts() {
 void Engine::runFrame(double dt) {
   current_ = this;
   Time::beginFrame(frame_, dt);
-  for (auto& h : preFrame_) h();
+  runHooks(FramePhase::FrameStart);
   runPendingStarts();
 
   fixedAccumulator_ += Time::deltaTime();
@@ -278,7 +278,7 @@ void Engine::runFrame(double dt) {
     collectComponents(scratch_);
     for (Component* c : scratch_)
       if (c->isActiveAndEnabled()) c->fixedUpdate();
-    for (auto& h : fixedStep_) h();  // physics step, then trigger events
+    runHooks(FramePhase::FixedStep);
     Time::setInFixedStep(false);
   }
 
@@ -294,10 +294,10 @@ void Engine::runFrame(double dt) {
   for (Component* c : scratch_)
     if (c->isActiveAndEnabled()) c->lateUpdate();
 
-  for (auto& h : lateFrame_) h();  // rendering
+  runHooks(FramePhase::Render);
   applyDestroys();
   applySceneChange();
-  for (auto& h : endFrame_) h();
+  runHooks(FramePhase::EndFrame);
   ++frame_;
 }
 
@@ -305,7 +305,7 @@ void Engine::quit() {
   if (quitting_) return;
   quitting_ = true;
   Trace::emit("quit");
-  for (auto& h : quittingHooks_) h();
+  runHooks(FramePhase::Quitting);
   std::vector<Component*> all;
   auto visit = [&](GameObject& o) {
     for (auto& c : o.components())

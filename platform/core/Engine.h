@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -34,10 +35,32 @@ struct EngineConfig {
   std::string contentDir;  ///< folder holding scenes/, prefabs/, levels/, config/
 };
 
+/// The frame, in order: the points where other layers hook in, with the engine's own steps
+/// between them. Hooks of one phase run in registration order. The application's loop runs
+/// BeforeFrame and AfterFrame around Engine::runFrame; runFrame runs the rest.
+enum class FramePhase {
+  /// Before the frame's clocks advance: window events, the ad networks' ticks, web polling, the
+  /// autopilot's controls. (Then runFrame: Time::beginFrame.)
+  BeforeFrame,
+  /// Once the clocks have moved on: scenario actions, the ad networks' callbacks, the window's
+  /// back key and UI. (Then pending starts; per fixed step, fixedUpdate, then:)
+  FrameStart,
+  /// Per fixed step, after fixedUpdate: the physics step, then trigger events. (Then pending
+  /// starts, update, delayed calls and sequences due, lateUpdate.)
+  FixedStep,
+  /// After lateUpdate: drawing. (Then deferred destroys and the scene change asked for.)
+  Render,
+  /// The last of runFrame.
+  EndFrame,
+  /// After runFrame and the settings store's tick: audio, pacing, the autoplay referee.
+  AfterFrame,
+  /// Not per frame: Engine::quit, before every component's onApplicationQuit.
+  Quitting,
+};
+inline constexpr size_t kFramePhaseCount = static_cast<size_t>(FramePhase::Quitting) + 1;
+
 /// The frame loop, the scenes and the engine's scheduling. One engine is current at a time.
-/// Per frame: pending starts, fixed steps (fixedUpdate, physics, trigger events), update,
-/// delayed calls and sequences due, lateUpdate, render hooks; then deferred destroys and the
-/// scene change requested during the frame.
+/// The frame's order is FramePhase's.
 class Engine {
  public:
   explicit Engine(EngineConfig config);
@@ -113,12 +136,14 @@ class Engine {
   /// Starts quitting: quitting notifications, onApplicationQuit of every component, then stop.
   void quit();
   bool quitRequested() const { return quitting_; }
-  std::vector<std::function<void()>>& quittingHooks() { return quittingHooks_; }
-  /// Hooks of the frame loop, run in registration order.
-  std::vector<std::function<void()>>& preFrameHooks() { return preFrame_; }
-  std::vector<std::function<void()>>& fixedStepHooks() { return fixedStep_; }
-  std::vector<std::function<void()>>& lateFrameHooks() { return lateFrame_; }
-  std::vector<std::function<void()>>& endFrameHooks() { return endFrame_; }
+  /// Adds `fn` to the hooks of `phase`, after those registered before.
+  void addHook(FramePhase phase, std::function<void()> fn) {
+    hooks_[static_cast<size_t>(phase)].push_back(std::move(fn));
+  }
+  /// Runs the hooks of `phase` (the application's loop, for BeforeFrame and AfterFrame).
+  void runHooks(FramePhase phase) {
+    for (auto& h : hooks_[static_cast<size_t>(phase)]) h();
+  }
 
   /// Engine-wide services (settings store, physics, input...), looked up by type.
   template <class T>
@@ -172,7 +197,7 @@ class Engine {
   std::vector<GameObject*> pendingDestroy_;
   std::vector<Component*> pendingComponentDestroy_;
   Scheduler scheduler_;
-  std::vector<std::function<void()>> quittingHooks_, preFrame_, fixedStep_, lateFrame_, endFrame_;
+  std::array<std::vector<std::function<void()>>, kFramePhaseCount> hooks_;
   std::unordered_map<std::type_index, void*> services_;
   std::vector<std::shared_ptr<void>> owned_;
 };
