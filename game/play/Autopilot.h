@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 #include "platform/packages/LineDriver.h"
 #include "platform/packages/RacingLine.h"
 
@@ -61,10 +62,10 @@ class Autopilot : public Component {
   bool prepared_ = false;
   bool race_ = false;
   bool released_ = false;
-  GamePlayManager* gpm_ = nullptr;
-  GameObject* bike_ = nullptr;
-  GameObject* root_ = nullptr;  ///< the level's root object
-  BikeController* controller_ = nullptr;
+  Ref<GamePlayManager> gpm_;
+  Ref<GameObject> bike_;
+  Ref<GameObject> root_;  ///< the level's root object
+  Ref<BikeController> controller_;
   RacingLine line_;
   LineDriver driver_;
   float halfWidth_ = 5.5f;  ///< usable half width of the road, metres
@@ -76,7 +77,7 @@ class Autopilot : public Component {
   std::vector<GameObject*> things_;
   std::vector<GameObject*> checkpoints_, ends_;
   uint64_t collectedAt_ = 0;  ///< structure version the lists were collected at
-  GameObject* goal_ = nullptr;
+  Ref<GameObject> goal_;
   DriveCommand cmd_;
   float stuckFor_ = 0, backingFor_ = 0;
   double lineSince_ = -1;  ///< game time the dialogue box was first seen showing, or -1
