@@ -146,12 +146,7 @@ class GamePlayManager : public Component {
   static std::string ordinal(int n);
 
  private:
-  void onDestroy() override;
   void click();
-  /// The manager of the running level run, for callbacks that may arrive after it ended.
-  static inline GamePlayManager* live_ = nullptr;
-  static inline int liveRun_ = 0;
-  static inline int runCounter_ = 0;
   void prepareHud();
   /// The minimap views show exactly while the display does (never over a story shot).
   void syncMinimap();

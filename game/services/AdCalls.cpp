@@ -20,8 +20,6 @@ namespace tc {
 
 namespace {
 
-std::uint64_t gNextSerial = 0;
-
 sdk::AdNetworkTwo& networkTwo() {
   sdk::AdNetworkTwo* two = sdk::AdNetworkTwo::current();
   if (!two) throw std::runtime_error("the second ad network is not running");
@@ -43,9 +41,9 @@ std::string errorText(const std::optional<sdk::LoadError>& error) {
 }
 
 // Runs on the first network's thread: only hands the continuation to its main-thread executor.
-void initComplete(std::uint64_t serial, const sdk::InitStatus&) {
-  sdk::MainThreadExecutor::executeInUpdate([serial] {
-    if (AdCalls* a = AdCalls::live(serial)) a->continueInit();
+void initComplete(Ref<AdCalls> self, const sdk::InitStatus&) {
+  sdk::MainThreadExecutor::executeInUpdate([self] {
+    if (self) self->continueInit();
   });
 }
 
@@ -54,13 +52,8 @@ void initComplete(std::uint64_t serial, const sdk::InitStatus&) {
 AdCalls::AdCalls() = default;
 AdCalls::~AdCalls() = default;
 
-AdCalls* AdCalls::live(std::uint64_t serial) {
-  return instance && instance->serial_ == serial ? instance : nullptr;
-}
-
 void AdCalls::awake() {
   if (!keepFirstInstance(*this, instance)) return;
-  serial_ = ++gNextSerial;
   if (useConfig) readConfig();
 }
 
@@ -111,11 +104,11 @@ void AdCalls::onDestroy() {
 
 void AdCalls::initializeSDK() {
   started_ = true;
-  const std::uint64_t serial = serial_;
+  const Ref<AdCalls> self = this;
   try {
     sdk::AdNetworkOne* one = sdk::AdNetworkOne::current();
     if (!one) throw std::runtime_error("the first ad network is not running");
-    one->initialize([serial](sdk::InitStatus status) { initComplete(serial, status); });
+    one->initialize([self](sdk::InitStatus status) { initComplete(self, status); });
   } catch (const std::exception& e) {
     Log::plain(e.what());
   }
@@ -156,14 +149,12 @@ void AdCalls::requestInterstitial(int n) {
   }
   const std::string N = std::to_string(n);
   Log::plain("Loading the interstitial ad" + N + ".");
-  const std::uint64_t serial = serial_;
+  const Ref<AdCalls> self = this;
   try {
     sdk::InterstitialAd::load(
         unit, sdk::AdRequest(),
-        [serial, n](std::shared_ptr<sdk::InterstitialAd> ad, std::optional<sdk::LoadError> e) {
-          MainThreadQueue::post([serial, n, ad, e] {
-            if (AdCalls* a = live(serial)) a->interstitialLoaded(n, ad, e);
-          });
+        [self, n](std::shared_ptr<sdk::InterstitialAd> ad, std::optional<sdk::LoadError> e) {
+          MainThreadQueue::post(self, [n, ad, e](AdCalls& a) { a.interstitialLoaded(n, ad, e); });
         });
   } catch (const std::exception& e) {
     Log::plain(e.what());
@@ -181,13 +172,11 @@ void AdCalls::interstitialLoaded(int n, std::shared_ptr<sdk::InterstitialAd> ad,
   auto& s = slot(n);
   if (s && s != ad) s->destroy();
   s = ad;
-  const std::uint64_t serial = serial_;
-  ad->onAdFullScreenContentClosed = [serial, n] {
-    MainThreadQueue::post([serial, n] {
-      AdCalls* a = live(serial);
-      if (!a) return;
+  const Ref<AdCalls> self = this;
+  ad->onAdFullScreenContentClosed = [self, n] {
+    MainThreadQueue::post(self, [n](AdCalls& a) {
       Log::plain("Interstitial ad" + std::to_string(n) + " full screen content closed.");
-      a->requestInterstitial(n);
+      a.requestInterstitial(n);
     });
   };
 }
@@ -226,13 +215,11 @@ void AdCalls::CreateAndLoadRewardedAd() {
     rewardedAd.reset();
   }
   Log::plain("Loading the rewarded ad.");
-  const std::uint64_t serial = serial_;
+  const Ref<AdCalls> self = this;
   try {
     sdk::RewardedAd::load(Kestro_Rewarded_Android, sdk::AdRequest(),
-                          [serial](std::shared_ptr<sdk::RewardedAd> ad, std::optional<sdk::LoadError> e) {
-                            MainThreadQueue::post([serial, ad, e] {
-                              if (AdCalls* a = live(serial)) a->rewardedLoaded(ad, e);
-                            });
+                          [self](std::shared_ptr<sdk::RewardedAd> ad, std::optional<sdk::LoadError> e) {
+                            MainThreadQueue::post(self, [ad, e](AdCalls& a) { a.rewardedLoaded(ad, e); });
                           });
   } catch (const std::exception& e) {
     Log::plain(e.what());
@@ -249,12 +236,10 @@ void AdCalls::rewardedLoaded(std::shared_ptr<sdk::RewardedAd> ad, std::optional<
   if (rewardedAd && rewardedAd != ad) rewardedAd->destroy();
   rewardedAd = ad;
   isRewardedAdLoaded = true;
-  const std::uint64_t serial = serial_;
-  ad->onAdFullScreenContentClosed = [serial] {
-    MainThreadQueue::post([serial] {
-      AdCalls* a = live(serial);
-      if (!a) return;
-      a->CreateAndLoadRewardedAd();
+  const Ref<AdCalls> self = this;
+  ad->onAdFullScreenContentClosed = [self] {
+    MainThreadQueue::post(self, [](AdCalls& a) {
+      a.CreateAndLoadRewardedAd();
       Log::plain("Rewarded ad full screen content closed.");
     });
   };
@@ -268,13 +253,10 @@ void AdCalls::ShowRewardedAd(Action Success, Action Fail) {
     Log::plain("Adcall Show Rewarded Video Called");
     if (isRewardedAdLoaded) {
       if (rewardedAd && rewardedAd->canShowAd()) {
-        const std::uint64_t serial = serial_;
+        const Ref<AdCalls> self = this;
         rewardOwed_ = true;
-        rewardedAd->show([serial](sdk::Reward) {
-          MainThreadQueue::post([serial] {
-            if (AdCalls* a = live(serial)) a->rewardEarned();
-          });
-        });
+        rewardedAd->show(
+            [self](sdk::Reward) { MainThreadQueue::post(self, [](AdCalls& a) { a.rewardEarned(); }); });
         Log::plain("Kestro Can Show Rewarded true");
       }
       return;
@@ -396,11 +378,9 @@ void AdCalls::RequestBigBanner() {
     if (BigBannerView) BigBannerView->destroy();
     BigBannerView = std::make_unique<sdk::BannerView>(Kestro_Big_Banner_Android, sdk::AdSize::MediumRectangle,
                                                       sdk::AdPosition::BottomLeft);
-    const std::uint64_t serial = serial_;
-    BigBannerView->onBannerAdLoaded = [serial] {
-      MainThreadQueue::post([serial] {
-        if (AdCalls* a = live(serial)) a->BigBannerAdLoaded();
-      });
+    const Ref<AdCalls> self = this;
+    BigBannerView->onBannerAdLoaded = [self] {
+      MainThreadQueue::post(self, [](AdCalls& a) { a.BigBannerAdLoaded(); });
     };
     BigBannerView->loadAd(sdk::AdRequest());
   } catch (const std::exception& e) {

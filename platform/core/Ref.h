@@ -17,8 +17,10 @@ class Ref {
   Ref() = default;
   Ref(std::nullptr_t) {}
   Ref(T* target) : ptr_(target), id_(target ? idOf(target) : ObjectId{}) {}
+  /// Also from a reference to a derived class; copies never read the table, so a reference may
+  /// be copied on any thread (read it on the main thread only).
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-  Ref(const Ref<U>& other) : ptr_(other.get()), id_(ptr_ ? other.id() : ObjectId{}) {}
+  Ref(const Ref<U>& other) : ptr_(other.ptr_), id_(other.id_) {}
 
   /// The target, or null once it is gone.
   T* get() const { return ptr_ && ObjectIds::alive(id_) ? ptr_ : nullptr; }
@@ -34,6 +36,8 @@ class Ref {
   void reset() { *this = Ref(); }
 
  private:
+  template <class U>
+  friend class Ref;
   template <class U>
   static ObjectId idOf(U* target) {
     return target->id();

@@ -35,7 +35,7 @@ void Scheduler::schedule(Component& owner, std::function<void()> fn, double seco
 }
 
 void Scheduler::cancelScheduled(Component& owner) {
-  std::erase_if(delayed_, [&](const auto& kv) { return kv.second.owner == &owner; });
+  std::erase_if(delayed_, [id = owner.id()](const auto& kv) { return kv.second.owner.id() == id; });
 }
 
 void Scheduler::runDelayed() {
@@ -53,11 +53,12 @@ void Scheduler::runDelayed() {
     }
     Delayed d = std::move(it->second);
     delayed_.erase(it);
-    if (d.owner->isDestroyed()) continue;
+    Component* owner = d.owner.get();
+    if (!owner) continue;
     if (d.fn) {
       d.fn();
-    } else if (!d.owner->callOperation(d.op)) {
-      Log::error("Trying to invoke method " + d.owner->className() + "." + d.op + " couldn't be called.");
+    } else if (!owner->callOperation(d.op)) {
+      Log::error("Trying to invoke method " + owner->className() + "." + d.op + " couldn't be called.");
     }
   }
 }
@@ -86,7 +87,7 @@ bool Scheduler::resumeHandle(Sequence::Handle h) {
 
 void Scheduler::stopSequences(Component& owner) {
   for (auto& s : sequences_) {
-    if (s.owner == &owner && s.handle) {
+    if (s.owner.id() == owner.id() && s.handle) {
       auto running =
           std::find_if(resuming_.begin(), resuming_.end(), [&](auto& r) { return r.first == s.handle; });
       if (running != resuming_.end())
@@ -124,7 +125,14 @@ void Scheduler::runSequences() {
   const size_t count = sequences_.size();  // sequences started now run from the next frame
   for (size_t i = 0; i < count; ++i) {
     if (!sequences_[i].handle) continue;
-    if (sequences_[i].owner->isDestroyed()) continue;
+    if (!sequences_[i].owner) {
+      // Its owner was deleted without the engine's end of life: the sequence ends here.
+      Sequence::Handle dead = sequences_[i].handle;
+      if (std::none_of(resuming_.begin(), resuming_.end(), [&](auto& r) { return r.first == dead; }))
+        dead.destroy();
+      sequences_[i].handle = {};
+      continue;
+    }
     Sequence::Handle h = sequences_[i].handle;
     if (resumeSequence(sequences_[i]) && sequences_[i].handle == h && h.done()) {
       // The handle may have been stopped from inside; only destroy it if still ours.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/Ref.h"
 #include "platform/core/Sequence.h"
 
 namespace tc {
@@ -13,7 +14,9 @@ namespace tc {
 class Component;
 
 /// Delayed calls and resumable sequences, counted in scaled game time and owned by a component
-/// each: work whose owner was destroyed is dropped, never run. The engine services both once a
+/// each. The owner is held weakly: work whose owner's life has ended (destroyed, or deleted
+/// outside the engine) is dropped, never run. Ending a life also forgets its work at once, so
+/// the closures do not outlive their owner. The engine services both once a
 /// frame, after update and before lateUpdate.
 class Scheduler {
  public:
@@ -47,12 +50,12 @@ class Scheduler {
   struct Delayed {
     double due;
     uint64_t seq;
-    Component* owner;
+    Ref<Component> owner;
     std::string op;
     std::function<void()> fn;
   };
   struct RunningSequence {
-    Component* owner;
+    Ref<Component> owner;
     Sequence::Handle handle;
   };
 

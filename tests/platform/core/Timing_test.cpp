@@ -122,3 +122,31 @@ TEST_F(Timing, SequenceThatDeactivatesItsOwnObjectEndsSafely) {
 }
 
 }  // namespace tc::test
+
+namespace tc::test {
+
+/// The scheduler holds owners weakly: an owner deleted without the engine's end of life (here an
+/// object that never joined a scene) leaves delayed calls and sequences that must never run.
+TEST_F(Timing, WorkOfAnOwnerDeletedOutsideTheEngineNeverRuns) {
+  struct Seq {
+    static Sequence run(int& steps) {
+      co_await WaitSeconds{0.2};
+      ++steps;
+    }
+  };
+  int calls = 0, steps = 0;
+  auto loose = std::make_unique<GameObject>("loose");
+  Probe& p = loose->addComponent<Probe>();
+  p.tagName = "loose";
+  p.invoke("ping", 0.2);
+  engine->scheduler().schedule(
+      p, [&] { ++calls; }, 0.2);
+  p.startSequence(Seq::run(steps));
+  loose.reset();
+  seconds(0.5);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(steps, 0);
+  EXPECT_TRUE(eventsOf("loose").empty());
+}
+
+}  // namespace tc::test
