@@ -151,7 +151,7 @@ class ReplayModule : public AppModule {
         rec_.presses.push_back(
             {frameStarted(), Time::inFixedStep() ? allSteps_ + 1 : 0, b.gameObject().name()});
     };
-    engine_->addHook(FramePhase::FrameStart, [this] { preFrame(); });
+    engine_->addHook(FramePhase::Input, [this] { preFrame(); });
     engine_->addHook(FramePhase::FixedStep, [this] {
       if (!recording_ && !playing_) return;
       ++allSteps_;

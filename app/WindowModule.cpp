@@ -59,7 +59,7 @@ class WindowModule : public AppModule {
       Input& input = ctx.input;
       // The back key, headless too: a full-screen ad takes it first, then the topmost way back on
       // screen; whichever takes it, nothing beneath sees it this frame.
-      engine.addHook(FramePhase::FrameStart, [this, &engine, &input] { routeBackKey(engine, input); });
+      engine.addHook(FramePhase::Input, [this, &engine, &input] { routeBackKey(engine, input); });
     }
     std::stable_sort(shots_.begin(), shots_.end(),
                      [](const ScreenshotRequest& a, const ScreenshotRequest& b) { return a.time < b.time; });
@@ -102,7 +102,7 @@ class WindowModule : public AppModule {
     }
     // Headless runs that take screenshots follow the focus too (they have no events to press
     // anything with), so their frames show what a window shows.
-    engine.addHook(FramePhase::FrameStart, [this, &engine, &input] { handleUi(engine, input); });
+    engine.addHook(FramePhase::Input, [this, &engine, &input] { handleUi(engine, input); });
     engine.addHook(FramePhase::Render, [this, &engine] { draw(engine); });
     return true;
   }

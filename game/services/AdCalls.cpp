@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
-#include "game/services/MainThreadQueue.h"
 #include "game/services/QuentaListener.h"
 #include "game/state/GameConfig.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/PostQueue.h"
 #include "platform/core/Trace.h"
 #include "platform/sdk/AdNetworkOne.h"
 #include "platform/sdk/AdNetworkTwo.h"
@@ -19,6 +19,20 @@
 namespace tc {
 
 namespace {
+
+/// The running engine's queue of work for the main thread; main thread only.
+PostQueue& mainThread() {
+  Engine* e = Engine::current();
+  if (!e) throw std::logic_error("the ad manager runs outside an engine");
+  return e->posts();
+}
+
+/// The second network's listener, handing its events to the running engine.
+QuentaListener* listener() {
+  QuentaListener& l = QuentaListener::shared();
+  l.postTo(mainThread());
+  return &l;
+}
 
 sdk::AdNetworkTwo& networkTwo() {
   sdk::AdNetworkTwo* two = sdk::AdNetworkTwo::current();
@@ -113,7 +127,7 @@ void AdCalls::initializeSDK() {
     Log::plain(e.what());
   }
   try {
-    networkTwo().initialize(QuentaIdAndroid, TestAds, &QuentaListener::shared());
+    networkTwo().initialize(QuentaIdAndroid, TestAds, listener());
   } catch (const std::exception& e) {
     Log::plain(e.what());
   }
@@ -150,11 +164,12 @@ void AdCalls::requestInterstitial(int n) {
   const std::string N = std::to_string(n);
   Log::plain("Loading the interstitial ad" + N + ".");
   const Ref<AdCalls> self = this;
+  PostQueue* posts = &mainThread();
   try {
     sdk::InterstitialAd::load(
         unit, sdk::AdRequest(),
-        [self, n](std::shared_ptr<sdk::InterstitialAd> ad, std::optional<sdk::LoadError> e) {
-          MainThreadQueue::post(self, [n, ad, e](AdCalls& a) { a.interstitialLoaded(n, ad, e); });
+        [posts, self, n](std::shared_ptr<sdk::InterstitialAd> ad, std::optional<sdk::LoadError> e) {
+          posts->post(self, [n, ad, e](AdCalls& a) { a.interstitialLoaded(n, ad, e); });
         });
   } catch (const std::exception& e) {
     Log::plain(e.what());
@@ -173,8 +188,9 @@ void AdCalls::interstitialLoaded(int n, std::shared_ptr<sdk::InterstitialAd> ad,
   if (s && s != ad) s->destroy();
   s = ad;
   const Ref<AdCalls> self = this;
-  ad->onAdFullScreenContentClosed = [self, n] {
-    MainThreadQueue::post(self, [n](AdCalls& a) {
+  PostQueue* posts = &mainThread();
+  ad->onAdFullScreenContentClosed = [posts, self, n] {
+    posts->post(self, [n](AdCalls& a) {
       Log::plain("Interstitial ad" + std::to_string(n) + " full screen content closed.");
       a.requestInterstitial(n);
     });
@@ -193,7 +209,7 @@ void AdCalls::showInterstitial() {
       }
     }
     if (networkTwoReady()) {
-      networkTwo().show(myIntPlacementId, &QuentaListener::shared());
+      networkTwo().show(myIntPlacementId, listener());
     } else {
       Log::plain("No Interstital was Loaded");
       loadQuentaInterstitial();
@@ -216,11 +232,13 @@ void AdCalls::CreateAndLoadRewardedAd() {
   }
   Log::plain("Loading the rewarded ad.");
   const Ref<AdCalls> self = this;
+  PostQueue* posts = &mainThread();
   try {
-    sdk::RewardedAd::load(Kestro_Rewarded_Android, sdk::AdRequest(),
-                          [self](std::shared_ptr<sdk::RewardedAd> ad, std::optional<sdk::LoadError> e) {
-                            MainThreadQueue::post(self, [ad, e](AdCalls& a) { a.rewardedLoaded(ad, e); });
-                          });
+    sdk::RewardedAd::load(
+        Kestro_Rewarded_Android, sdk::AdRequest(),
+        [posts, self](std::shared_ptr<sdk::RewardedAd> ad, std::optional<sdk::LoadError> e) {
+          posts->post(self, [ad, e](AdCalls& a) { a.rewardedLoaded(ad, e); });
+        });
   } catch (const std::exception& e) {
     Log::plain(e.what());
   }
@@ -237,8 +255,9 @@ void AdCalls::rewardedLoaded(std::shared_ptr<sdk::RewardedAd> ad, std::optional<
   rewardedAd = ad;
   isRewardedAdLoaded = true;
   const Ref<AdCalls> self = this;
-  ad->onAdFullScreenContentClosed = [self] {
-    MainThreadQueue::post(self, [](AdCalls& a) {
+  PostQueue* posts = &mainThread();
+  ad->onAdFullScreenContentClosed = [posts, self] {
+    posts->post(self, [](AdCalls& a) {
       a.CreateAndLoadRewardedAd();
       Log::plain("Rewarded ad full screen content closed.");
     });
@@ -254,9 +273,10 @@ void AdCalls::ShowRewardedAd(Action Success, Action Fail) {
     if (isRewardedAdLoaded) {
       if (rewardedAd && rewardedAd->canShowAd()) {
         const Ref<AdCalls> self = this;
+        PostQueue* posts = &mainThread();
         rewardOwed_ = true;
         rewardedAd->show(
-            [self](sdk::Reward) { MainThreadQueue::post(self, [](AdCalls& a) { a.rewardEarned(); }); });
+            [posts, self](sdk::Reward) { posts->post(self, [](AdCalls& a) { a.rewardEarned(); }); });
         Log::plain("Kestro Can Show Rewarded true");
       }
       return;
@@ -264,7 +284,7 @@ void AdCalls::ShowRewardedAd(Action Success, Action Fail) {
     Log::plain("Inside Quenta Rewarded Show");
     if (networkTwoReady()) {
       rewardOwed_ = true;
-      networkTwo().show(myRewPlacementId, &QuentaListener::shared());
+      networkTwo().show(myRewPlacementId, listener());
       Log::plain("Quenta Rewarded Show");
     } else {
       run(failAction);
@@ -299,18 +319,18 @@ void AdCalls::showQuentaInterstitial() {
   try {
     if (!started_ || !networkTwoReady()) return;
     Log::plain("Showing Quenta Ad: " + QuentaIdAndroid);
-    networkTwo().show(myIntPlacementId, &QuentaListener::shared());
+    networkTwo().show(myIntPlacementId, listener());
   } catch (const std::exception& e) {
     Log::plain(e.what());
   }
 }
 
 void AdCalls::loadQuentaInterstitial() {
-  networkTwo().load(myIntPlacementId, &QuentaListener::shared());
+  networkTwo().load(myIntPlacementId, listener());
 }
 
 void AdCalls::loadQuentaRewarded() {
-  networkTwo().load(myRewPlacementId, &QuentaListener::shared());
+  networkTwo().load(myRewPlacementId, listener());
 }
 
 void AdCalls::OnInitializationComplete() {
@@ -379,8 +399,9 @@ void AdCalls::RequestBigBanner() {
     BigBannerView = std::make_unique<sdk::BannerView>(Kestro_Big_Banner_Android, sdk::AdSize::MediumRectangle,
                                                       sdk::AdPosition::BottomLeft);
     const Ref<AdCalls> self = this;
-    BigBannerView->onBannerAdLoaded = [self] {
-      MainThreadQueue::post(self, [](AdCalls& a) { a.BigBannerAdLoaded(); });
+    PostQueue* posts = &mainThread();
+    BigBannerView->onBannerAdLoaded = [posts, self] {
+      posts->post(self, [](AdCalls& a) { a.BigBannerAdLoaded(); });
     };
     BigBannerView->loadAd(sdk::AdRequest());
   } catch (const std::exception& e) {

@@ -24,7 +24,7 @@ class BannerView;
 /// ShowRewardedAd directly.
 ///
 /// Threads: the networks call back from their own threads; every callback is moved to the main
-/// thread (MainThreadQueue, or the first network's main-thread executor for its start-up) before
+/// thread (the engine's posts(), the first network's start-up through its main-thread executor) before
 /// it touches this component, the log or an action. Those callbacks hold the manager that asked
 /// weakly, so none reaches a later manager or a destroyed one. All public operations are for the
 /// main thread.

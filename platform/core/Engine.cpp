@@ -269,6 +269,8 @@ void Engine::runFrame(double dt) {
   current_ = this;
   Time::beginFrame(frame_, dt);
   runHooks(FramePhase::FrameStart);
+  posts_.drain();
+  runHooks(FramePhase::Input);
   runPendingStarts();
 
   fixedAccumulator_ += Time::deltaTime();

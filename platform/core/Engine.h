@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/PostQueue.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Scheduler.h"
 
@@ -42,9 +43,12 @@ enum class FramePhase {
   /// Before the frame's clocks advance: window events, the ad networks' ticks, web polling, the
   /// autopilot's controls. (Then runFrame: Time::beginFrame.)
   BeforeFrame,
-  /// Once the clocks have moved on: scenario actions, the ad networks' callbacks, the window's
-  /// back key and UI. (Then pending starts; per fixed step, fixedUpdate, then:)
+  /// Once the clocks have moved on: scenario actions. (Then the work posted to the main thread,
+  /// posts(): the ad networks' and the analytics service's callbacks.)
   FrameStart,
+  /// After the posted work: the replay's presses, the window's back key and UI. (Then pending
+  /// starts; per fixed step, fixedUpdate, then:)
+  Input,
   /// Per fixed step, after fixedUpdate: the physics step, then trigger events. (Then pending
   /// starts, update, delayed calls and sequences due, lateUpdate.)
   FixedStep,
@@ -131,6 +135,8 @@ class Engine {
   int64_t frame() const { return frame_; }
   /// Delayed calls and sequences, serviced after update.
   Scheduler& scheduler() { return scheduler_; }
+  /// Work posted from any thread, drained once a frame between FrameStart and Input.
+  PostQueue& posts() { return posts_; }
 
   // Application -----------------------------------------------------------------------------
   /// Starts quitting: quitting notifications, onApplicationQuit of every component, then stop.
@@ -197,6 +203,8 @@ class Engine {
   std::vector<GameObject*> pendingDestroy_;
   std::vector<Component*> pendingComponentDestroy_;
   Scheduler scheduler_;
+  // Before owned_: the services it owns may post until they are gone.
+  PostQueue posts_;
   std::array<std::vector<std::function<void()>>, kFramePhaseCount> hooks_;
   std::unordered_map<std::type_index, void*> services_;
   std::vector<std::shared_ptr<void>> owned_;
