@@ -20,7 +20,7 @@
 #include "platform/ui/BackKeyRouter.h"
 #include "platform/ui/UiInput.h"
 #include "platform/ui/Widgets.h"
-#include "platform/view/AdOverlay.h"
+#include "app/AdOverlay.h"
 #include "platform/view/SceneRenderer.h"
 
 namespace tc {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/render/FrameParams.h"
-#include "platform/render/Material.h"
+#include "platform/core/Material.h"
 #include "platform/render/RenderTypes.h"
 
 namespace tc {

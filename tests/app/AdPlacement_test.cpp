@@ -12,8 +12,8 @@
 #include "platform/core/Engine.h"
 #include "platform/sdk/AdTypes.h"
 #include "platform/ui/Widgets.h"
-#include "platform/view/AdOverlay.h"
-#include "platform/view/UiLayout.h"
+#include "app/AdOverlay.h"
+#include "platform/ui/UiLayout.h"
 #include "support/GameFixture.h"
 
 namespace tc::test {

@@ -20,8 +20,8 @@
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
 #include "platform/sdk/AdNetworkOne.h"
-#include "platform/view/AdOverlay.h"
-#include "platform/view/UiLayout.h"
+#include "app/AdOverlay.h"
+#include "platform/ui/UiLayout.h"
 #include "support/GameFixture.h"
 
 namespace tc::test {

@@ -11,7 +11,7 @@
 #include "game/play/RaceStandings.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Widgets.h"
-#include "platform/view/UiLayout.h"
+#include "platform/ui/UiLayout.h"
 
 namespace tc::test {
 

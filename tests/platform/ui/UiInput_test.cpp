@@ -11,7 +11,7 @@
 #include "platform/input/Input.h"
 #include "platform/ui/BackKeyRouter.h"
 #include "platform/ui/Widgets.h"
-#include "platform/view/UiLayout.h"
+#include "platform/ui/UiLayout.h"
 
 namespace tc {
 
