@@ -26,6 +26,11 @@ struct AppContext {
   std::vector<std::function<void()>>& afterFrame;
   /// Set to request the run to end with this exit status (e.g. the autoplay verdict).
   std::function<void(int status, const std::string& message)> finish;
+  /// Playback controls of a window: while `hold` is set the engine runs no frames (events are
+  /// still read and the loop still paced); `paceScale` runs the paced loop that many times faster
+  /// than real time.
+  bool& hold;
+  double& paceScale;
 };
 
 /// A part of the executable that arrives with a feature (services, window, bots). Modules

@@ -4,18 +4,24 @@
 // is complete; then it quits. It prints one line per level (time used, lead over the best
 // rival, time left) and ends the run with status 1 when a level is not won. With
 // `--campaigns N` it opens level 1 again after level 20 and goes round N times in all (a soak
-// run), printing the resident memory after each campaign.
+// run), printing the resident memory after each campaign. With `--demo` the lines are for a
+// person instead: "Level 3 Ring Road: won, 1st, 58.2 s, next rival 6.1 s behind", with the level
+// being played on a progress line (on a terminal) and a closing summary.
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "app/AppModule.h"
+#include "app/GameApp.h"
 #include "game/play/GamePlayManager.h"
 #include "game/state/GameConstants.h"
 #include "game/state/Prefs.h"
+#include "game/world/LevelData.h"
 #include "game/world/Timer.h"
 #include "platform/app/Application.h"
 #include "platform/core/Engine.h"
@@ -30,6 +36,16 @@ class AutoplayModule : public AppModule {
     if (!ctx.options.autoplay) return true;
     if (!ctx.scenarioHooks.autopilot) return true;  // the app reports --autoplay as unavailable
     ctx_ = &ctx;
+    if (ctx.options.demo) {
+      demo_ = true;
+      started_ = std::chrono::steady_clock::now();
+      terminal_ = isatty(STDOUT_FILENO) != 0;
+      const std::string content = findContentDir(ctx.options.contentDir);
+      for (int n = 1; n <= 20; ++n)
+        if (auto d = LevelData::load(content, n)) names_[static_cast<size_t>(n - 1)] = d->name;
+      std::printf("The bot plays the campaign, all 20 levels, as fast as the machine runs it.\n");
+      std::fflush(stdout);
+    }
     ctx.afterFrame.push_back([this] { tick(); });
     return true;
   }
@@ -71,6 +87,10 @@ class AutoplayModule : public AppModule {
         run_.level = GameConstants::activeLevel;
         run_.enteredAt = now;
         ctx_->scenarioHooks.autopilot(true);
+        if (demo_ && terminal_) {
+          std::printf("\r\033[K  playing level %d of 20: %s ...", run_.level, levelName(run_.level).c_str());
+          std::fflush(stdout);
+        }
       }
     }
     const std::string& name = s->name();
@@ -124,6 +144,40 @@ class AutoplayModule : public AppModule {
     }
   }
 
+  std::string levelName(int n) const {
+    return n >= 1 && n <= 20 && !names_[static_cast<size_t>(n - 1)].empty()
+               ? names_[static_cast<size_t>(n - 1)]
+               : "level " + std::to_string(n);
+  }
+
+  static std::string place(size_t p) {
+    const char* suffix = p % 100 >= 11 && p % 100 <= 13 ? "th"
+                         : p % 10 == 1                  ? "st"
+                         : p % 10 == 2                  ? "nd"
+                         : p % 10 == 3                  ? "rd"
+                                                        : "th";
+    return std::to_string(p) + suffix;
+  }
+
+  /// "Level 3 Ring Road: won, 1st, 58.2 s, next rival 6.1 s behind".
+  void demoLine(bool won, bool race, double used) {
+    std::ostringstream line;
+    line.setf(std::ios::fixed);
+    line.precision(1);
+    line << "Level " << run_.level << " " << levelName(run_.level) << ": " << (won ? "won" : "lost");
+    if (race) line << ", " << place(won ? 1 : std::max<size_t>(run_.finishersAtPlayer, 2));
+    if (used >= 0) line << ", " << used << " s";
+    if (race && won) {
+      if (run_.rivalGap >= 0)
+        line << ", next rival " << run_.rivalGap << " s behind";
+      else
+        line << ", no rival within 20 s";
+    }
+    if (!race && run_.timeLeft >= 0) line << ", " << run_.timeLeft << " s to spare";
+    std::printf("%s%s\n", terminal_ ? "\r\033[K" : "", line.str().c_str());
+    std::fflush(stdout);
+  }
+
   void report(bool won, double now) {
     run_.reported = true;
     std::ostringstream line;
@@ -141,8 +195,12 @@ class AutoplayModule : public AppModule {
     }
     if (run_.timeLeft >= 0) line << " left " << run_.timeLeft << " s of " << run_.limit;
     line << " (loop " << now << " s)";
-    std::printf("%s\n", line.str().c_str());
-    std::fflush(stdout);
+    if (demo_) {
+      demoLine(won, race, used);
+    } else {
+      std::printf("%s\n", line.str().c_str());
+      std::fflush(stdout);
+    }
     if (!won) {
       ctx_->finish(1, "autoplay: level " + std::to_string(run_.level) + " was not won");
       return;
@@ -158,8 +216,12 @@ class AutoplayModule : public AppModule {
         call("GamePlayManager", "toMainMenu");
         return;
       }
-      std::printf("autoplay: campaign complete, game time %.1f s in %.1f s of loop time\n", Time::time(),
-                  now);
+      if (demo_)
+        std::printf("All 20 levels won: %.0f minutes of play, run here in %.0f s.\n", Time::time() / 60.0,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count());
+      else
+        std::printf("autoplay: campaign complete, game time %.1f s in %.1f s of loop time\n", Time::time(),
+                    now);
       Application::quit();
       return;
     }
@@ -175,6 +237,10 @@ class AutoplayModule : public AppModule {
   }
 
   AppContext* ctx_ = nullptr;
+  bool demo_ = false;
+  bool terminal_ = false;
+  std::chrono::steady_clock::time_point started_;
+  std::array<std::string, 20> names_;
   int campaignsDone_ = 0;
   Scene* scene_ = nullptr;
   double sceneSince_ = 0;

@@ -42,12 +42,16 @@ std::string findContentDir(const std::string& option) {
   namespace fs = std::filesystem;
   if (!option.empty()) return option;
   std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    for (fs::path p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
-      if (fs::exists(p / "content" / "scenes" / "list.json")) return (p / "content").string();
-  }
-  return std::string(TC_SOURCE_DIR) + "/content";
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::string(TC_SOURCE_DIR) + "/content";
+  // Installed: <prefix>/bin/throttle beside <prefix>/share/throttle-city.
+  const fs::path installed = (exe.parent_path() / TC_CONTENT_FROM_BIN).lexically_normal();
+  if (fs::exists(installed / "scenes" / "list.json", ec)) return installed.string();
+  // A build tree: the content/ of the source tree the build folder sits in.
+  for (fs::path p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
+    if (fs::exists(p / "content" / "scenes" / "list.json", ec)) return (p / "content").string();
+  // Neither: the loading error names where the content was expected.
+  return installed.string();
 }
 
 GameApp::GameApp(Options options) : options_(std::move(options)) {}
@@ -124,7 +128,8 @@ int GameApp::init() {
     }
   }
   context_.reset(new AppContext{options_, *engine_, *store_, *input_, scenario_.hooks, beforeFrame_,
-                                afterFrame_, [this](int s, const std::string& m) { stop(s, m); }});
+                                afterFrame_, [this](int s, const std::string& m) { stop(s, m); }, hold_,
+                                paceScale_});
   modules_ = AppModule::createAll();
   for (auto& m : modules_) {
     std::string err;
@@ -170,6 +175,10 @@ bool GameApp::step() {
   }
   input_->beginFrame();
   for (auto& f : beforeFrame_) f();
+  if (hold_ && !e.quitRequested()) {
+    for (auto& f : afterFrame_) f();
+    return !done_;
+  }
   if (!e.quitRequested()) {
     try {
       e.runFrame(options_.dt);

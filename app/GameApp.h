@@ -47,12 +47,15 @@ class GameApp {
   std::vector<std::unique_ptr<AppModule>> modules_;
   std::vector<std::function<void()>> beforeFrame_, afterFrame_;
   std::unique_ptr<AppContext> context_;
+  bool hold_ = false;
+  double paceScale_ = 1.0;
   bool done_ = false;
   bool shutDown_ = false;
   int exit_ = 0;
 };
 
-/// The content folder: --content, else the source tree's content/, else next to the executable.
+/// The content folder: --content, else share/throttle-city beside an installed executable, else
+/// the content/ of the source tree a build folder lies in.
 std::string findContentDir(const std::string& option);
 
 }  // namespace tc

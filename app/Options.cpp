@@ -7,10 +7,29 @@
 #include <sstream>
 
 #include "app/AppVersion.h"
+#include "app/ReplayOptions.h"
 
 namespace tc {
 
 namespace {
+void addDisplayFlags(CLI::App& app, DisplayFlags& d, std::string& window) {
+  app.add_flag("--fullscreen", d.fullscreen, "Fullscreen at the desktop's resolution, for this run");
+  app.add_option("--window", window, "WxH  a window of that size, for this run (e.g. 1600x900)");
+  app.add_option("--quality", d.quality, "Graphics preset for this run")
+      ->check(CLI::IsMember({"low", "medium", "high"}));
+}
+
+/// "1600x900" into its two numbers; false for anything else or sizes out of 640x360..7680x4320.
+bool parseWindowSize(const std::string& s, int& w, int& h) {
+  const auto x = s.find('x');
+  if (x == std::string::npos || x == 0 || x + 1 >= s.size() || s.size() > 11) return false;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (i != x && (s[i] < '0' || s[i] > '9')) return false;
+  w = std::stoi(s.substr(0, x));
+  h = std::stoi(s.substr(x + 1));
+  return w >= 640 && w <= 7680 && h >= 360 && h <= 4320;
+}
+
 /// A number from `min` to `max`; NaN and infinities are refused (a plain range check lets NaN
 /// through, and a run whose frame time or length is NaN never ends).
 CLI::Validator finiteRange(double min, double max) {
@@ -72,7 +91,12 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   auto* campaigns = app.add_option("--campaigns", o.campaigns,
                                    "With --autoplay: play the campaign N times over, from level 1 each time")
                         ->check(CLI::Range(1, 1000));
+  std::string window;
+  addDisplayFlags(app, o.display, window);
+  auto* demo = app.add_flag(
+      "--demo", o.demo, "With --autoplay: one readable line per level as the bot plays, and a progress line");
   app.add_option("--screenshot", shots, "T:FILE  write a PNG of the frame at loop time T (repeatable)");
+  addReplayOptions(app, o);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -90,6 +114,14 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
     }
     o.screenshots.push_back({t, s.substr(colon + 1)});
   }
+  if (!window.empty() && !parseWindowSize(window, o.display.windowWidth, o.display.windowHeight)) {
+    std::cerr << "--window: expected WxH between 640x360 and 7680x4320, got '" << window << "'\n";
+    return 2;
+  }
+  if (o.display.fullscreen && !window.empty()) {
+    std::cerr << "--fullscreen and --window cannot be combined\n";
+    return 2;
+  }
   if (o.rider && !o.level) {
     std::cerr << "--rider needs --level\n";
     return 2;
@@ -103,10 +135,15 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
                  "--script\n";
     return 2;
   }
+  if (demo->count() && !o.autoplay) {
+    std::cerr << "--demo needs --autoplay\n";
+    return 2;
+  }
   if (campaigns->count() && !o.autoplay) {
     std::cerr << "--campaigns needs --autoplay\n";
     return 2;
   }
+  if (auto status = finishReplayOptions(o)) return status;
   if (o.dataDir.empty()) o.dataDir = defaultDataDir();
   return std::nullopt;
 }

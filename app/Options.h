@@ -10,6 +10,14 @@ struct ScreenshotRequest {
   std::string file;
 };
 
+/// Display and graphics flags: they override the stored settings for one run.
+struct DisplayFlags {
+  bool fullscreen = false;
+  int windowWidth = 0;  ///< --window WxH; 0 when not given
+  int windowHeight = 0;
+  std::string quality;  ///< --quality low|medium|high; empty when not given
+};
+
 /// The command line of the `throttle` executable.
 struct Options {
   bool headless = false;
@@ -27,7 +35,13 @@ struct Options {
   bool autopilot = false;
   bool autoplay = false;
   int campaigns = 1;  ///< --autoplay: campaigns played one after another in this process
+  bool demo = false;  ///< --autoplay: one readable line per level instead of the bot's report
   std::vector<ScreenshotRequest> screenshots;
+  std::string replay;        ///< --replay FILE: play a recorded run back
+  std::string verifyReplay;  ///< --verify-replay FILE: ride it again headless and compare
+  /// Playback rides in a data folder of its own, removed at the end, so it changes no progress.
+  std::string replayTempDir;
+  DisplayFlags display;
 };
 
 /// Parses argv. Returns an exit status to end with at once (0 after --help/--version,

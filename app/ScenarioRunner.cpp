@@ -94,6 +94,7 @@ bool ScenarioRunner::parse(const std::string& text, const std::string& name, std
 bool ScenarioRunner::runDue(Engine& engine, double loopTime) {
   while (next_ < actions_.size() && actions_[next_].time <= loopTime + 1e-9) {
     const Action& a = actions_[next_++];
+    if (hooks.acting && (a.verb == "call" || a.verb == "warp")) hooks.acting(a);
     std::string why;
     if (!run(engine, a, why)) {
       error_ = name_ + ":" + std::to_string(a.line) + ": " + why + ": '" + a.text + "'";

@@ -28,6 +28,8 @@ class ScenarioRunner {
     std::function<bool(int network, const std::string& key, const std::string& value, std::string& error)>
         adnet;
     std::function<void()> backKey;
+    /// Told of each `call` and `warp` action just before it runs (recording runs).
+    std::function<void(const Action&)> acting;
   };
 
   /// Parses a scenario; false with `error` naming the file and line.

@@ -11,8 +11,10 @@
 #include <thread>
 
 #include "app/AppModule.h"
+#include "app/DisplaySettings.h"
 #include "app/GameApp.h"
 #include "game/services/cpManager.h"
+#include "game/state/UserSettings.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
@@ -65,6 +67,8 @@ class WindowModule : public AppModule {
 
     RendererConfig config;
     config.headless = headless_;
+    settings_ = ctx.engine.service<UserSettings>();
+    if (settings_) config.vsync = settings_->get(Setting::Vsync) != 0;
     std::string why;
     renderer_ = Renderer::create(config, &why);
     if (!renderer_) {
@@ -75,8 +79,17 @@ class WindowModule : public AppModule {
       std::cerr << "No window (" << why << "): running without drawing.\n";
     } else {
       scene_ = std::make_unique<SceneRenderer>(*renderer_, findContentDir(ctx.options.contentDir));
-      scene_->overlay = [this](Renderer& r) { ads_.draw(r); };
+      scene_->overlay = [this](Renderer& r) {
+        ads_.draw(r);
+        drawFps(r);
+      };
       ads_.creative = promotedCreative;
+    }
+    if (settings_) {
+      display_ = std::make_unique<DisplaySettings>(*settings_, scene_.get(), !headless_ && renderer_);
+      if (!headless_ && renderer_) settings_->windowSizes = DisplaySettings::windowSizes();
+      display_->apply(Setting::Count);
+      settings_->listeners.push_back([this](Setting which) { display_->apply(which); });
     }
     Engine& engine = ctx.engine;
     Input& input = ctx.input;
@@ -84,6 +97,7 @@ class WindowModule : public AppModule {
       if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
         std::cerr << "Game controllers unavailable: " << SDL_GetError() << '\n';
       ctx.beforeFrame.push_back([this, &engine, &input] { pumpEvents(engine, input); });
+      paceScale_ = &ctx.paceScale;
       ctx.afterFrame.push_back([this] { pace(); });
     }
     // Headless runs that take screenshots follow the focus too (they have no events to press
@@ -91,6 +105,25 @@ class WindowModule : public AppModule {
     engine.preFrameHooks().push_back([this, &engine, &input] { handleUi(engine, input); });
     engine.lateFrameHooks().push_back([this, &engine] { draw(engine); });
     return true;
+  }
+
+  /// The frame-rate readout, top right, when the player asked for it: frames drawn in the last
+  /// second of real time.
+  void drawFps(Renderer& r) {
+    if (!settings_ || !settings_->get(Setting::ShowFps)) return;
+    const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    ++fpsFrames_;
+    if (fpsSince_ < 0) fpsSince_ = now;
+    const double span = now - fpsSince_;
+    if (span >= 1.0 || fpsText_.empty()) {
+      fpsText_ = std::to_string(static_cast<int>(fpsFrames_ / std::max(span, 1e-3) + 0.5)) + " fps";
+      if (span >= 1.0) {
+        fpsFrames_ = 0;
+        fpsSince_ = now;
+      }
+    }
+    r.drawRect(1170, 6, 104, 30, {0, 0, 0, 0.55f});
+    r.drawText(fpsText_, 1266, 10, 20, {1, 1, 0.6f, 1}, TextAlign::Right);
   }
 
   void shutdown() override {
@@ -166,16 +199,22 @@ class WindowModule : public AppModule {
   /// The loop is more than a frame behind real time and may skip drawing this one.
   bool behind() const {
     if (skipped_ >= kMaxSkippedFrames || frames_ == 0) return false;
-    const double due = static_cast<double>(frames_ + 1) * dt_;
+    const double due = static_cast<double>(frames_ + 1) * step_;
     return std::chrono::duration<double>(Clock::now() - start_).count() > due;
   }
 
   /// Sleeps until the next frame is due in real time.
   void pace() {
-    if (frames_ == 0) start_ = Clock::now();
+    const double step = dt_ / std::max(*paceScale_, 0.01);
+    if (frames_ == 0 || step != step_) {
+      // Started, or the playback speed changed: the schedule runs on from now.
+      start_ = Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                                  std::chrono::duration<double>(static_cast<double>(frames_) * step));
+      step_ = step;
+    }
     ++frames_;
     const auto due = start_ + std::chrono::duration_cast<Clock::duration>(
-                                  std::chrono::duration<double>(static_cast<double>(frames_) * dt_));
+                                  std::chrono::duration<double>(static_cast<double>(frames_) * step));
     const auto now = Clock::now();
     if (now < due) {
       std::this_thread::sleep_until(due);
@@ -187,6 +226,8 @@ class WindowModule : public AppModule {
 
   bool headless_ = true;
   double dt_ = 1.0 / 60.0;
+  double step_ = 1.0 / 60.0;  ///< real seconds per paced frame
+  double* paceScale_ = nullptr;
   std::vector<ScreenshotRequest> shots_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<SceneRenderer> scene_;
@@ -194,6 +235,11 @@ class WindowModule : public AppModule {
   UiLayout backLayout_;
   UiInput ui_;
   AdOverlay ads_;
+  UserSettings* settings_ = nullptr;
+  std::unique_ptr<DisplaySettings> display_;
+  double fpsSince_ = -1;  ///< steady-clock seconds the readout's count began
+  int fpsFrames_ = 0;
+  std::string fpsText_;
   Clock::time_point start_;
   int64_t frames_ = 0;
   int skipped_ = 0;

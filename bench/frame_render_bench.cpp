@@ -15,6 +15,8 @@
 
 #include "app/GameApp.h"
 #include "game/state/GameConstants.h"
+#include "game/state/UserSettings.h"
+#include "game/world/TrackBuilder.h"
 #include "platform/app/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Trace.h"
@@ -50,10 +52,11 @@ std::string dataDir() {
   return p.string();
 }
 
-std::unique_ptr<GameApp> startLevel(int level) {
+std::unique_ptr<GameApp> startLevel(int level, const std::string& quality = {}) {
   Application::resetForTests();
   GameConstants::reset();
   Options o;
+  o.display.quality = quality;
   o.headless = true;
   o.level = level;
   o.rider = 1;
@@ -124,15 +127,21 @@ void BM_EmptyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 
-void BM_HeaviestLevel(benchmark::State& state) {
+/// The heaviest level at a quality preset ("": the stored default, high): the draw distance and
+/// fog the window would apply, the scenery density the level is built with.
+void heaviestLevelAt(benchmark::State& state, const std::string& quality) {
   Renderer* r = sharedRenderer();
   if (!r) return state.SkipWithError("no GL context");
   Trace::setWriter([](const std::string&) {});
   size_t draws = 0;
   const int level = heaviestLevel(*r, &draws);
-  auto app = startLevel(level);
+  auto app = startLevel(level, quality);
   if (!app) return state.SkipWithError("the level did not start");
   SceneRenderer view(*r);
+  if (auto* s = app->engine().service<UserSettings>()) {
+    r->setDrawDistance(static_cast<float>(s->get(Setting::DrawDistance)));
+    view.detail.fog = s->get(Setting::Fog) != 0;
+  }
   // Warm-up: uploads, shader variants, buffer growth; then into the level.
   for (int i = 0; i < 60; ++i) {
     app->step();
@@ -160,8 +169,21 @@ void BM_HeaviestLevel(benchmark::State& state) {
   report(state, "whole_frame_", frameMs);
   app->shutdown();
   Trace::setWriter({});
+  TrackBuilder::sceneryDensity = 1.0f;
+  r->setDrawDistance(0.0f);
+}
+
+void BM_HeaviestLevel(benchmark::State& state) {
+  heaviestLevelAt(state, "");
 }
 BENCHMARK(BM_HeaviestLevel)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
+
+/// The "low" preset, which is meant to hold 60 fps at 1280x720 on a 2-core software renderer
+/// (LP_NUM_THREADS=2 taskset -c 0,1 for that figure).
+void BM_HeaviestLevelLowQuality(benchmark::State& state) {
+  heaviestLevelAt(state, "low");
+}
+BENCHMARK(BM_HeaviestLevelLowQuality)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tc

@@ -53,6 +53,13 @@ ROWS = [
      None, "", "0"),
     ("headless campaign speed (game/wall)", ("process_bench", "BM_AutoplayCampaign", "speed_x"),
      None, "x", ">= 200x"),
+    ("replay verified, slowest level (game/wall)", ("replay_bench", "BM_VerifyReplay", "speed_x"),
+     ("replay_bench", "BM_RideHeadlessFloor", "speed_x"), "x", "> 1x"),
+    ("replays of all 20 levels verified (game/wall)", ("replay_bench", "BM_VerifyReplay", "all_levels_speed_x"),
+     ("replay_bench", "BM_RideHeadlessFloor", "all_levels_speed_x"), "x", "> 1x"),
+    ("replay file, longest level", ("replay_bench", "BM_ReplaySize", "longest_level_kb"), None, "KB", ""),
+    ("replay file per 2 minutes, longest level", ("replay_bench", "BM_ReplaySize", "kb_per_2_minutes"),
+     None, "KB", "< 50 KB"),
 ]
 
 TIME_TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}

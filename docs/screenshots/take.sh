@@ -17,6 +17,10 @@ shot() {
 
 shot main_menu 1.5 'at 0.3 press acceptButton\nat 0.5 press closeButton\nat 0.7 press closeButton\n' \
   --scene MainMenu
+shot options_controls 1.5 'at 0.3 press acceptButton\nat 0.5 press closeButton\nat 0.7 press closeButton\nat 0.8 press optionsButton\nat 0.9 press tabControls\nat 1.0 press brakeKey\n' \
+  --scene MainMenu
+shot options_graphics 3.0 'at 0.3 press tutorialOkButton\nat 1.0 press pauseButton\nat 2.0 press pauseOptionsButton\nat 2.2 press tabGraphics\nat 2.4 press qualityDown\n' \
+  --level 6 --rider 2
 shot rider_selection 1.5 'at 0.5 press closeButton\nat 0.7 press closeButton\nat 0.9 call CharacterSelection.nextCar\n' \
   --scene CharacterSelection
 shot level_selection 1.0 '' --scene LevelSelection

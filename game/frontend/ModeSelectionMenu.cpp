@@ -1,6 +1,7 @@
 #include "game/frontend/ModeSelectionMenu.h"
 
 #include "game/frontend/MenuControls.h"
+#include "game/play/TimeTrial.h"
 #include "platform/app/Application.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
@@ -12,6 +13,11 @@ void ModeSelectionMenu::update() {
 }
 
 void ModeSelectionMenu::toLevelSelection() {
+  if (!leaving_) TimeTrial::enabled = false;
+  leave("LevelSelection");
+}
+void ModeSelectionMenu::toTimeTrial() {
+  if (!leaving_) TimeTrial::enabled = true;
   leave("LevelSelection");
 }
 void ModeSelectionMenu::toMainMenu() {
@@ -31,5 +37,6 @@ using namespace tc;
 TC_REGISTER_COMPONENT(ModeSelectionMenu, {
   c.field("btnSound", &ModeSelectionMenu::btnSound);
   c.op("toLevelSelection", &ModeSelectionMenu::toLevelSelection)
+      .op("toTimeTrial", &ModeSelectionMenu::toTimeTrial)
       .op("toMainMenu", &ModeSelectionMenu::toMainMenu);
 })

@@ -6,7 +6,8 @@ namespace tc {
 class AudioSource;
 
 /// The mode selection ("ModeSelection"), reached from the level selection: the story mode leads
-/// back to the level selection, which the back key and the back control also do.
+/// back to the level selection, which the back key and the back control also do; the time trial
+/// leads there too, and the level then picked is ridden alone against the clock.
 class ModeSelectionMenu : public Component {
  public:
   AudioSource* btnSound = nullptr;
@@ -14,6 +15,7 @@ class ModeSelectionMenu : public Component {
   void update() override;
 
   void toLevelSelection();
+  void toTimeTrial();
   void toMainMenu();
 
  private:

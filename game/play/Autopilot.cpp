@@ -225,8 +225,18 @@ void Autopilot::tapThroughStory() {
   if (now - lineSince_ < kReadFor) return;
   lineSince_ = now;
   // The first-run help covers the view; it is closed as a player would, with its button.
-  if (help) return gpm_->setTutorial();
+  if (help) return closeHelp();
   if (Button* b = box->getComponent<Button>(); b && b->interactable) b->press();
+}
+
+void Autopilot::closeHelp() {
+  // Pressed, not called: a press is what a recording of the run keeps.
+  std::vector<Button*> buttons;
+  gpm_->tutorialPanel->getComponentsInChildren(buttons, false);
+  for (Button* b : buttons)
+    for (const Binding& call : b->onClick)
+      if (call.op == "setTutorial" && b->press()) return;
+  gpm_->setTutorial();
 }
 
 void Autopilot::fixedUpdate() {

@@ -53,6 +53,8 @@ class Autopilot : public Component {
   /// Slows the bike when it could not reach the passing lane in time otherwise.
   void keepClear(bool alongLine, float s, const glm::vec3& towards, float edge, float& lane, float& maxSpeed);
   void apply(float throttle, float steer);
+  /// Closes the first-run help with its button.
+  void closeHelp();
   /// Presses the story's dialogue box (or closes the help) once shown for a moment.
   void tapThroughStory();
 

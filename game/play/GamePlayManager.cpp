@@ -6,6 +6,7 @@
 #include "game/play/Enemy.h"
 #include "game/play/LevelScripts.h"
 #include "game/play/Player.h"
+#include "game/play/TimeTrial.h"
 #include "game/services/AdCalls.h"
 #include "game/services/Analytics.h"
 #include "game/services/VorlAdHandler.h"
@@ -74,7 +75,8 @@ void GamePlayManager::start() {
   Application::setScreenOrientation(ScreenOrientation::LandscapeLeft);
   Time::setTimeScale(1);
   VorlAdHandler::hideMREC();
-  Analytics::LogLevelStart(GameConstants::activeLevel);
+  // A time trial is no campaign level run: it reports events of its own.
+  if (!TimeTrial::enabled) Analytics::LogLevelStart(GameConstants::activeLevel);
 }
 
 void GamePlayManager::update() {
@@ -163,13 +165,18 @@ void GamePlayManager::GameOver() {
   setPositions();
   VorlAdHandler::showFailureInterstitial();
   VorlAdHandler::showMREC();
-  Analytics::LogLevelFail(GameConstants::activeLevel);
+  if (!TimeTrial::enabled) Analytics::LogLevelFail(GameConstants::activeLevel);
 }
 
 void GamePlayManager::LevelComplete() {
   if (adCheck) return;
   adCheck = true;
   if (runEnd_ < 0) runEnd_ = Time::time();
+  // A time trial stores no progress and no campaign best: its own complete panel instead.
+  if (TimeTrial* tt = TimeTrial::enabled ? TimeTrial::current() : nullptr) {
+    tt->complete();
+    return;
+  }
   storeBestTime();
   setActive(levelCompletePanel, true);
   GameConstants::isLevelComplete = true;

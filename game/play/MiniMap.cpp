@@ -148,7 +148,8 @@ Image MiniMap::bake(const LevelData& level, glm::ivec2 size, Frame* frame) {
 bool MiniMap::make() {
   Engine* e = Engine::current();
   const int n = GameConstants::activeLevel;
-  if (!e || n <= 0) return false;
+  // 21 once level 20 is complete: the map stays as it was, with nothing to load.
+  if (!e || n <= 0 || n > static_cast<int>(GameConstants::riderCount.size())) return false;
   std::string why;
   auto data = LevelData::load(e->config().contentDir, n, &why);
   if (!data) {

@@ -45,6 +45,9 @@ struct SceneryContext {
   /// Spots that scenery keeps `keepOutRadius` metres away from (the level's own sets and cameras).
   const std::vector<glm::vec2>* keepOut = nullptr;
   float keepOutRadius = 0.0f;
+  /// Share of the spots along the road that get scenery (0..1), evenly spread: the player's
+  /// scenery-density setting.
+  float density = 1.0f;
 
   /// True when a footprint of `radius` at `p` keeps `gap` metres clear of the road's edge and
   /// stays out of the kept-out spots.
@@ -65,7 +68,11 @@ struct SceneryContext {
   /// direction).
   template <class F>
   void alongRoad(float spacing, float setback, F&& f) const {
+    float kept = 0.0f;
     for (float s = spacing * 0.5f; s < road.length(); s += spacing) {
+      kept += density;
+      if (kept < 1.0f) continue;
+      kept -= 1.0f;
       glm::vec2 p = road.pointAt(s), d = road.directionAt(s), r = TrackPath::rightOf(d);
       float yaw = TrackPath::yawOf(d);
       for (int side : {1, -1}) f(p + r * (static_cast<float>(side) * (halfWidth + setback)), yaw, side);

@@ -267,6 +267,7 @@ bool TrackBuilder::build(const LevelData& data) {
     gatherSets(gameObject(), road, half + kSetGap, keepOut);
     ctx.keepOut = &keepOut;
     ctx.keepOutRadius = kSetRoom;
+    ctx.density = sceneryDensity;
     buildScenery(ctx);
     for (const MeshBatch* m : {&solid, &glow})
       for (const glm::vec3& v : m->mesh().positions) skyline = std::max(skyline, v.y);

@@ -29,6 +29,9 @@ class TrackBuilder : public Component {
   static constexpr float kBarrierGap = 2.4f;
   /// Metres the road runs on past both ends of a ride's centre line.
   static constexpr float kRideRunOff = 40.0f;
+  /// Share of the roadside scenery built (0..1), from the player's graphics settings; read when a
+  /// level is built, so a change shows from the next level loaded. Drawn only: nothing collides.
+  static inline float sceneryDensity = 1.0f;
   /// Side of the square ground cells the level's static meshes are cut into, metres.
   static constexpr float kCellSize = 100.0f;
 

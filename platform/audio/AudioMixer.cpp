@@ -79,7 +79,7 @@ int AudioMixer::pickSlot() const {
   return fading >= 0 ? fading : oldest;
 }
 
-VoiceId AudioMixer::play(ClipId clip, float volume, bool loop, float pitch) {
+VoiceId AudioMixer::play(ClipId clip, float volume, bool loop, float pitch, AudioBus bus) {
   const auto clipIndex = static_cast<std::size_t>(clip);
   if (clipIndex < 1 || clipIndex > clips_.size()) return VoiceId::None;
   std::lock_guard lock(mutex_);
@@ -96,6 +96,7 @@ VoiceId AudioMixer::play(ClipId clip, float volume, bool loop, float pitch) {
   v.loop = loop;
   v.volume = sanitizeVolume(volume);
   v.pitch = sanitizePitch(pitch);
+  v.bus = bus < AudioBus::Count ? bus : AudioBus::Effects;
   v.gain = -1.0f;  // first block starts at full gain: clips carry their own attack
   return static_cast<VoiceId>(v.generation << kIndexBits | static_cast<std::uint32_t>(slot));
 }
@@ -161,6 +162,18 @@ float AudioMixer::masterVolume() const {
   return master_;
 }
 
+void AudioMixer::setBusVolume(AudioBus bus, float volume) {
+  if (bus >= AudioBus::Count) return;
+  std::lock_guard lock(mutex_);
+  buses_[static_cast<std::size_t>(bus)] = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+}
+
+float AudioMixer::busVolume(AudioBus bus) const {
+  if (bus >= AudioBus::Count) return 0.0f;
+  std::lock_guard lock(mutex_);
+  return buses_[static_cast<std::size_t>(bus)];
+}
+
 void AudioMixer::advance(double seconds) {
   if (!std::isfinite(seconds) || seconds <= 0.0) return;
   std::lock_guard lock(mutex_);
@@ -207,7 +220,7 @@ void AudioMixer::mix(float* out, int frames) {
     std::lock_guard lock(mutex_);
     for (Voice& v : voices_) {
       if (v.state == VoiceState::Free) continue;
-      if (!v.rendered) renderVoice(v, out, frames, master_);
+      if (!v.rendered) renderVoice(v, out, frames, master_ * buses_[static_cast<std::size_t>(v.bus)]);
       const bool finished =
           v.state == VoiceState::Releasing || (v.state == VoiceState::Draining && v.rendered);
       if (finished) v.state = VoiceState::Free;

@@ -17,6 +17,8 @@ enum class ClipId : std::uint32_t { None = 0 };
 /// Handle of one playing instance of a clip. Stale handles (voice ended or slot reused) are harmless:
 /// every operation on them does nothing and `isPlaying` answers false. Values fit in 31 bits.
 enum class VoiceId : std::uint32_t { None = 0 };
+/// The group a voice's loudness is set by, besides its own volume and the master volume.
+enum class AudioBus : std::uint8_t { Effects, Music, Count };
 
 /// Mixes mono clips into a stereo stream.
 ///
@@ -57,7 +59,8 @@ class AudioMixer {
   /// Starts a voice. `volume` >= 0 (1 is the clip as recorded), `pitch` is a playback-speed factor
   /// clamped to [1/64, 16]. When all voices are busy, the oldest non-looping voice is replaced; when
   /// all of them loop, nothing plays and `None` is returned.
-  VoiceId play(ClipId clip, float volume = 1.0f, bool loop = false, float pitch = 1.0f);
+  VoiceId play(ClipId clip, float volume = 1.0f, bool loop = false, float pitch = 1.0f,
+               AudioBus bus = AudioBus::Effects);
   void stop(VoiceId voice);
   void stopAll();
   void setVolume(VoiceId voice, float volume);
@@ -68,6 +71,9 @@ class AudioMixer {
   /// Scales every voice; clamped to [0, 1].
   void setMasterVolume(float volume);
   float masterVolume() const;
+  /// Scales every voice of `bus` (playing ones at once); clamped to [0, 1].
+  void setBusVolume(AudioBus bus, float volume);
+  float busVolume(AudioBus bus) const;
 
   /// Moves game-loop time on by `seconds` (negative and non-finite values count as 0).
   void advance(double seconds);
@@ -97,6 +103,7 @@ class AudioMixer {
     bool loop = false;
     float volume = 1.0f;
     float pitch = 1.0f;
+    AudioBus bus = AudioBus::Effects;
     double elapsed = 0.0;   // clip seconds consumed in game time
     double cursor = 0.0;    // render position, in clip samples
     float gain = 0.0f;      // gain applied at the end of the last rendered block
@@ -111,9 +118,10 @@ class AudioMixer {
   void renderVoice(Voice& v, float* out, int frames, float master);
 
   std::vector<std::unique_ptr<Clip>> clips_;  // main thread only; clips never move or go away
-  mutable std::mutex mutex_;                  // guards voices_, master_, startCounter_
+  mutable std::mutex mutex_;                  // guards voices_, master_, buses_, startCounter_
   std::array<Voice, kMaxVoices> voices_{};
   float master_ = 1.0f;
+  std::array<float, static_cast<std::size_t>(AudioBus::Count)> buses_{1.0f, 1.0f};
   std::uint64_t startCounter_ = 0;
   std::atomic<std::uint64_t> mixedFrames_{0};
   std::string diagnostic_;

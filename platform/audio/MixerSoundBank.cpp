@@ -51,7 +51,9 @@ ClipId MixerSoundBank::find(const std::string& name) const {
 }
 
 int MixerSoundBank::play(const std::string& clip, float volume, bool loop, float pitch) {
-  const VoiceId voice = mixer_.play(find(clip), volume, loop, pitch);
+  // Music clips are named "music" or "music..." in the catalogue; everything else is an effect.
+  const AudioBus bus = clip.rfind("music", 0) == 0 ? AudioBus::Music : AudioBus::Effects;
+  const VoiceId voice = mixer_.play(find(clip), volume, loop, pitch, bus);
   return voice == VoiceId::None ? -1 : static_cast<int>(voice);
 }
 

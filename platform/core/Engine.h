@@ -72,6 +72,10 @@ class Engine {
   /// The object's root moves to the scene that survives scene changes.
   void dontDestroyOnLoad(GameObject& o);
   SceneLoader& loader() { return *loader_; }
+  /// Game time carried towards the next fixed step, seconds. Saved with a run and restored to
+  /// re-run it with its fixed steps falling in the same frames.
+  double fixedAccumulator() const { return fixedAccumulator_; }
+  void setFixedAccumulator(double seconds) { fixedAccumulator_ = seconds; }
   /// Called after a scene became active and its objects woke (the app traces from here too).
   std::function<void(Scene&)> onSceneActivated;
   /// Adds fields to the `scene` trace line (the game adds its level and rider).

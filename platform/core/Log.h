@@ -19,6 +19,9 @@ class Log {
   static void setSink(Sink sink);
   /// Echo error lines to stderr (on in the executable, off in tests).
   static void setEchoErrors(bool on);
+  /// Also appends every line to this file from now on ("error: " before error lines), flushed
+  /// line by line; empty closes it. False when the file cannot be opened.
+  static bool setFile(const std::string& path);
 };
 
 }  // namespace tc

@@ -14,6 +14,9 @@ class Random {
   static float range(float minInclusive, float maxInclusive);
   /// Uniform in [0, 1).
   static double value();
+  /// The whole generator state: saved and restored to re-run a stretch of play exactly.
+  static uint64_t state() { return state_; }
+  static void setState(uint64_t s) { state_ = s; }
 
  private:
   static uint64_t next();

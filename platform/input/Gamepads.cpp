@@ -82,6 +82,10 @@ void Gamepads::button(std::int32_t instanceId, PadButton button, bool down) {
   }
 }
 
+void Gamepads::setStickDeadZone(float zone) {
+  stickDeadZone_ = std::isfinite(zone) ? std::clamp(zone, 0.0f, 0.9f) : kStickDeadZone;
+}
+
 void Gamepads::axis(std::int32_t instanceId, PadAxis axis, std::int16_t raw) {
   const auto a = static_cast<std::size_t>(axis);
   Pad* pad = slot(instanceId, true);
@@ -95,10 +99,10 @@ void Gamepads::axis(std::int32_t instanceId, PadAxis axis, std::int16_t raw) {
       break;
     case PadAxis::LeftY:
     case PadAxis::RightY:
-      value = -deadZoned(v, kStickDeadZone);  // SDL reports down as positive
+      value = -deadZoned(v, stickDeadZone_);  // SDL reports down as positive
       break;
     default:
-      value = deadZoned(v, kStickDeadZone);
+      value = deadZoned(v, stickDeadZone_);
       break;
   }
   pad->axes[a] = value;

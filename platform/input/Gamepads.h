@@ -13,7 +13,7 @@ namespace tc {
 class Gamepads {
  public:
   static constexpr int kMaxPads = 4;
-  /// Stick travel ignored around the centre, as a share of full travel.
+  /// Stick travel ignored around the centre, as a share of full travel, unless set otherwise.
   static constexpr float kStickDeadZone = 0.2f;
   static constexpr float kTriggerDeadZone = 0.05f;
   /// A stick pushed past this counts as one navigation step; it must come back under kNavRearm first.
@@ -26,6 +26,9 @@ class Gamepads {
   Gamepads& operator=(const Gamepads&) = delete;
 
   void beginFrame();
+  /// Stick dead zone from the next axis report on, clamped to 0..0.9.
+  void setStickDeadZone(float zone);
+  float stickDeadZone() const { return stickDeadZone_; }
 
   /// `deviceIndex` as in SDL's device-added event. Opens it if SDL knows it as a game controller.
   void deviceAdded(int deviceIndex);
@@ -67,6 +70,7 @@ class Gamepads {
 
   std::array<Pad, kMaxPads> pads_{};
   std::bitset<4> flicks_;
+  float stickDeadZone_ = kStickDeadZone;
 };
 
 }  // namespace tc

@@ -26,6 +26,8 @@ void Input::beginFrame() {
   mouseDx_ = 0;
   mouseDy_ = 0;
   back_ = false;
+  firstKey_ = Key::Unknown;
+  firstPad_ = PadButton::Count;
   backNotPadB_ = false;
   pads_.beginFrame();
 }
@@ -74,7 +76,10 @@ void Input::key(Key k, bool down, bool repeat) {
   if (down) {
     const bool fresh = !keysHeld_[i];
     // A repeat for a key we never saw go down (held before the window had focus) is no press.
-    if (fresh && !repeat) keysPressed_[i] = true;
+    if (fresh && !repeat) {
+      keysPressed_[i] = true;
+      if (firstKey_ == Key::Unknown) firstKey_ = k;
+    }
     keysHeld_[i] = true;
     if (!fresh && !repeat) return;  // a second SDL key mapped to the same key
     if (k == Key::Up || k == Key::W) nav_[NavUp] = true;
@@ -96,6 +101,7 @@ void Input::key(Key k, bool down, bool repeat) {
 void Input::padButton(std::int32_t id, PadButton b, bool down) {
   if (b == PadButton::Count) return;
   pads_.button(id, b, down);
+  if (down && firstPad_ == PadButton::Count && pads_.pressed(b)) firstPad_ = b;
   if (!down && (b == PadButton::B || b == PadButton::Back) && pads_.released(b)) {
     back_ = true;
     if (b == PadButton::Back) backNotPadB_ = true;
@@ -114,16 +120,37 @@ void Input::mouseButton(int button, bool down) {
   }
 }
 
+bool Input::alternateHeld(Key k) const {
+  for (Key bound : bindings_.keys)
+    if (bound == k) return false;
+  return keyHeld(k);
+}
+
 float Input::keyboardHorizontal() const {
-  const bool left = keyHeld(Key::Left) || keyHeld(Key::A);
-  const bool right = keyHeld(Key::Right) || keyHeld(Key::D);
+  const bool left = keyHeld(bindings_.key(Action::SteerLeft)) || alternateHeld(Key::A) ||
+                    pads_.held(bindings_.pad(Action::SteerLeft));
+  const bool right = keyHeld(bindings_.key(Action::SteerRight)) || alternateHeld(Key::D) ||
+                     pads_.held(bindings_.pad(Action::SteerRight));
   return static_cast<float>(right) - static_cast<float>(left);
 }
 
 float Input::keyboardVertical() const {
-  const bool up = keyHeld(Key::Up) || keyHeld(Key::W);
-  const bool down = keyHeld(Key::Down) || keyHeld(Key::S);
+  const bool up = keyHeld(bindings_.key(Action::Throttle)) || alternateHeld(Key::W);
+  const bool down = keyHeld(bindings_.key(Action::Brake)) || alternateHeld(Key::S);
   return static_cast<float>(up) - static_cast<float>(down);
+}
+
+bool Input::actionHeld(Action a) const {
+  return a < Action::Count && (keyHeld(bindings_.key(a)) || pads_.held(bindings_.pad(a)));
+}
+
+bool Input::actionPressed(Action a) const {
+  return a < Action::Count && (keyPressed(bindings_.key(a)) || pads_.pressed(bindings_.pad(a)));
+}
+
+void Input::setBindings(const ControlBindings& b) {
+  bindings_ = b;
+  pads_.setStickDeadZone(b.deadZone);
 }
 
 float Input::horizontal() const {
@@ -148,15 +175,15 @@ float Input::axis(std::string_view name) const {
 
 float Input::throttle() const {
   if (override_) return std::max(overrideThrottle_, 0.0f);
-  const bool key = keyHeld(Key::Up) || keyHeld(Key::W);
-  const bool button = pads_.held(PadButton::A);
+  const bool key = keyHeld(bindings_.key(Action::Throttle)) || alternateHeld(Key::W);
+  const bool button = pads_.held(bindings_.pad(Action::Throttle));
   return std::max({key || button ? 1.0f : 0.0f, pads_.axis(PadAxis::RightTrigger)});
 }
 
 float Input::brake() const {
   if (override_) return std::max(-overrideThrottle_, 0.0f);
-  const bool key = keyHeld(Key::Down) || keyHeld(Key::S);
-  const bool button = pads_.held(PadButton::B);
+  const bool key = keyHeld(bindings_.key(Action::Brake)) || alternateHeld(Key::S);
+  const bool button = pads_.held(bindings_.pad(Action::Brake));
   return std::max({key || button ? 1.0f : 0.0f, pads_.axis(PadAxis::LeftTrigger)});
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/input/ControlBindings.h"
 #include "platform/input/Gamepads.h"
 #include "platform/input/InputCodes.h"
 
@@ -45,15 +46,26 @@ class Input {
 
   const Gamepads& pads() const { return pads_; }
 
-  /// Driving controls. Throttle 0..1 (Up/W, right trigger, pad A); brake 0..1 (Down/S, left trigger,
-  /// pad B); steer -1..1, right positive (Left/Right, A/D, left stick). While an override is set they
-  /// come from it alone: throttle = max(t, 0), brake = max(-t, 0), steer = s.
+  /// Driving controls, from the bindings (by default the arrows and pad A, B and the D-pad), the
+  /// left stick and the triggers, and W/A/S/D while those letters are bound to nothing.
+  /// Throttle 0..1; brake 0..1; steer -1..1, right positive. While an override is set they come
+  /// from it alone: throttle = max(t, 0), brake = max(-t, 0), steer = s.
   float throttle() const;
   float brake() const;
   float steer() const;
 
-  /// Put the bike back on the road: R or pad Y pressed this frame.
-  bool resetPressed() const { return keyPressed(Key::R) || pads_.pressed(PadButton::Y); }
+  /// Put the bike back on the road: the reset action's key or pad button (R, pad Y by default)
+  /// went down this frame.
+  bool resetPressed() const { return actionPressed(Action::ResetToRoad); }
+  /// An action's key or pad button is held / went down this frame.
+  bool actionHeld(Action a) const;
+  bool actionPressed(Action a) const;
+  void setBindings(const ControlBindings& b);
+  const ControlBindings& bindings() const { return bindings_; }
+  /// The first key / pad button that went down this frame (Key::Unknown, PadButton::Count if none):
+  /// what a rebinding screen waits for.
+  Key firstKeyPressed() const { return firstKey_; }
+  PadButton firstPadPressed() const { return firstPad_; }
 
   /// The back key was released this frame: Escape, pad B or Back, or an injected back key.
   bool backPressed() const { return back_; }
@@ -92,6 +104,8 @@ class Input {
   void key(Key k, bool down, bool repeat);
   void padButton(std::int32_t id, PadButton b, bool down);
   void mouseButton(int button, bool down);
+  /// A letter of the W/A/S/D alternates, unless the player bound it to an action.
+  bool alternateHeld(Key k) const;
   float keyboardHorizontal() const;
   float keyboardVertical() const;
   float horizontal() const;
@@ -106,6 +120,9 @@ class Input {
   bool override_ = false;
   float overrideThrottle_ = 0.0f, overrideSteer_ = 0.0f;
   Gamepads pads_;
+  ControlBindings bindings_;
+  Key firstKey_ = Key::Unknown;
+  PadButton firstPad_ = PadButton::Count;
 };
 
 }  // namespace tc

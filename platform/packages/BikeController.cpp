@@ -39,6 +39,7 @@ void BikeController::ride(float dt) {
       th = in->throttle() - in->brake();
       st = in->steer();
     }
+  if (controlHook) controlHook(*this, th, st);
   lastThrottle_ = th;
   handling_.step(stats(), th, st, dt, transform(), gameObject().getComponent<Rigidbody>(), speed_, lean_);
 }

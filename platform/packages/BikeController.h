@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <glm/glm.hpp>
 
 #include "platform/core/Component.h"
@@ -53,6 +54,10 @@ class BikeController : public Component {
   const BikeHandling& handlingModel() const { return handling_; }
 
   void fixedUpdate() override;
+
+  /// Sees, and may replace, the controls every riding step consumes (throttle -1..1 with brake
+  /// negative, steer -1..1): recording and replaying runs. Unset, the controls go through as read.
+  static inline std::function<void(BikeController&, float& throttle, float& steer)> controlHook;
 
  private:
   /// One fixed step of the rider's handling.

@@ -18,6 +18,7 @@ bool Button::press() {
   if (!interactable || !isActiveAndEnabled()) return false;
   // Copy: a bound call may change this button's bindings or load another scene.
   std::vector<Binding> calls = onClick;
+  if (pressObserver) pressObserver(*this);
   for (auto& b : calls) b.invoke();
   return true;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -83,6 +84,8 @@ class Button : public Component {
   /// Returns true when the press ran.
   bool press();
   void setInteractable(bool v) { interactable = v; }
+  /// Told of every press that ran, before its bindings (recording runs).
+  static inline std::function<void(Button&)> pressObserver;
 };
 
 /// A horizontal bar whose value lies between minValue and maxValue.

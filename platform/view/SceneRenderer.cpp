@@ -47,6 +47,10 @@ FrameParams SceneRenderer::cameraParams(const CameraView& camera, const Environm
   return p;
 }
 
+void SceneRenderer::applyDetail(const Detail& d, FrameParams& p) {
+  if (!d.fog) p.fogStart = p.fogEnd = 0.0f;
+}
+
 void SceneRenderer::render(Engine& engine, const UiLooks& looks) {
   Scene* scenes[2] = {engine.activeScene(), &engine.persistentScene()};
   render(scenes, looks);
@@ -63,7 +67,9 @@ void SceneRenderer::render(std::span<Scene* const> scenes, const UiLooks& looks)
 
   renderer_.beginFrame();
   for (const CameraView* cam : cameras_) {
-    renderer_.beginScene(cameraParams(*cam, environment_));
+    FrameParams params = cameraParams(*cam, environment_);
+    applyDetail(detail, params);
+    renderer_.beginScene(params);
     for (const Item& it : items_) renderer_.draw(it.mesh, *it.material, it.model);
     renderer_.endScene();
   }

@@ -40,6 +40,16 @@ class SceneRenderer {
   /// Draws and shows the frame of these scenes (null entries are skipped).
   void render(std::span<Scene* const> scenes, const UiLooks& looks = {});
 
+  /// The player's graphics settings that act on the scene's looks (the draw distance is the
+  /// renderer's own): without fog, the theme's and weather's fog is left out, and only the
+  /// renderer's haze at the draw distance remains.
+  struct Detail {
+    bool fog = true;
+  };
+  Detail detail;
+  /// `p` with `detail` applied.
+  static void applyDetail(const Detail& detail, FrameParams& p);
+
   /// Drawn last, above the UI and its overlays.
   std::function<void(Renderer&)> overlay;
 

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -13,13 +15,18 @@
 
 #include "app/GameApp.h"
 #include "game/frontend/CharacterSelection.h"
+#include "game/frontend/OptionsMenu.h"
 #include "game/play/GamePlayManager.h"
 #include "game/state/GameConstants.h"
+#include "game/state/UserSettings.h"
 #include "platform/app/Application.h"
+#include "platform/audio/MixerSoundBank.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
 #include "platform/sdk/AdNetworkOne.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/ui/Widgets.h"
 #include "app/AdOverlay.h"
 #include "platform/ui/UiLayout.h"
 #include "support/GameFixture.h"
@@ -36,11 +43,19 @@ class WindowRun : public ::testing::Test {
   /// Opens the game's window: from the splash, or straight in a level.
   void start(std::optional<int> level = std::nullopt) {
     Options o;
+    o.level = level;
+    launch(o);
+  }
+  /// Starts the game in a window on this test's data folder; again, it is a restart.
+  void launch(Options o) {
+    if (app_) app_->shutdown();
+    app_.reset();
+    GameConstants::reset();
+    Application::resetForTests();
     o.headless = false;
     o.dataDir = data_.path();
     o.contentDir = std::string(TC_SOURCE_DIR) + "/content";
     o.seconds = 120;
-    o.level = level;
     app_ = std::make_unique<GameApp>(o);
     ASSERT_EQ(app_->init(), 0);
   }
@@ -70,10 +85,20 @@ class WindowRun : public ::testing::Test {
   glm::ivec2 toWindow(const glm::vec2& ref) {
     int w = 1280, h = 720;
     if (SDL_Window* win = SDL_GL_GetCurrentWindow()) SDL_GetWindowSize(win, &w, &h);
-    return {static_cast<int>(ref.x * static_cast<float>(w) / 1280.0f),
-            static_cast<int>(ref.y * static_cast<float>(h) / 720.0f)};
+    // The picture keeps its shape: letterboxed inside a window of another shape (fullscreen).
+    const float scale = std::min(static_cast<float>(w) / 1280.0f, static_cast<float>(h) / 720.0f);
+    const float left = (static_cast<float>(w) - 1280.0f * scale) / 2.0f;
+    const float top = (static_cast<float>(h) - 720.0f * scale) / 2.0f;
+    return {static_cast<int>(left + ref.x * scale), static_cast<int>(top + ref.y * scale)};
   }
   void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+  void keyEvent(SDL_Keycode k, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.sym = k;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    push(e);
+  }
   /// A left click at a reference-space point: move, press, release, a frame apart.
   void clickAt(const glm::vec2& ref) {
     const glm::ivec2 p = toWindow(ref);
@@ -303,6 +328,104 @@ TEST_F(WindowRun, EscapePausesAndResumesALevel) {
   ASSERT_TRUE(active("levelFailPanel"));
   escape("the level-failed panel", "the main menu, behind the loading screen",
          [&] { return active("loadingPanel") && runUntil([&] { return sceneName() == "MainMenu"; }, 4.0); });
+}
+
+/// Loudness of what the mixer renders next: root mean square of `frames` stereo frames.
+float mixerLevel(AudioMixer& mixer, int frames = 4096) {
+  std::vector<float> out(static_cast<size_t>(frames) * 2);
+  mixer.mix(out.data(), frames);
+  double sum = 0;
+  for (float v : out) sum += static_cast<double>(v) * v;
+  return static_cast<float>(std::sqrt(sum / static_cast<double>(out.size())));
+}
+
+TEST_F(WindowRun, PlayerSetsOptionsRidesWithTheNewKeyAndFindsThemAfterARestart) {
+  launch([] {
+    Options o;
+    o.scene = "MainMenu";
+    return o;
+  }());
+  frames(5);
+  if (engine().find("acceptButton")) {
+    ASSERT_TRUE(click("acceptButton"));
+  }
+  for (int i = 0; i < 4 && engine().find("closeButton"); ++i) ASSERT_TRUE(click("closeButton"));
+  ASSERT_TRUE(click("optionsButton"));
+  GameObject* panel = engine().find("optionsPanel");
+  ASSERT_TRUE(panel && panel->activeInHierarchy()) << "Options did not open";
+  auto* settings = engine().service<UserSettings>();
+  ASSERT_NE(settings, nullptr);
+
+  // Music: the menu's loop is heard, and silenced from the music slider, step by step.
+  auto* bank = dynamic_cast<MixerSoundBank*>(engine().service<SoundBank>());
+  ASSERT_NE(bank, nullptr);
+  frames(20);
+  const float loud = mixerLevel(bank->mixer());
+  EXPECT_GT(loud, 0.005f) << "no music in the menu";
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(click("musicDown"));
+  EXPECT_EQ(settings->get(Setting::MusicVolume), 0);
+  frames(30);                 // the clicks' own sound ends
+  mixerLevel(bank->mixer());  // the gain ramps down over one block
+  EXPECT_LT(mixerLevel(bank->mixer()), loud * 0.05f) << "the music volume did not reach the mixer";
+
+  // Display: fullscreen and back, in the window itself.
+  ASSERT_TRUE(click("tabDisplay"));
+  SDL_Window* win = SDL_GL_GetCurrentWindow();
+  ASSERT_NE(win, nullptr);
+  ASSERT_TRUE(click("fullscreenUp"));
+  frames(3);
+  EXPECT_TRUE(SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  EXPECT_EQ(engine().find("fullscreenValue")->getComponent<Text>()->text, "Fullscreen");
+  ASSERT_TRUE(click("fullscreenUp"));
+  frames(3);
+  EXPECT_FALSE(SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+
+  // Controls: throttle onto T; Esc closes the screen and leaves the menu below alone.
+  ASSERT_TRUE(click("tabControls"));
+  ASSERT_TRUE(click("throttleKey"));
+  EXPECT_EQ(engine().find("key.throttleValue")->getComponent<Text>()->text, "Press a key");
+  tapKey(SDLK_t);
+  EXPECT_EQ(engine().find("key.throttleValue")->getComponent<Text>()->text, "T");
+  EXPECT_EQ(settings->bindings().key(Action::Throttle), Key::T);
+  tapKey(SDLK_ESCAPE);
+  EXPECT_FALSE(panel->activeInHierarchy());
+  GameObject* exitPanel = engine().find("exitPanel");
+  EXPECT_FALSE(exitPanel && exitPanel->activeInHierarchy()) << "Esc reached the menu too";
+
+  // A restart keeps all of it; the ride answers to T and no longer to Up.
+  app_->store().setInt("tutorial", 1);
+  launch([] {
+    Options o;
+    o.level = 6;
+    return o;
+  }());
+  settings = engine().service<UserSettings>();
+  EXPECT_EQ(settings->get(Setting::MusicVolume), 0);
+  EXPECT_EQ(settings->get(Setting::Fullscreen), 0);
+  EXPECT_EQ(settings->bindings().key(Action::Throttle), Key::T);
+  frames(60);
+  auto* gpm = engine().activeScene()->findObjectOfType<GamePlayManager>();
+  ASSERT_TRUE(gpm && gpm->player);
+  auto ridden = [&](SDL_Keycode k) {
+    const glm::vec3 from = gpm->player->transform().position();
+    keyEvent(k, true);
+    frames(120);
+    keyEvent(k, false);
+    frames(1);
+    return glm::length(gpm->player->transform().position() - from);
+  };
+  EXPECT_LT(ridden(SDLK_UP), 1.0f) << "the old throttle key still rides";
+  EXPECT_GT(ridden(SDLK_t), 5.0f) << "the new throttle key does not ride";
+
+  // The pause control pauses; the pause panel's Options opens over it and Esc closes only Options.
+  tapKey(SDLK_p);
+  GameObject* pausePanel = engine().find("pausePanel");
+  ASSERT_TRUE(pausePanel && pausePanel->activeInHierarchy()) << "P did not pause";
+  ASSERT_TRUE(click("pauseOptionsButton"));
+  EXPECT_TRUE(engine().activeScene()->findObjectOfType<OptionsMenu>()->isOpen());
+  tapKey(SDLK_ESCAPE);
+  EXPECT_FALSE(engine().activeScene()->findObjectOfType<OptionsMenu>()->isOpen());
+  EXPECT_TRUE(pausePanel->activeInHierarchy());
 }
 
 }  // namespace

@@ -40,6 +40,13 @@ expect 2 "--seconds" --seconds nan
 expect 2 "--seconds" --seconds inf
 expect 2 "--seed" --seed -1 --seconds 1
 expect 2 "--seed" --seed 18446744073709551616 --seconds 1
+expect 2 "--window" --window 80x60 --seconds 1
+expect 2 "--window" --window 1280 --seconds 1
+expect 2 "--window" --window 99999999999x1 --seconds 1
+expect 2 "--window" --window -1280x720 --seconds 1
+expect 2 "--quality" --quality ultra --seconds 1
+expect 2 "cannot be combined" --fullscreen --window 1280x720 --seconds 1
+expect 2 "--demo" --demo --seconds 1
 
 # Scenario lines.
 printf 'at 0.1 drive nan nan\n' >"$tmp/drive-nan.txt"

@@ -249,8 +249,8 @@ def hud():
             text("speedText", "0 km/h", anchor=(0.0, 0.5), size=(230, 56), offset=(12, 0), font=42,
                  id_="speedText", align="left", bold=True),
         ]),
-        button("pauseButton", "II", [bind("pauseGame")], anchor=(1.0, 0.0), size=(64, 56), offset=(-24, 16),
-               backKey=True, backKeyPadB=False),
+        dict(button("pauseButton", "II", [bind("pauseGame")], anchor=(1.0, 0.0), size=(64, 56), offset=(-24, 16),
+                    backKey=True, backKeyPadB=False), id="pauseButton"),
     ], id="mainCanvas")
 
 
@@ -268,6 +268,8 @@ def panels():
             button("resumeButton", "RESUME", [bind("resumeGame")], offset=row(0), backKey=True, autoFocus=True),
             button("pauseRestartButton", "RESTART", [bind("restartGameWithAd")], offset=row(1)),
             button("pauseMenuButton", "MAIN MENU", [bind("toggleConfirmPanel", True)], offset=row(2)),
+            button("pauseOptionsButton", "OPTIONS", [bind("open", target="options/menu", component="OptionsMenu")],
+                   offset=row(3)),
         ]),
         # Result panels: the reason or the times on top, the finish list (up to eight riders),
         # then the controls.
@@ -531,7 +533,11 @@ def build():
         root, ids = level_root(n)
         roots.append(root)
         level_ids.append(ids)
-    objects = [obj("Environment", [comp("Environment")]),
+    # The Options screen comes first: it takes the back key before the level's components see it,
+    # and its pause control presses the HUD's pause button.
+    options = {"prefab": "options", "id": "options",
+               "set": {"menu": {"OptionsMenu": {"pauseButton": ref("pauseButton")}}}}
+    objects = [options, obj("Environment", [comp("Environment")]),
                # The kept background music when the game was started in this scene; otherwise a
                # copy that gives way to the one kept from the menus.
                obj("Music", [comp("BgSoundController"),

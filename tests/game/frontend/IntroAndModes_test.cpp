@@ -1,4 +1,5 @@
 #include "FrontendFixture.h"
+#include "game/play/TimeTrial.h"
 
 namespace tc::test {
 
@@ -32,15 +33,20 @@ TEST_F(IntroAndModesTest, ModeSelectionLeadsBack) {
   struct Case {
     const char* action;
     const char* scene;
+    bool timeTrial;  ///< the level then picked is a time trial
   };
-  for (Case c : {Case{"press storyButton", "LevelSelection"}, Case{"press backButton", "LevelSelection"},
-                 Case{"key back", "LevelSelection"}, Case{"press menuButton", "MainMenu"},
-                 Case{"press freeRideButton", "ModeSelection"}}) {
+  for (Case c :
+       {Case{"press storyButton", "LevelSelection", false}, Case{"press backButton", "LevelSelection", false},
+        Case{"key back", "LevelSelection", false}, Case{"press menuButton", "MainMenu", false},
+        Case{"press timeTrialButton", "LevelSelection", true}}) {
     SCOPED_TRACE(c.action);
     start("ModeSelection");
+    TimeTrial::enabled = !c.timeTrial && std::string(c.action) == "press storyButton";
     frame();
     actNow(c.action);
     EXPECT_EQ(activeScene(), c.scene);
+    EXPECT_EQ(TimeTrial::enabled, c.timeTrial);
+    TimeTrial::enabled = false;
     TearDown();
   }
 }

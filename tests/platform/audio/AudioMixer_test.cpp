@@ -138,6 +138,25 @@ TEST_F(AudioMixerSilent, MixAppliesVoiceAndMasterVolumeSumsAndClamps) {
   EXPECT_EQ(mixer->mixedFrames(), 24u);
 }
 
+TEST_F(AudioMixerSilent, BusVolumeScalesOnlyItsOwnVoicesIncludingPlayingOnes) {
+  mixer->play(half, 0.5f, true, 1.0f, AudioBus::Music);  // 0.25 before buses
+  float out[2 * 8];
+  mixer->setBusVolume(AudioBus::Effects, 0.0f);  // the music must not follow the effects bus
+  mixer->mix(out, 8);
+  EXPECT_FLOAT_EQ(out[15], 0.25f);
+  mixer->setBusVolume(AudioBus::Music, 0.5f);
+  mixer->mix(out, 8);  // ramps within this block
+  mixer->mix(out, 8);
+  EXPECT_FLOAT_EQ(out[15], 0.125f);
+  mixer->play(half, 1.0f, true);  // an effect: silent while its bus is at 0
+  mixer->mix(out, 8);
+  EXPECT_FLOAT_EQ(out[15], 0.125f);
+  mixer->setBusVolume(AudioBus::Music, std::numeric_limits<float>::quiet_NaN());
+  EXPECT_FLOAT_EQ(mixer->busVolume(AudioBus::Music), 0.0f);
+  mixer->setBusVolume(AudioBus::Effects, 9.0f);
+  EXPECT_FLOAT_EQ(mixer->busVolume(AudioBus::Effects), 1.0f);
+}
+
 TEST_F(AudioMixerSilent, MixResamplesClipRateAndPitchAndStopsAtTheClipEnd) {
   // 100 samples at 22050 Hz last 200 output frames; at pitch 2, 100.
   const ClipId slow = mixer->addClip(std::vector<float>(100, 0.25f), kRate / 2);

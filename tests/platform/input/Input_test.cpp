@@ -201,6 +201,30 @@ TEST_F(InputTest, TheResetControlIsRorPadYForOneFrame) {
   EXPECT_FALSE(input.resetPressed());
 }
 
+TEST_F(InputTest, ReboundControlsMoveTheActionsAndFreeTheirOldKeys) {
+  ControlBindings b;
+  b.keys[static_cast<std::size_t>(Action::Throttle)] = Key::T;
+  b.keys[static_cast<std::size_t>(Action::Brake)] = Key::W;  // W no longer throttles
+  b.pads[static_cast<std::size_t>(Action::ResetToRoad)] = PadButton::X;
+  b.deadZone = 0.5f;
+  input.setBindings(b);
+  key(SDLK_UP, true);
+  EXPECT_FLOAT_EQ(input.throttle(), 0.0f) << "the old throttle key does nothing";
+  key(SDLK_t, true);
+  EXPECT_FLOAT_EQ(input.throttle(), 1.0f);
+  EXPECT_EQ(input.firstKeyPressed(), Key::Up);
+  key(SDLK_w, true);
+  EXPECT_FLOAT_EQ(input.brake(), 1.0f);
+  EXPECT_TRUE(input.actionHeld(Action::Brake));
+  input.beginFrame();
+  EXPECT_EQ(input.firstKeyPressed(), Key::Unknown);
+  padButton(SDL_CONTROLLER_BUTTON_X, true);
+  EXPECT_TRUE(input.actionPressed(Action::ResetToRoad));
+  EXPECT_EQ(input.firstPadPressed(), PadButton::X);
+  padAxis(SDL_CONTROLLER_AXIS_LEFTX, 13000);  // 0.4 of travel: inside the wider dead zone
+  EXPECT_FLOAT_EQ(input.pads().axis(PadAxis::LeftX), 0.0f);
+}
+
 TEST_F(InputTest, GamepadStickAndTriggersWithDeadZones) {
   const float zone = Gamepads::kStickDeadZone;
   struct Case {

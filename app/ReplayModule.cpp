@@ -1,0 +1,432 @@
+// Replays. Every level run is recorded: the random state and fixed-step phase it started with,
+// level, rider and mode, the controls the player's bike consumed in each riding step, and the
+// buttons and back key pressed in each frame, with the result the run reached. Runs go to the
+// data folder's "replays": the last kRunsKept as run-NNNNNN.tcr, each level's fastest completion
+// as best-level-LL.tcr, each time-trial best as tt-LL-bike-B.tcr.
+//
+// `--replay FILE` rides a file again in a window or headless; `--verify-replay FILE` rides it
+// headless and ends with 0 when it reaches the recorded result at the same step with the bike in
+// the same pose, 1 when not. Playback takes the recorded controls in place of the player's, so
+// the same simulation is driven again, and it stores nothing.
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "app/AppModule.h"
+#include "app/GameApp.h"
+#include "app/ReplayClock.h"
+#include "game/play/GamePlayManager.h"
+#include "game/play/TimeTrial.h"
+#include "game/state/GameConstants.h"
+#include "game/state/ReplayFile.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/packages/BikeController.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/ui/Widgets.h"
+
+namespace tc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kRunsKept = 20;
+/// Starts the name of a recorded scenario action ("@call GamePlayManager.setTutorial"), which no
+/// button's name does.
+constexpr const char* kScenarioMark = "@";
+/// Seconds a verification rides on past the recorded end before it gives up waiting for a result.
+constexpr double kVerifyGrace = 10.0;
+
+uint64_t fnv(uint64_t h, const void* data, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  return h;
+}
+
+std::string seconds(uint32_t steps) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f s", static_cast<double>(steps) * Time::kFixedDeltaTime);
+  return buf;
+}
+
+}  // namespace
+
+uint64_t contentHash(const std::string& contentDir) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const char* sub : {"scenes", "levels", "prefabs", "story"})
+    for (fs::recursive_directory_iterator it(fs::path(contentDir) / sub, ec), end; !ec && it != end;
+         it.increment(ec))
+      if (it->is_regular_file(ec)) files.push_back(it->path());
+  for (const char* f : {"materials.json"})
+    if (fs::exists(fs::path(contentDir) / f, ec)) files.push_back(fs::path(contentDir) / f);
+  std::sort(files.begin(), files.end());
+  uint64_t h = 0xCBF29CE484222325ull;
+  std::vector<char> buf;
+  for (const fs::path& p : files) {
+    const std::string rel = fs::relative(p, contentDir, ec).generic_string();
+    h = fnv(h, rel.data(), rel.size() + 1);
+    std::ifstream in(p, std::ios::binary);
+    buf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    h = fnv(h, buf.data(), buf.size());
+  }
+  return h;
+}
+
+/// Presses, during a played-back run's fixed steps, the buttons a component (the bot) pressed in
+/// the same steps of the recording. It sits after the level's objects, where the bot sat.
+class ReplayPresser : public Component {
+ public:
+  std::function<void()> onFixedStep;
+  void fixedUpdate() override {
+    if (onFixedStep) onFixedStep();
+  }
+};
+
+class ReplayModule : public AppModule {
+ public:
+  int order() const override { return 60; }
+
+  bool install(AppContext& ctx, std::string& error) override {
+    ctx_ = &ctx;
+    engine_ = &ctx.engine;
+    dir_ = ctx.options.dataDir + "/replays";
+    TimeTrial::replayDir = dir_;
+    contentDir_ = findContentDir(ctx.options.contentDir);
+    tempDir_ = ctx.options.replayTempDir;
+    const std::string& file =
+        ctx.options.verifyReplay.empty() ? ctx.options.replay : ctx.options.verifyReplay;
+    if (!file.empty()) {
+      if (!play_.load(file, error)) return false;
+      if (play_.contentHash != hash()) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf,
+                      ": a foreign replay, recorded on other game content (%016" PRIx64
+                      ", this build %016" PRIx64 ")",
+                      play_.contentHash, hash());
+        error = file + buf;
+        return false;
+      }
+      verify_ = !ctx.options.verifyReplay.empty();
+      // Played back headless, the run ends where the recording did; a window stays open.
+      endAtLastFrame_ = !verify_ && ctx.options.headless;
+      file_ = file;
+      pending_ = true;
+      TimeTrial::enabled = play_.mode == ReplayRun::Mode::TimeTrial;
+      if (play_.tutorialSeen) {
+        // Silently: the recorded run found the key stored, it did not write it.
+        auto onSet = std::move(ctx.store.onSet);
+        ctx.store.onSet = nullptr;
+        ctx.store.setInt(GameConstants::tutorial, 1);
+        ctx.store.onSet = std::move(onSet);
+      }
+    }
+    if (!verify_) {
+      clock_.install(ctx, [this] { return playing_; });
+      if (!file.empty() && !ctx.options.headless)
+        std::cout << "Replay: P pauses, F toggles 4x speed" << std::endl;
+    }
+    auto previous = std::move(engine_->onSceneActivated);
+    engine_->onSceneActivated = [this, previous](Scene& s) {
+      if (previous) previous(s);
+      sceneActivated(s);
+    };
+    BikeController::controlHook = [this](BikeController&, float& th, float& st) { controls(th, st); };
+    ctx.scenarioHooks.acting = [this](const ScenarioRunner::Action& a) {
+      if (recording_ && !resultKnown_)
+        rec_.presses.push_back({frameStarted(), 0, std::string(kScenarioMark) + a.verb + " " + a.rest});
+    };
+    Button::pressObserver = [this](Button& b) {
+      if (recording_ && !resultKnown_)
+        rec_.presses.push_back(
+            {frameStarted(), Time::inFixedStep() ? allSteps_ + 1 : 0, b.gameObject().name()});
+    };
+    engine_->preFrameHooks().push_back([this] { preFrame(); });
+    engine_->fixedStepHooks().push_back([this] {
+      if (!recording_ && !playing_) return;
+      ++allSteps_;
+      if (!finishSeen_) ++steps_;
+    });
+    ctx.afterFrame.push_back([this] { afterFrame(); });
+    TimeTrial::watchLastRun = [this] { watchLastRun(); };
+    return true;
+  }
+
+  void shutdown() override {
+    finishRun();
+    BikeController::controlHook = nullptr;
+    Button::pressObserver = nullptr;
+    TimeTrial::watchLastRun = nullptr;
+    TimeTrial::playback = false;
+    TimeTrial::enabled = false;
+    if (!tempDir_.empty()) {
+      std::error_code ec;
+      fs::remove_all(tempDir_, ec);
+    }
+  }
+
+ private:
+  uint64_t hash() {
+    if (!hash_) hash_ = contentHash(contentDir_);
+    return hash_;
+  }
+
+  /// The frame in the run, its first frame starting the count.
+  uint32_t frameStarted() {
+    if (startFrame_ < 0) startFrame_ = static_cast<int64_t>(engine_->frame());
+    return frameInRun();
+  }
+  uint32_t frameInRun() const {
+    return static_cast<uint32_t>(static_cast<int64_t>(engine_->frame()) - startFrame_);
+  }
+
+  void sceneActivated(Scene& s) {
+    finishRun();
+    if (s.name() != "GamePlay") {
+      if (s.name() == "MainMenu") TimeTrial::enabled = false;
+      return;
+    }
+    gpm_ = nullptr;
+    startFrame_ = -1;
+    steps_ = allSteps_ = 0;
+    index_ = 0;
+    press_ = 0;
+    finishSeen_ = resultKnown_ = ttBest_ = false;
+    rec_ = ReplayRun{};
+    if (pending_) {
+      pending_ = false;
+      playing_ = true;
+      TimeTrial::playback = true;
+      Random::setState(play_.randomState);
+      engine_->setFixedAccumulator(play_.fixedAccumulator);
+    } else {
+      recording_ = true;
+      TimeTrial::playback = false;
+      rec_.contentHash = hash();
+      rec_.randomState = Random::state();
+      rec_.fixedAccumulator = engine_->fixedAccumulator();
+      rec_.level = static_cast<uint8_t>(std::clamp(GameConstants::activeLevel, 1, 20));
+      rec_.rider = static_cast<uint8_t>(std::clamp(GameConstants::activeCharacter, 1, 9));
+      rec_.mode = TimeTrial::enabled ? ReplayRun::Mode::TimeTrial : ReplayRun::Mode::Campaign;
+      rec_.tutorialSeen = ctx_->store.getInt(GameConstants::tutorial) == 1;
+    }
+    if (TimeTrial::enabled) s.createObject("timeTrial").addComponent<TimeTrial>();
+    if (playing_)
+      s.createObject("replayPresser").addComponent<ReplayPresser>().onFixedStep = [this] { pressDue(); };
+  }
+
+  /// Presses the buttons due now: those of the frame before its fixed steps, or (inside a fixed
+  /// step) those of that step. Presses after the result (leaving, watching again) are not made.
+  void pressDue() {
+    const uint32_t f = frameInRun();
+    const uint32_t step = Time::inFixedStep() ? allSteps_ + 1 : 0;
+    for (size_t i = press_; i < play_.presses.size() && play_.presses[i].frame <= f; ++i) {
+      ReplayRun::Press& p = play_.presses[i];
+      if (resultKnown_ || p.frame != f || p.step != step || p.done) continue;
+      p.done = true;
+      if (p.name.empty()) {
+        ctx_->input.injectBackKey();
+      } else if (p.name[0] == kScenarioMark[0]) {
+        // A scenario's call or warp, run as the scenario ran it.
+        ScenarioRunner once;
+        once.hooks = ctx_->scenarioHooks;
+        once.hooks.acting = nullptr;
+        std::string err;
+        if (!once.parse("at 0 " + p.name.substr(1), file_, err) || !once.runDue(*engine_, 0))
+          std::cerr << "Replay: " << (err.empty() ? once.error() : err) << '\n';
+      } else if (GameObject* o = engine_->find(p.name)) {
+        if (auto* b = o->getComponent<Button>()) b->press();
+      }
+    }
+    while (press_ < play_.presses.size() && (play_.presses[press_].frame < f || play_.presses[press_].done))
+      ++press_;
+  }
+
+  void controls(float& th, float& st) {
+    if (playing_) {
+      const bool have = index_ < play_.throttle.size();
+      th = have ? ReplayRun::control(play_.throttle[index_]) : 0.0f;
+      st = have ? ReplayRun::control(play_.steer[index_]) : 0.0f;
+      ++index_;
+    } else if (recording_) {
+      const int8_t qt = ReplayRun::quantize(th), qs = ReplayRun::quantize(st);
+      th = ReplayRun::control(qt);
+      st = ReplayRun::control(qs);
+      rec_.throttle.push_back(qt);
+      rec_.steer.push_back(qs);
+    }
+  }
+
+  void preFrame() {
+    if (!recording_ && !playing_) return;
+    const uint32_t f = frameStarted();
+    if (recording_ && !resultKnown_ && ctx_->input.backPressed()) rec_.presses.push_back({f, 0, ""});
+    if (playing_) pressDue();
+  }
+
+  static uint64_t pose(const GameObject* bike) {
+    if (!bike) return 0;
+    const glm::vec3 p = bike->transform().position();
+    const glm::quat q = bike->transform().rotation();
+    const float v[7] = {p.x, p.y, p.z, q.w, q.x, q.y, q.z};
+    return fnv(0xCBF29CE484222325ull, v, sizeof v);
+  }
+
+  void afterFrame() {
+    if ((!recording_ && !playing_) || startFrame_ < 0) return;
+    const uint32_t f = frameInRun();
+    if (!resultKnown_) {
+      if (!gpm_) gpm_ = engine_->findObjectOfType<GamePlayManager>();
+      const bool failed = gpm_ && gpm_->levelFailPanel && gpm_->levelFailPanel->activeSelf();
+      const TimeTrial* tt = TimeTrial::current();
+      const bool complete = (gpm_ && gpm_->levelCompletePanel && gpm_->levelCompletePanel->activeSelf()) ||
+                            (tt && tt->completed());
+      if (!finishSeen_ && (GameConstants::isLevelComplete || failed || complete)) {
+        finishSeen_ = true;
+        rec_.resultStep = steps_;
+        rec_.finalPose = pose(gpm_ ? gpm_->player : nullptr);
+      }
+      if (failed || complete) {
+        resultKnown_ = true;
+        rec_.result = complete ? ReplayRun::Result::Complete : ReplayRun::Result::Failed;
+        if (tt) {
+          rec_.clockSteps = tt->clockSteps();
+          rec_.splits = tt->splits();
+          ttBest_ = tt->newBest();
+        }
+      }
+    }
+    rec_.frames = f + 1;
+    if (endAtLastFrame_ && playing_ && f + 1 >= play_.frames) {
+      endAtLastFrame_ = false;
+      ctx_->finish(0, std::string("replay ended: ") + ReplayRun::resultName(rec_.result));
+    }
+    if (verify_ && playing_) {
+      const bool pastEnd =
+          play_.result == ReplayRun::Result::Unfinished
+              ? f + 1 >= play_.frames
+              : f > play_.frames + static_cast<uint32_t>(kVerifyGrace / Time::kFixedDeltaTime);
+      if (resultKnown_ || pastEnd) judge();
+    }
+  }
+
+  void judge() {
+    playing_ = false;
+    const bool same = rec_.result == play_.result && rec_.resultStep == play_.resultStep &&
+                      rec_.clockSteps == play_.clockSteps && rec_.finalPose == play_.finalPose;
+    auto describe = [](const ReplayRun& r) {
+      std::string s = ReplayRun::resultName(r.result);
+      if (r.result != ReplayRun::Result::Unfinished) s += " at " + seconds(r.resultStep);
+      if (r.clockSteps) s += ", time-trial clock " + seconds(r.clockSteps);
+      return s;
+    };
+    char where[64];
+    std::snprintf(where, sizeof where, " (level %d, rider %d)", play_.level, play_.rider);
+    if (same) {
+      ctx_->finish(0, "replay verified: " + describe(rec_) + where);
+    } else {
+      std::string also;
+      if (rec_.result == play_.result && rec_.resultStep == play_.resultStep &&
+          rec_.finalPose != play_.finalPose)
+        also = ", the bike ends in another place";
+      ctx_->finish(1, file_ + ": replay does not reproduce its run: recorded " + describe(play_) +
+                          ", ridden again " + describe(rec_) + also + where);
+    }
+  }
+
+  void watchLastRun() {
+    finishRun();
+    if (last_.throttle.empty() && last_.presses.empty()) return;
+    play_ = last_;
+    pending_ = true;
+    GameConstants::activeLevel = play_.level;
+    GameConstants::activeCharacter = play_.rider;
+    Time::setTimeScale(1);
+    engine_->loadScene("GamePlay");
+  }
+
+  /// Ends the run under way: a recording is saved, a playback stops.
+  void finishRun() {
+    playing_ = false;
+    if (!recording_) return;
+    recording_ = false;
+    if (startFrame_ < 0) return;  // not a single frame ridden
+    last_ = rec_;
+    std::string err;
+    std::error_code ec;
+    fs::create_directories(dir_, ec);
+    const int seq = nextSequence();
+    char name[64];
+    std::snprintf(name, sizeof name, "/run-%06d.tcr", seq);
+    if (!rec_.save(dir_ + name, err)) std::cerr << "Replay not saved: " << err << '\n';
+    prune();
+    if (rec_.result != ReplayRun::Result::Complete) return;
+    if (rec_.mode == ReplayRun::Mode::TimeTrial) {
+      std::snprintf(name, sizeof name, "/tt-%02d-bike-%d.tcr", rec_.level, rec_.rider);
+      if (ttBest_ && !rec_.save(dir_ + name, err)) std::cerr << "Replay not saved: " << err << '\n';
+      return;
+    }
+    std::snprintf(name, sizeof name, "/best-level-%02d.tcr", rec_.level);
+    ReplayRun best;
+    std::string ignored;
+    if (!best.load(dir_ + name, ignored) || best.result != ReplayRun::Result::Complete ||
+        rec_.resultStep < best.resultStep)
+      if (!rec_.save(dir_ + name, err)) std::cerr << "Replay not saved: " << err << '\n';
+  }
+
+  std::vector<std::pair<int, fs::path>> runFiles() const {
+    std::vector<std::pair<int, fs::path>> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+      int n = 0;
+      char tail[8] = {};
+      const std::string f = it->path().filename().string();
+      if (std::sscanf(f.c_str(), "run-%d.%4s", &n, tail) == 2 && std::strcmp(tail, "tcr") == 0)
+        out.push_back({n, it->path()});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  int nextSequence() const {
+    auto files = runFiles();
+    return files.empty() ? 1 : files.back().first + 1;
+  }
+
+  void prune() const {
+    auto files = runFiles();
+    std::error_code ec;
+    for (size_t i = 0; i + kRunsKept < files.size(); ++i) fs::remove(files[i].second, ec);
+  }
+
+  AppContext* ctx_ = nullptr;
+  Engine* engine_ = nullptr;
+  std::string dir_, contentDir_, tempDir_, file_;
+  uint64_t hash_ = 0;
+  ReplayClock clock_;
+  bool verify_ = false, endAtLastFrame_ = false, pending_ = false, playing_ = false, recording_ = false;
+  bool finishSeen_ = false, resultKnown_ = false, ttBest_ = false;
+  int64_t startFrame_ = -1;
+  uint32_t steps_ = 0;     ///< fixed steps up to the finish
+  uint32_t allSteps_ = 0;  ///< fixed steps of the run so far
+  size_t index_ = 0, press_ = 0;
+  GamePlayManager* gpm_ = nullptr;
+  ReplayRun rec_, play_, last_;
+};
+
+}  // namespace tc
+
+using tc::ReplayModule;
+TC_REGISTER_APP_MODULE(ReplayModule)
+using tc::ReplayPresser;
+TC_REGISTER_COMPONENT(ReplayPresser, {})

@@ -1,0 +1,71 @@
+#pragma once
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/input/ControlBindings.h"
+
+namespace tc {
+
+class AudioSource;
+class Button;
+class GameObject;
+class Slider;
+class Text;
+class UIImage;
+class UserSettings;
+
+/// The Options screen: audio, display, graphics and controls pages over the player's settings,
+/// reached from the main menu and the pause panel. Every row is a pair of "<" ">" controls (or a
+/// rebind control) bound to `decrease`/`increase`/`rebindKey`/`rebindPad` with the row's name;
+/// the row's value is the text "<row>Value" (and the slider "<row>Slider") under `panel`.
+/// Changes go to the settings at once and so are heard and seen at once.
+///
+/// The back key closes the screen (or cancels a rebinding) and is taken from the screens below.
+/// Outside the screen, the pause control presses `pauseButton` when it can be pressed.
+class OptionsMenu : public Component {
+ public:
+  GameObject* panel = nullptr;
+  /// One page per tab, in tab order; `tabs` are the tab controls whose colour shows the open page.
+  std::vector<GameObject*> pages;
+  std::vector<GameObject*> tabs;
+  Text* prompt = nullptr;
+  AudioSource* btnSound = nullptr;
+  Button* pauseButton = nullptr;
+
+  void start() override;
+  void update() override;
+
+  void open();
+  void close();
+  void showTab(int tab);
+  void decrease(const std::string& row);
+  void increase(const std::string& row);
+  /// Waits for the next key (pad button) and binds it to the row's action ("throttle"...).
+  void rebindKey(const std::string& action);
+  void rebindPad(const std::string& action);
+  void resetControls();
+
+  bool isOpen() const;
+  /// The row's value as shown ("80 %", "Up (also Brake)"); empty for an unknown row.
+  std::string valueText(const std::string& row) const;
+
+ private:
+  enum class Wait { None, Key, Pad };
+  UserSettings* settings() const;
+  void step(const std::string& row, int direction);
+  void startWait(const std::string& action, Wait kind);
+  void refresh();
+  void gather(GameObject& o);
+
+  std::unordered_map<std::string, Text*> values_;
+  std::unordered_map<std::string, Slider*> sliders_;
+  Wait wait_ = Wait::None;
+  Action waitAction_ = Action::Count;
+  int64_t waitFrom_ = 0;
+  PadButton boundPad_ = PadButton::Count;  ///< just bound: its release is no back key
+  int tab_ = 0;
+};
+
+}  // namespace tc

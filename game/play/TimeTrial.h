@@ -1,0 +1,100 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/play/TimeTrialGhost.h"
+#include "platform/core/Component.h"
+
+namespace tc {
+
+class GameObject;
+class GamePlayManager;
+class Text;
+
+/// The time trial: one unlocked level alone against the clock. Races lose their rivals and are
+/// ridden over their laps; rides keep their traffic. The clock runs from the release (a race's
+/// "GO!!!", a ride's start) to the finish in fixed steps; every lap and checkpoint gives a split
+/// shown against the best run's ("-1.3"). The personal best per level and bike is stored under
+/// keys of its own ("ttBest_L_B", hundredths of a second) with the best run's path, drawn as a
+/// translucent ghost bike. A time-trial run changes no campaign progress.
+class TimeTrial : public Component {
+ public:
+  /// The player chose the time trial in the mode selection; the next level runs are trials.
+  static inline bool enabled = false;
+  /// The run is a replay being watched: nothing is stored or reported.
+  static inline bool playback = false;
+  /// Plays the run just ridden back (the "Watch replay" control); set by the executable.
+  static inline std::function<void()> watchLastRun;
+  /// Folder of the replays and ghosts (the data folder's "replays").
+  static inline std::string replayDir;
+
+  static TimeTrial* current();
+  static std::string bestKey(int level, int bike);
+  /// The ghost file of a level and bike in `replayDir`.
+  static std::string ghostPath(int level, int bike);
+
+  GamePlayManager* gpm = nullptr;
+
+  /// Clock at the finish in fixed steps, 0 before it.
+  uint32_t clockSteps() const { return finishSteps_; }
+  const std::vector<uint32_t>& splits() const { return splits_; }
+  /// The finish beat the stored best (or there was none).
+  bool newBest() const { return newBest_; }
+  GameObject* ghost() const { return ghost_; }
+  /// The level was completed and the trial's complete panel is up.
+  bool completed() const { return completed_; }
+
+  void awake() override;
+  void start() override;
+  void fixedUpdate() override;
+  void update() override;
+  void onDestroy() override;
+
+  /// The level was completed: the clock stops (if still running) and the trial's own complete
+  /// panel shows time, best and splits. Called instead of the campaign's completion.
+  void complete();
+  /// The complete panel's controls: "Watch replay" plays the run just ridden back, "Retry"
+  /// rides the level again, "Levels" goes back to the level selection (still in the trial).
+  void watchReplay();
+  void retry();
+  void toLevels();
+
+  /// Fixed steps between two samples of the ghost's path.
+  static constexpr uint32_t kGhostEvery = 5;
+
+ private:
+  bool released() const;
+  void split();
+  void finish();
+  void moveGhost();
+  void buildUi();
+  void showFlash(const std::string& text);
+  static std::string formatTime(uint32_t steps);
+  static std::string formatDelta(int64_t steps);
+
+  int level_ = 1, bike_ = 1;
+  bool race_ = false, held_ = false;
+  bool running_ = false, finished_ = false, newBest_ = false, completed_ = false;
+  uint32_t clock_ = 0, finishSteps_ = 0;
+  int checkpoints_ = 0;
+  uint64_t countedAt_ = 0;
+  bool wasPass_ = false, failLogged_ = false;
+  std::vector<uint32_t> splits_;
+  int bestHundredths_ = 0;
+  GameObject* root_ = nullptr;
+  GameObject* bike_obj_ = nullptr;
+  GameObject* ghost_ = nullptr;
+  GhostTrack path_, ghostTrack_;
+  Text* clockText_ = nullptr;
+  Text* splitText_ = nullptr;
+  Text* timeText_ = nullptr;
+  Text* bestText_ = nullptr;
+  Text* splitsText_ = nullptr;
+  GameObject* panel_ = nullptr;
+  std::string shown_;
+  float flashFor_ = 0;
+};
+
+}  // namespace tc
