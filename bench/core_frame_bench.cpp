@@ -8,11 +8,10 @@
 #include <new>
 #include <nlohmann/json.hpp>
 
+#include "bench/CountingAllocator.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneLoader.h"
-
-#include "bench/CountingAllocator.h"
 
 namespace tc {
 
@@ -48,8 +47,12 @@ void frames(benchmark::State& state, int components) {
       kCountingAllocations && frames ? double(g_allocations.load() - before) / double(frames) : -1.0;
 }
 
-void BM_EmptyFrame(benchmark::State& state) { frames(state, 0); }
-void BM_Frame1000IdleComponents(benchmark::State& state) { frames(state, 1000); }
+void BM_EmptyFrame(benchmark::State& state) {
+  frames(state, 0);
+}
+void BM_Frame1000IdleComponents(benchmark::State& state) {
+  frames(state, 1000);
+}
 
 std::string bigScene(int n) {
   nlohmann::json objs = nlohmann::json::array();

@@ -15,12 +15,11 @@
 #include <string>
 
 #include "app/GameApp.h"
+#include "bench/CountingAllocator.h"
 #include "game/state/GameConstants.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
-
-#include "bench/CountingAllocator.h"
 
 namespace {
 

@@ -15,11 +15,10 @@
 #include <new>
 #include <vector>
 
+#include "bench/CountingAllocator.h"
 #include "platform/render/MeshGen.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/TextureGen.h"
-
-#include "bench/CountingAllocator.h"
 
 namespace tc {
 namespace {

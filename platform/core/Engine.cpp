@@ -329,7 +329,8 @@ bool Engine::resumeHandle(Sequence::Handle h) {
 void Engine::stopSequences(Component& owner) {
   for (auto& s : sequences_) {
     if (s.owner == &owner && s.handle) {
-      auto running = std::find_if(resuming_.begin(), resuming_.end(), [&](auto& r) { return r.first == s.handle; });
+      auto running =
+          std::find_if(resuming_.begin(), resuming_.end(), [&](auto& r) { return r.first == s.handle; });
       if (running != resuming_.end())
         running->second = true;  // it is on the stack: destroyed once it yields
       else

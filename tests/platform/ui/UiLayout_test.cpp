@@ -1,4 +1,4 @@
-#include "platform/view/UiLayout.h"
+#include "platform/ui/UiLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ class UiLayoutTest : public ::testing::Test {
     return o;
   }
   static Box anchored(glm::vec2 anchor, glm::vec2 size, glm::vec2 pivot = {0.5f, 0.5f},
-                       glm::vec2 offset = {0, 0}) {
+                      glm::vec2 offset = {0, 0}) {
     return {anchor, size, pivot, offset, false};
   }
   static Box stretched(glm::vec2 margin = {0, 0}) {

@@ -1,4 +1,4 @@
-#include "platform/view/AdOverlay.h"
+#include "app/AdOverlay.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

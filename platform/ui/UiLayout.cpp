@@ -1,4 +1,4 @@
-#include "platform/view/UiLayout.h"
+#include "platform/ui/UiLayout.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/view/AdOverlay.h"
+#include "app/AdOverlay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/sdk/AdNetworkOne.h"
 #include "platform/sdk/AdNetworkTwo.h"
-#include "platform/view/UiLayout.h"
+#include "platform/ui/UiLayout.h"
 
 namespace tc {
 
