@@ -8,10 +8,10 @@
 #include <new>
 #include <nlohmann/json.hpp>
 
-#include "bench/CountingAllocator.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneLoader.h"
+#include "tests/support/CountingAllocator.h"
 
 namespace tc {
 
@@ -43,8 +43,7 @@ void frames(benchmark::State& state, int components) {
     ++frames;
   }
   t_counting = false;
-  state.counters["allocs_per_frame"] =
-      kCountingAllocations && frames ? double(g_allocations.load() - before) / double(frames) : -1.0;
+  state.counters["allocs_per_frame"] = frames ? double(g_allocations.load() - before) / double(frames) : -1.0;
 }
 
 void BM_EmptyFrame(benchmark::State& state) {

@@ -1,3 +1,5 @@
+#include "tests/support/LoopbackServer.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -6,8 +8,6 @@
 
 #include <cerrno>
 #include <stdexcept>
-
-#include "LoopbackServer.h"
 
 namespace tc::test {
 

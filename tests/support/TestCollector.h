@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/platform/sdk/MiniHttpServer.h"
+#include "tests/support/HttpTestServer.h"
 
 namespace tc::sdk::test {
 
@@ -56,7 +56,7 @@ class TestCollector {
   std::vector<Clock::time_point> times_;
   std::vector<nlohmann::json> events_;
   std::map<std::string, bool> seen_;
-  std::unique_ptr<MiniHttpServer> server_;  // last: its handlers use the members above
+  std::unique_ptr<tc::test::HttpTestServer> server_;  // last: its handlers use the members above
 };
 
 }  // namespace tc::sdk::test

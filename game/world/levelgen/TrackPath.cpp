@@ -1,4 +1,4 @@
-#include "game/world/TrackPath.h"
+#include "game/world/levelgen/TrackPath.h"
 
 #include <algorithm>
 #include <cmath>

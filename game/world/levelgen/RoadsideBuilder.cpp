@@ -1,4 +1,4 @@
-#include "game/world/RoadsideBuilder.h"
+#include "game/world/levelgen/RoadsideBuilder.h"
 
 #include <algorithm>
 #include <cmath>

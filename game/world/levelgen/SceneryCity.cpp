@@ -1,7 +1,7 @@
 // Scenery of the built-up themes: downtown (by day or at night) and the docks.
 #include <cmath>
 
-#include "game/world/SceneryKit.h"
+#include "game/world/levelgen/SceneryKit.h"
 
 namespace tc {
 

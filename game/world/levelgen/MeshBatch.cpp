@@ -1,4 +1,4 @@
-#include "game/world/MeshBatch.h"
+#include "game/world/levelgen/MeshBatch.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game/world/LevelData.h"
+#include "game/world/levelgen/LevelData.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"

@@ -1,13 +1,14 @@
+#include "tests/support/TestCollector.h"
+
 #include "platform/sdk/HmacSha256.h"
-#include "tests/platform/sdk/TestCollector.h"
 
 namespace tc::sdk::test {
 
 TestCollector::TestCollector(std::string gameKey, std::string secretKey, int port)
     : gameKey_(std::move(gameKey)), secretKey_(std::move(secretKey)) {
-  server_ = std::make_unique<MiniHttpServer>(
-      [this](const MiniHttpServer::Request& req) {
-        MiniHttpServer::Response res;
+  server_ = std::make_unique<tc::test::HttpTestServer>(
+      [this](const tc::test::HttpTestServer::Request& req) {
+        tc::test::HttpTestServer::Response res;
         std::unique_lock lk(m_);
         const int index = requests_++;
         times_.push_back(Clock::now());

@@ -3,9 +3,9 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-#include "game/world/LevelData.h"
-#include "game/world/MeshBatch.h"
-#include "game/world/TrackPath.h"
+#include "game/world/levelgen/LevelData.h"
+#include "game/world/levelgen/MeshBatch.h"
+#include "game/world/levelgen/TrackPath.h"
 
 namespace tc {
 

@@ -1,4 +1,4 @@
-#include "game/world/SceneLooks.h"
+#include "game/world/levelgen/SceneLooks.h"
 
 #include "platform/view/MeshRenderer.h"
 

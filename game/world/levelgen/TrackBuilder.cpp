@@ -1,15 +1,15 @@
-#include "game/world/TrackBuilder.h"
+#include "game/world/levelgen/TrackBuilder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
-#include "game/world/MeshBatch.h"
-#include "game/world/RoadsideBuilder.h"
-#include "game/world/SceneLooks.h"
-#include "game/world/SceneryKit.h"
-#include "game/world/TrackPath.h"
+#include "game/world/levelgen/MeshBatch.h"
+#include "game/world/levelgen/RoadsideBuilder.h"
+#include "game/world/levelgen/SceneLooks.h"
+#include "game/world/levelgen/SceneryKit.h"
+#include "game/world/levelgen/TrackPath.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"

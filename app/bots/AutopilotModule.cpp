@@ -3,7 +3,7 @@
 // on from the first frame. While on, every gameplay scene gets an "autopilot" object whose
 // Autopilot component rides the player's bike through the input override.
 #include "app/AppModule.h"
-#include "game/play/Autopilot.h"
+#include "game/bots/Autopilot.h"
 #include "game/play/GamePlayManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"

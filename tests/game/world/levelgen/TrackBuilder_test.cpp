@@ -1,13 +1,13 @@
-#include "game/world/TrackBuilder.h"
+#include "game/world/levelgen/TrackBuilder.h"
 
 #include <cmath>
 #include <fstream>
 #include <set>
 
-#include "game/world/LevelData.h"
-#include "game/world/RoadsideBuilder.h"
-#include "game/world/TrackPath.h"
 #include "game/world/Weather.h"
+#include "game/world/levelgen/LevelData.h"
+#include "game/world/levelgen/RoadsideBuilder.h"
+#include "game/world/levelgen/TrackPath.h"
 #include "platform/core/ContentError.h"
 #include "platform/packages/BikeController.h"
 #include "platform/view/MeshLibrary.h"

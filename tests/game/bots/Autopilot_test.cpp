@@ -1,4 +1,4 @@
-#include "game/play/Autopilot.h"
+#include "game/bots/Autopilot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Scenery of the open-country themes: highway, snow hills and desert.
 #include <cmath>
 
-#include "game/world/SceneryKit.h"
+#include "game/world/levelgen/SceneryKit.h"
 
 namespace tc {
 

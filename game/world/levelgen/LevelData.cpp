@@ -1,4 +1,4 @@
-#include "game/world/LevelData.h"
+#include "game/world/levelgen/LevelData.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/world/LevelData.h"
+#include "game/world/levelgen/LevelData.h"
 
 namespace tc::test {
 namespace {

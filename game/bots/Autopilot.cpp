@@ -1,4 +1,4 @@
-#include "game/play/Autopilot.h"
+#include "game/bots/Autopilot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include "game/state/GameConstants.h"
 #include "game/world/AnimatorSlide.h"
 #include "game/world/DialogScript.h"
-#include "game/world/LevelData.h"
 #include "game/world/LevelManager.h"
+#include "game/world/levelgen/LevelData.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
