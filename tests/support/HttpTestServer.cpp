@@ -33,7 +33,19 @@ HttpTestServer::HttpTestServer(Handler handler, int port)
     const Response res = handler_(req);
     out.status = res.status;
     for (const auto& [name, value] : res.headers) out.set_header(name, value);
-    out.body = res.body;
+    if (!res.beforeBody) {
+      out.body = res.body;
+      return;
+    }
+    std::string type = "application/octet-stream";
+    if (out.has_header("Content-Type")) type = out.get_header_value("Content-Type");
+    out.headers.erase("Content-Type");  // the provider's own type stands in its place
+    out.set_content_provider(
+        res.body.size(), type,
+        [body = res.body, before = res.beforeBody](size_t offset, size_t length, httplib::DataSink& sink) {
+          if (offset == 0) before();
+          return sink.write(body.data() + offset, length);
+        });
   };
   server_->Get(".*", serve);
   server_->Post(".*", serve);

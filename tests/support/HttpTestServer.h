@@ -31,6 +31,9 @@ class HttpTestServer {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    /// When set, runs on the server thread once the status line and headers have gone out and
+    /// before the body does: a test holds an answer half-sent by blocking here.
+    std::function<void()> beforeBody;
   };
   using Handler = std::function<Response(const Request&)>;
 
