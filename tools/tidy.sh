@@ -9,7 +9,7 @@ tc_install_packages "${TC_CHECK_PACKAGES[@]}"
 [ -f build/default/compile_commands.json ] || cmake --preset default >/dev/null
 mapfile -t files < <(git ls-files 'platform/*.cpp' 'game/*.cpp' 'app/*.cpp' | grep -v 'platform/render/StbImage.cpp')
 # The build's flags are g++'s; clang does not know some of them.
-run-clang-tidy-14 -quiet -p build/default -j "$(nproc)" -extra-arg=-Wno-unknown-warning-option \
+run-clang-tidy -quiet -p build/default -j "$(nproc)" -extra-arg=-Wno-unknown-warning-option \
   "${files[@]/#/$PWD/}" >build/default/tidy.log 2>&1 || {
   grep -E 'error:|warning:' build/default/tidy.log | sort -u >&2
   echo "clang-tidy: checks failed (build/default/tidy.log)" >&2
