@@ -10,6 +10,7 @@
 #include <iostream>
 #include <thread>
 
+#include "app/AdOverlay.h"
 #include "app/AppModule.h"
 #include "app/DisplaySettings.h"
 #include "app/GameApp.h"
@@ -22,7 +23,6 @@
 #include "platform/ui/BackKeyRouter.h"
 #include "platform/ui/UiInput.h"
 #include "platform/ui/Widgets.h"
-#include "platform/view/AdOverlay.h"
 #include "platform/view/SceneRenderer.h"
 
 namespace tc {

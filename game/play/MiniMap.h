@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/world/LevelData.h"
+#include "game/world/levelgen/LevelData.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/render/Image.h"
