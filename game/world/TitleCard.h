@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -14,7 +15,7 @@ class Text;
 class TitleCard : public Component {
  public:
   /// The fade of this card; the first one on the same object when empty.
-  Fade* fade = nullptr;
+  Ref<Fade> fade;
   /// Texts that take the plate's alpha every frame.
   std::vector<Text*> texts;
   /// Seconds of game time from start until the card eases out (before the fade removes it).
