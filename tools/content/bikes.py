@@ -2,13 +2,23 @@
 bike) and their handling, which follows the four bars of the rider selection (speed,
 acceleration, handling, braking).
 
-Contract with gameplay.py:
-    parts(rider) -> [object dicts]: the bike's body, children of the bike object (+z forward,
-                    ground at y = 0, wheels 0.68 m across)
-    rival_parts(i) -> [object dicts]: rival i's bike (0-based) with its rider, in its own colours
+Contract with gameplay.py and showroom.py:
+    parts(rider, bike_id, spin=0) -> [object dicts]: the bike's body, children of the bike object
+                    (+z forward, ground at y = 0, wheels 0.68 m across), with its two grips (ids
+                    bike_id + "_gripLeft" / "_gripRight") and its wheels (ids bike_id +
+                    "_frontWheel" / "_rearWheel"), each a WheelRotator turning at `spin`
+                    revolutions per minute
+    rolling_wheels(bike_id) -> a RollingWheels component turning those wheels with the speed
+    rider_rig(rider, bike_id, body, components) -> the rider object: `body` (object dicts placed
+                    as on a rider sitting upright at the seat, torso from 0 to 0.6 m) on the hip
+                    bone, arms reaching for the grips through IKHandling, legs to the pegs
+    rival_parts(i, rival_id) -> [object dicts]: rival i's bike (0-based) with its rider, in its
+                    own colours
     controller(rider) -> {BikeController fields}
     materials() -> {material name: material} used by parts()
 """
+
+import math
 
 # Bars of the rider selection, per bike: speed, acceleration, handling, braking.
 BARS = [(25, 30, 20, 20), (30, 36, 27, 29), (36, 36, 35, 37), (42, 45, 44, 40), (42, 55, 40, 45),
@@ -73,30 +83,42 @@ def _part(name, shape, material, position, scale, rotation=None):
     return o
 
 
-def parts(rider):
-    return _bike(STYLES[rider - 1][0], "bikePaint%d" % rider, "bikeAccent%d" % rider)
+def style(rider):
+    return STYLES[rider - 1][0]
 
 
-def rival_parts(i):
-    """A rival's bike and its crouched rider (the rivals carry no separate rider object)."""
+def parts(rider, bike_id, spin=0.0):
+    return _bike(STYLES[rider - 1][0], "bikePaint%d" % rider, "bikeAccent%d" % rider, bike_id, spin)
+
+
+def rival_parts(i, rival_id):
+    """A rival's bike and its crouched rider, in the rival's colours."""
     k = i % len(RIVALS) + 1
-    jacket, helmet, legs = "rivalJacket%d" % k, "rivalHelmet%d" % k, "riderSkinless"
-    rider = [
-        _part("riderTorso", "box", jacket, [0, 1.18, -0.05], [0.4, 0.56, 0.26], [38, 0, 0]),
-        _part("riderHelmet", "sphere", helmet, [0, 1.5, 0.22], [0.3, 0.3, 0.32]),
-        _part("riderVisor", "box", "bikeSeat", [0, 1.52, 0.37], [0.2, 0.08, 0.04]),
-        _part("riderArmLeft", "box", jacket, [-0.2, 1.16, 0.28], [0.1, 0.46, 0.1], [62, 0, 0]),
-        _part("riderArmRight", "box", jacket, [0.2, 1.16, 0.28], [0.1, 0.46, 0.1], [62, 0, 0]),
-        _part("riderThighLeft", "box", legs, [-0.18, 0.92, -0.08], [0.14, 0.42, 0.14], [75, 0, 0]),
-        _part("riderThighRight", "box", legs, [0.18, 0.92, -0.08], [0.14, 0.42, 0.14], [75, 0, 0]),
-        _part("riderShinLeft", "box", legs, [-0.2, 0.6, 0.1], [0.12, 0.42, 0.12], [-15, 0, 0]),
-        _part("riderShinRight", "box", legs, [0.2, 0.6, 0.1], [0.12, 0.42, 0.12], [-15, 0, 0]),
-    ]
-    return _bike(RIVAL_STYLES[i % len(RIVAL_STYLES)], "rivalPaint%d" % k, helmet) + rider
+    jacket, helmet = "rivalJacket%d" % k, "rivalHelmet%d" % k
+    style = RIVAL_STYLES[i % len(RIVAL_STYLES)]
+    body = [_part("riderTorso", "box", jacket, [0, 0.3, 0], [0.4, 0.6, 0.26]),
+            _part("riderHelmet", "sphere", helmet, [0, 0.78, 0.06], [0.3, 0.3, 0.32]),
+            _part("riderVisor", "box", "bikeSeat", [0, 0.8, 0.21], [0.2, 0.08, 0.04])]
+    rider = rider_rig(style, rival_id, body, [{"type": "BikeRiderAnimation", "handPlacement": True}],
+                      sleeve=jacket)
+    return _bike(style, "rivalPaint%d" % k, helmet, rival_id, 0.0) + [rider]
 
 
-def _bike(style, paint, accent):    # Shape numbers per style: wheel sizes (front, rear width), wheelbase half, seat height,
-    # fork rake (degrees), bar height.
+def rolling_wheels(bike_id):
+    return {"type": "RollingWheels", "wheels": ["#%s_frontWheel" % bike_id, "#%s_rearWheel" % bike_id],
+            "wheelRadius": 0.34}
+
+
+# The rider's rig: arm bones (upper arm 0.32 m, forearm 0.3 m) hang from the shoulders, 0.52 m
+# above the hip bone and 0.23 m out; the hip bone sits on the seat. Each bike's rider is placed
+# along the seat and bent forward at the hips (spineRotation) so that the grips lie at 88 % of
+# the arm's reach: the elbows stay a little bent, whatever the bike.
+UPPER_ARM, FOREARM, SHOULDER_UP, SHOULDER_OUT = 0.32, 0.3, 0.52, 0.23
+
+
+def _shape(style):
+    """Shape numbers per style: wheel widths (front, rear), wheelbase half, seat height, fork rake
+    (degrees), bar height; where the grips are (height, along, half width)."""
     base = {"front": 0.12, "rear": 0.16, "half": 0.7, "seat": 0.82, "rake": -22, "bar": 1.0}
     base.update({
         "scrambler": {"front": 0.13, "rear": 0.15, "seat": 0.9, "bar": 1.08},
@@ -108,12 +130,91 @@ def _bike(style, paint, accent):    # Shape numbers per style: wheel sizes (fron
         "sport": {"rear": 0.19, "bar": 0.88, "seat": 0.86},
         "superbike": {"rear": 0.21, "bar": 0.86, "seat": 0.88},
     }.get(style, {}))
+    h = base["half"]
+    base["grip"] = {"cafe": (0.84, h - 0.16, 0.25), "cruiser": (1.12, h - 0.3, 0.36)}.get(
+        style, (base["bar"], h - 0.2, 0.29))
+    return base
+
+
+def _fit(style):
+    """Where the rider sits (bike-local z of the hip bone) and how far forward it bends (degrees)."""
+    shape = _shape(style)
+    gy, gz, gx = shape["grip"]
+    hip_y = shape["seat"] + 0.08
+    want = 0.88 * (UPPER_ARM + FOREARM)
+    best = None
+    for zi in range(0, 26):
+        z = -0.3 + zi * 0.01
+        for p in range(-5, 56):
+            a = math.radians(p)
+            d = math.dist((SHOULDER_OUT, hip_y + SHOULDER_UP * math.cos(a), z + SHOULDER_UP * math.sin(a)),
+                          (gx, gy, gz))
+            score = abs(d - want) + 0.02 * abs(z + 0.22) + 0.001 * abs(p - 25)
+            if best is None or score < best[0]:
+                best = (score, z, p)
+    return hip_y, best[1], best[2]
+
+
+def rider_rig(style, bike_id, body, components, sleeve="riderSkinless", sleeve_extra=(), extra=()):
+    """`sleeve_extra`: components added to the arms' meshes; `extra`: further children."""
+    hip_y, z, pitch = _fit(style)
+    legs, glove = "riderSkinless", "bikeSeat"
+
+    def arm(side, sign):
+        hand = _obj(side + "Hand", [], [_part("glove", "box", glove, [0, -0.04, 0.01], [0.1, 0.12, 0.11])],
+                    position=[0, -FOREARM, 0])
+        forearm = _part("forearm", "box", sleeve, [0, -FOREARM / 2, 0], [0.1, FOREARM, 0.1])
+        upper = _part("upperArm", "box", sleeve, [0, -UPPER_ARM / 2, 0], [0.11, UPPER_ARM, 0.11])
+        forearm["components"] += list(sleeve_extra)
+        upper["components"] += list(sleeve_extra)
+        lower = _obj(side + "LowerArm", [], [forearm, hand], position=[0, -UPPER_ARM, 0])
+        return _obj(side + "UpperArm", [], [upper, lower], position=[sign * SHOULDER_OUT, SHOULDER_UP, 0])
+
+    def leg(side, sign):
+        return [_part("thigh" + side, "box", legs, [sign * 0.16, 0.02, 0.2], [0.14, 0.14, 0.44]),
+                _part("shin" + side, "box", legs, [sign * 0.19, -0.26, 0.4], [0.12, 0.46, 0.12], [-12, 0, 0])]
+
+    ik = {"type": "IKHandling", "IKWeight": 1.0, "rightHandTarget": "#%s_gripRight" % bike_id,
+          "leftHandTarget": "#%s_gripLeft" % bike_id, "spineRotation": [pitch, 0, 0]}
+    hips = _obj("Hips", [], body + [arm("Left", -1), arm("Right", 1)])
+    return _obj("rider", [{"type": "Animator", "humanoid": True}] + components + [ik],
+                [hips] + leg("Left", -1) + leg("Right", 1) + list(extra), id=bike_id + "_rider",
+                position=[0, hip_y, z])
+
+
+def _obj(name, components=None, children=None, **kw):
+    o = {"name": name}
+    for key in ("id", "position", "rotation", "scale"):
+        if kw.get(key) is not None:
+            o[key] = _r3(kw[key]) if key != "id" else kw[key]
+    if components:
+        o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+def _wheel(name, bike_id, z, width, spin):
+    """A wheel turning about its axle (x): tyre, hub and three spokes that show it turning."""
+    spokes = [_part("spoke%d" % k, "box", "bikeChrome", [0, 0, 0], [width + 0.03, 0.5, 0.035], [60 * k, 0, 0])
+              for k in range(3)]
+    return _obj(name, [{"type": "WheelRotator", "rotationSpeed": spin}],
+                [_part("tyre", "wheel", "bikeTyre", [0, 0, 0], [width, 0.68, 0.68]),
+                 _part("hub", "wheel", "bikeChrome", [0, 0, 0], [width + 0.02, 0.3, 0.3])] + spokes,
+                id="%s_%s" % (bike_id, name), position=[0, 0.34, z])
+
+
+def _bike(style, paint, accent, bike_id, spin):
+    base = _shape(style)
     h, seat = base["half"], base["seat"]
+    gy, gz, gx = base["grip"]
     out = [
-        _part("frontWheel", "wheel", "bikeTyre", [0, 0.34, h], [base["front"], 0.68, 0.68]),
-        _part("rearWheel", "wheel", "bikeTyre", [0, 0.34, -h], [base["rear"], 0.68, 0.68]),
-        _part("frontHub", "wheel", "bikeChrome", [0, 0.34, h], [base["front"] + 0.02, 0.3, 0.3]),
-        _part("rearHub", "wheel", "bikeChrome", [0, 0.34, -h], [base["rear"] + 0.02, 0.3, 0.3]),
+        _wheel("frontWheel", bike_id, h, base["front"], spin),
+        _wheel("rearWheel", bike_id, -h, base["rear"], spin),
+        _obj("gripLeft", [], [_part("rubber", "cylinder", "bikeTyre", [0, 0, 0], [0.045, 0.12, 0.045], [0, 0, 90])],
+             id=bike_id + "_gripLeft", position=[-gx, gy, gz]),
+        _obj("gripRight", [], [_part("rubber", "cylinder", "bikeTyre", [0, 0, 0], [0.045, 0.12, 0.045], [0, 0, 90])],
+             id=bike_id + "_gripRight", position=[gx, gy, gz]),
         _part("engine", "box", "bikeEngine", [0, 0.45, 0.05], [0.3, 0.3, 0.5]),
         _part("fork", "cylinder", "bikeChrome", [0, 0.62, h - 0.08], [0.07, 0.62, 0.07], [base["rake"], 0, 0]),
         _part("handlebar", "cylinder", "bikeChrome", [0, base["bar"], h - 0.2], [0.05, 0.66, 0.05], [0, 0, 90]),
