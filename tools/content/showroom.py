@@ -7,7 +7,7 @@ it (bikes.py), each with its rider holding the bars (IKHandling) and its wheels 
 turntable that circles its stand (RotateAround); a name plate with the bike's number in front of
 each bike stays upright and facing the room as the turntable turns (ClampRotation); the camera
 orbits the stand when the player drags with the right mouse button (OrbitCam), with a spin that
-dies away and its pitch between just above the floor and nearly overhead.
+dies away and its pitch between just above the floor and well above the bike.
 
 content/scenes/VehicleSelection.json: the two cars on display turn their wheels slowly
 (WheelRotator on each wheel, with a hub and spokes that show it).
@@ -103,8 +103,11 @@ def character_display():
                cz - distance * math.cos(math.radians(pitch))]
     camera = _obj("Main Camera", [
         {"type": "CameraView", "fieldOfView": 50},
-        {"type": "OrbitCam", "target": "#orbitTarget", "distance": distance, "xSpeed": 120, "ySpeed": 120,
-         "yMinLimit": -4, "yMaxLimit": 75, "smoothTime": 2},
+        # Each frame's drag adds to the spin, which then coasts for about 1 / (frame time x
+        # smoothTime) frames: at 60 frames a second a drag across a third of the window turns
+        # the view about half way round.
+        {"type": "OrbitCam", "target": "#orbitTarget", "distance": distance, "xSpeed": 15, "ySpeed": 8,
+         "yMinLimit": -4, "yMaxLimit": 55, "smoothTime": 3},
     ], position=cam_pos, rotation=[pitch, 0, 0])
     stand = _obj("stand", [], [_obj("orbitTarget", id="orbitTarget", position=[0, ORBIT_HEIGHT - cy, 0])],
                  id="stand", position=[cx, cy, cz])
