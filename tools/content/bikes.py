@@ -161,8 +161,8 @@ def rider_rig(style, bike_id, body, components, sleeve="riderSkinless", sleeve_e
     legs, glove = "riderSkinless", "bikeSeat"
 
     def arm(side, sign):
-        hand = _obj(side + "Hand", [], [_part("glove", "box", glove, [0, -0.04, 0.01], [0.1, 0.12, 0.11])],
-                    position=[0, -FOREARM, 0])
+        # The wrist bone is the glove itself: nothing hangs below it, so its scale moves nothing.
+        hand = _part(side + "Hand", "box", glove, [0, -FOREARM, 0], [0.1, 0.12, 0.11])
         forearm = _part("forearm", "box", sleeve, [0, -FOREARM / 2, 0], [0.1, FOREARM, 0.1])
         upper = _part("upperArm", "box", sleeve, [0, -UPPER_ARM / 2, 0], [0.11, UPPER_ARM, 0.11])
         forearm["components"] += list(sleeve_extra)
@@ -195,9 +195,9 @@ def _obj(name, components=None, children=None, **kw):
 
 
 def _wheel(name, bike_id, z, width, spin):
-    """A wheel turning about its axle (x): tyre, hub and three spokes that show it turning."""
-    spokes = [_part("spoke%d" % k, "box", "bikeChrome", [0, 0, 0], [width + 0.03, 0.5, 0.035], [60 * k, 0, 0])
-              for k in range(3)]
+    """A wheel turning about its axle (x): tyre, hub and a cross of spokes that show it turning."""
+    spokes = [_part("spoke%d" % k, "box", "bikeChrome", [0, 0, 0], [width + 0.03, 0.5, 0.035], [90 * k, 0, 0])
+              for k in range(2)]
     return _obj(name, [{"type": "WheelRotator", "rotationSpeed": spin}],
                 [_part("tyre", "wheel", "bikeTyre", [0, 0, 0], [width, 0.68, 0.68]),
                  _part("hub", "wheel", "bikeChrome", [0, 0, 0], [width + 0.02, 0.3, 0.3])] + spokes,
@@ -211,10 +211,9 @@ def _bike(style, paint, accent, bike_id, spin):
     out = [
         _wheel("frontWheel", bike_id, h, base["front"], spin),
         _wheel("rearWheel", bike_id, -h, base["rear"], spin),
-        _obj("gripLeft", [], [_part("rubber", "cylinder", "bikeTyre", [0, 0, 0], [0.045, 0.12, 0.045], [0, 0, 90])],
-             id=bike_id + "_gripLeft", position=[-gx, gy, gz]),
-        _obj("gripRight", [], [_part("rubber", "cylinder", "bikeTyre", [0, 0, 0], [0.045, 0.12, 0.045], [0, 0, 90])],
-             id=bike_id + "_gripRight", position=[gx, gy, gz]),
+        # Where the hands go (under the gloves): the ends of the bars.
+        _obj("gripLeft", id=bike_id + "_gripLeft", position=[-gx, gy, gz]),
+        _obj("gripRight", id=bike_id + "_gripRight", position=[gx, gy, gz]),
         _part("engine", "box", "bikeEngine", [0, 0.45, 0.05], [0.3, 0.3, 0.5]),
         _part("fork", "cylinder", "bikeChrome", [0, 0.62, h - 0.08], [0.07, 0.62, 0.07], [base["rake"], 0, 0]),
         _part("handlebar", "cylinder", "bikeChrome", [0, base["bar"], h - 0.2], [0.05, 0.66, 0.05], [0, 0, 90]),

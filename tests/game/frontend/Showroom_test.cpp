@@ -94,7 +94,7 @@ TEST_F(ShowroomTest, ARightDragOrbitsTheCameraWhichSpinsOnAndSettlesWithinItsPit
 
   // Dragging right turns the view; after letting go it turns on, ever slower.
   const glm::vec3 before = cam.transform().position();
-  drag(1, 12, 0, 0.25);
+  drag(1, 12, 0, 0.5);
   const float released = cam.rotationYAxis;
   EXPECT_GT(released, yaw0 + 5.0f);
   EXPECT_FLOAT_EQ(cam.rotationXAxis, pitch0);
