@@ -21,7 +21,8 @@ class GameObject;
 /// "<Side>LowerArm" (elbow) and "<Side>Hand" (wrist), Side being "Left" or "Right", each a
 /// descendant of the one before. Each frame the arms start from the pose the scene gave them;
 /// an arm whose hand goal has weight reaches for it with a two-bone solve, its elbow bending
-/// outwards and down, and stops straight when the goal is out of reach.
+/// outwards and down, and stops straight when the goal is out of reach. The rig is looked up on
+/// the first late step and kept: its bones live and die with the rider they belong to.
 class Animator : public Component {
  public:
   enum class Goal { LeftHand, RightHand };

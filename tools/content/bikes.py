@@ -155,6 +155,54 @@ def _fit(style):
     return hip_y, best[1], best[2]
 
 
+def _rot_x(a, v):
+    c, s = math.cos(a), math.sin(a)
+    return (v[0], c * v[1] - s * v[2], s * v[1] + c * v[2])
+
+
+def _rot_z(a, v):
+    c, s = math.cos(a), math.sin(a)
+    return (c * v[0] - s * v[1], s * v[0] + c * v[1], v[2])
+
+
+def _hanging_to(v):
+    """Euler angles (degrees, applied z then x, no y) that turn a bone hanging along -y to point
+    along the unit vector v, and the rotation's inverse as a function."""
+    c = math.asin(max(-1.0, min(1.0, v[0])))
+    a = math.atan2(-v[2], -v[1])
+    return [math.degrees(a), 0, math.degrees(c)], lambda u: _rot_z(-c, _rot_x(-a, u))
+
+
+def _arm_pose(style, sign):
+    """The arm's scene pose on the upright bike: the pose the animator's solve gives it (elbow out
+    and down), so that a rider copied before its first frame (a time trial's ghost) already holds
+    the bars. Returns the Euler angles of the upper arm and of the forearm (in the upper arm's frame)."""
+    hip_y, z, pitch = _fit(style)
+    gy, gz, gx = _shape(style)["grip"]
+    p = math.radians(pitch)
+    unrot = lambda v: _rot_x(-p, v)  # rider frame -> hip bone frame
+    grip = unrot((sign * gx, gy - hip_y, gz - z))
+    hint = unrot((sign, -0.7, 0))
+    s = (sign * SHOULDER_OUT, SHOULDER_UP, 0)
+    to = [g - q for g, q in zip(grip, s)]
+    d = math.hypot(*to)
+    u = [x / d for x in to]
+    d = min(max(d, abs(UPPER_ARM - FOREARM) + 1e-4), UPPER_ARM + FOREARM - 1e-4)
+    along = sum(h * x for h, x in zip(hint, u))
+    perp = [h - along * x for h, x in zip(hint, u)]
+    n = math.hypot(*perp)
+    perp = [x / n for x in perp]
+    a = (UPPER_ARM ** 2 - FOREARM ** 2 + d * d) / (2 * d)
+    h = math.sqrt(max(0.0, UPPER_ARM ** 2 - a * a))
+    elbow = [q + x * a + y * h for q, x, y in zip(s, u, perp)]
+    wrist = [q + x * d for q, x in zip(s, u)]
+    upper_dir = [(e - q) / UPPER_ARM for e, q in zip(elbow, s)]
+    upper, inverse = _hanging_to(upper_dir)
+    fore = inverse([(w - e) / FOREARM for w, e in zip(wrist, elbow)])
+    lower, _ = _hanging_to(fore)
+    return upper, lower
+
+
 def rider_rig(style, bike_id, body, components, sleeve="riderSkinless", sleeve_extra=(), extra=()):
     """`sleeve_extra`: components added to the arms' meshes; `extra`: further children."""
     hip_y, z, pitch = _fit(style)
@@ -167,8 +215,10 @@ def rider_rig(style, bike_id, body, components, sleeve="riderSkinless", sleeve_e
         upper = _part("upperArm", "box", sleeve, [0, -UPPER_ARM / 2, 0], [0.11, UPPER_ARM, 0.11])
         forearm["components"] += list(sleeve_extra)
         upper["components"] += list(sleeve_extra)
-        lower = _obj(side + "LowerArm", [], [forearm, hand], position=[0, -UPPER_ARM, 0])
-        return _obj(side + "UpperArm", [], [upper, lower], position=[sign * SHOULDER_OUT, SHOULDER_UP, 0])
+        upper_rot, lower_rot = _arm_pose(style, sign)
+        lower = _obj(side + "LowerArm", [], [forearm, hand], position=[0, -UPPER_ARM, 0], rotation=lower_rot)
+        return _obj(side + "UpperArm", [], [upper, lower], position=[sign * SHOULDER_OUT, SHOULDER_UP, 0],
+                    rotation=upper_rot)
 
     def leg(side, sign):
         return [_part("thigh" + side, "box", legs, [sign * 0.16, 0.02, 0.2], [0.14, 0.14, 0.44]),
@@ -176,7 +226,7 @@ def rider_rig(style, bike_id, body, components, sleeve="riderSkinless", sleeve_e
 
     ik = {"type": "IKHandling", "IKWeight": 1.0, "rightHandTarget": "#%s_gripRight" % bike_id,
           "leftHandTarget": "#%s_gripLeft" % bike_id, "spineRotation": [pitch, 0, 0]}
-    hips = _obj("Hips", [], body + [arm("Left", -1), arm("Right", 1)])
+    hips = _obj("Hips", [], body + [arm("Left", -1), arm("Right", 1)], rotation=[pitch, 0, 0])
     return _obj("rider", [{"type": "Animator", "humanoid": True}] + components + [ik],
                 [hips] + leg("Left", -1) + leg("Right", 1) + list(extra), id=bike_id + "_rider",
                 position=[0, hip_y, z])

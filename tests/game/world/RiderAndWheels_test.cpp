@@ -83,6 +83,17 @@ TEST_F(RiderAndWheelsTest, WheelsTurnWithTheSpeedOfThePlayerAndOfTheRivals) {
 
 TEST_F(RiderAndWheelsTest, RidersHoldTheBarsWhileLeaningIntoACorner) {
   launchLevel(7);
+  // As loaded, before any frame has run the solve: what a copy of the bike taken at once (a time
+  // trial's ghost) shows. Every bike of the scene, each with its own style of bars.
+  int riders = 0;
+  engine().activeScene()->forEach(
+      [&](GameObject& o) {
+        if (!o.getComponent<IKHandling>()) return;
+        ++riders;
+        EXPECT_LT(handsOffGrips(*o.parent()), 0.03f) << o.parent()->name();
+      },
+      true);
+  EXPECT_GT(riders, 9 + 12 * 3) << "the nine bikes and the rivals of twelve races";
   script("at 5.2 drive 1 0\nat 7.5 drive 1 1\n");
   runFor(8.3);
   GameObject& bike = player();
