@@ -1,6 +1,7 @@
-"""The nine player bikes of the GamePlay scene: their looks (primitives, a style and colours per
-bike) and their handling, which follows the four bars of the rider selection (speed,
-acceleration, handling, braking).
+"""The nine player bikes, as they ride in the GamePlay scene and stand in the rider selection's
+showroom: their looks (primitives, a style and colours per bike), their riders, and their
+handling, which follows the four bars of the rider selection (speed, acceleration, handling,
+braking). The rivals' bikes and riders come from here too.
 
 Contract with gameplay.py and showroom.py:
     parts(rider, bike_id, spin=0) -> [object dicts]: the bike's body, children of the bike object
@@ -9,7 +10,8 @@ Contract with gameplay.py and showroom.py:
                     "_frontWheel" / "_rearWheel"), each a WheelRotator turning at `spin`
                     revolutions per minute
     rolling_wheels(bike_id) -> a RollingWheels component turning those wheels with the speed
-    rider_rig(rider, bike_id, body, components) -> the rider object: `body` (object dicts placed
+    style(rider) -> the bike's style, for rider_rig
+    rider_rig(style, bike_id, body, components) -> the rider object: `body` (object dicts placed
                     as on a rider sitting upright at the seat, torso from 0 to 0.6 m) on the hip
                     bone, arms reaching for the grips through IKHandling, legs to the pegs
     rival_parts(i, rival_id) -> [object dicts]: rival i's bike (0-based) with its rider, in its
@@ -95,13 +97,13 @@ def rival_parts(i, rival_id):
     """A rival's bike and its crouched rider, in the rival's colours."""
     k = i % len(RIVALS) + 1
     jacket, helmet = "rivalJacket%d" % k, "rivalHelmet%d" % k
-    style = RIVAL_STYLES[i % len(RIVAL_STYLES)]
+    kind = RIVAL_STYLES[i % len(RIVAL_STYLES)]
     body = [_part("riderTorso", "box", jacket, [0, 0.3, 0], [0.4, 0.6, 0.26]),
             _part("riderHelmet", "sphere", helmet, [0, 0.78, 0.06], [0.3, 0.3, 0.32]),
             _part("riderVisor", "box", "bikeSeat", [0, 0.8, 0.21], [0.2, 0.08, 0.04])]
-    rider = rider_rig(style, rival_id, body, [{"type": "BikeRiderAnimation", "handPlacement": True}],
+    rider = rider_rig(kind, rival_id, body, [{"type": "BikeRiderAnimation", "handPlacement": True}],
                       sleeve=jacket)
-    return _bike(style, "rivalPaint%d" % k, helmet, rival_id, 0.0) + [rider]
+    return _bike(kind, "rivalPaint%d" % k, helmet, rival_id, 0.0) + [rider]
 
 
 def rolling_wheels(bike_id):
