@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,9 +34,6 @@ class GameApp {
   SettingsStore& store() { return *store_; }
   Input& input() { return *input_; }
   ScenarioRunner& scenario() { return scenario_; }
-  /// Runs `f` at the start of every frame, after the frame's input was reset and before the
-  /// engine steps: tests feed the frame's pointer and key events here.
-  void onFrameStart(std::function<void()> f) { beforeFrame_.push_back(std::move(f)); }
 
  private:
   void stop(int status, const std::string& message);

@@ -12,14 +12,16 @@ namespace tc {
 
 void RollingWheels::start() {
   bike_ = gameObject().getComponent<BikeController>();
-  car_ = bike_ ? nullptr : gameObject().getComponent<CarController>();
+  if (!bike_.get()) car_ = gameObject().getComponent<CarController>();
 }
 
 void RollingWheels::update() {
-  const float speed = bike_ ? bike_->speed() : car_ ? car_->speed() : 0.0f;  // m/s
+  const BikeController* bike = bike_;
+  const CarController* car = car_;
+  const float speed = bike ? bike->speed() : car ? car->speed() : 0.0f;  // m/s
   const float rpm = wheelRadius > 0 ? speed / (glm::two_pi<float>() * wheelRadius) * 60.0f : 0.0f;
-  for (WheelRotator* w : wheels)
-    if (w) w->rotationSpeed = rpm;
+  for (const Ref<WheelRotator>& w : wheels)
+    if (WheelRotator* spinner = w) spinner->rotationSpeed = rpm;
 }
 
 }  // namespace tc

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -15,15 +16,15 @@ class WheelRotator;
 /// up turns them backwards; a vehicle at rest leaves them standing.
 class RollingWheels : public Component {
  public:
-  std::vector<WheelRotator*> wheels;
+  std::vector<Ref<WheelRotator>> wheels;
   float wheelRadius = 0.34f;  ///< metres
 
   void start() override;
   void update() override;
 
  private:
-  BikeController* bike_ = nullptr;
-  CarController* car_ = nullptr;
+  Ref<BikeController> bike_;
+  Ref<CarController> car_;
 };
 
 }  // namespace tc

@@ -86,8 +86,9 @@ void Animator::lateUpdate() {
 }
 
 void Animator::solveArm(Arm& arm, const GoalState& g) {
-  if (!arm.hand) return;
-  Transform &upper = arm.upper->transform(), &lower = arm.lower->transform(), &hand = arm.hand->transform();
+  GameObject *u = arm.upper, *l = arm.lower, *w = arm.hand;
+  if (!u || !l || !w) return;
+  Transform &upper = u->transform(), &lower = l->transform(), &hand = w->transform();
   upper.localRotation = arm.restUpper;
   lower.localRotation = arm.restLower;
   hand.localRotation = arm.restHand;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -22,7 +23,7 @@ class GameObject;
 /// descendant of the one before. Each frame the arms start from the pose the scene gave them;
 /// an arm whose hand goal has weight reaches for it with a two-bone solve, its elbow bending
 /// outwards and down, and stops straight when the goal is out of reach. The rig is looked up on
-/// the first late step and kept: its bones live and die with the rider they belong to.
+/// the first late step and kept; a bone destroyed since is left out from then on.
 class Animator : public Component {
  public:
   enum class Goal { LeftHand, RightHand };
@@ -58,9 +59,7 @@ class Animator : public Component {
 
  private:
   struct Arm {
-    GameObject* upper = nullptr;
-    GameObject* lower = nullptr;
-    GameObject* hand = nullptr;
+    Ref<GameObject> upper, lower, hand;
     glm::quat restUpper{1, 0, 0, 0}, restLower{1, 0, 0, 0}, restHand{1, 0, 0, 0};
     float side = 1;  ///< +1 right arm, -1 left: the way its elbow points
   };
@@ -70,7 +69,7 @@ class Animator : public Component {
   void solveArm(Arm& arm, const GoalState& g);
   std::map<std::string, bool> bools_;
   std::map<std::string, glm::quat> bones_;
-  std::map<std::string, GameObject*> boneObjects_;  ///< found once, by name
+  std::map<std::string, Ref<GameObject>> boneObjects_;  ///< found once, by name
   GoalState left_, right_;
   Arm arms_[2];  ///< left, right
   bool rigFound_ = false;

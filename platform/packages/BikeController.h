@@ -4,6 +4,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 #include "platform/packages/BikeCrash.h"
 #include "platform/packages/BikeHandling.h"
 
@@ -85,9 +86,9 @@ class BikeRiderAnimation : public Component {
 
  private:
   float bikeLean() const;
-  Animator* anim_ = nullptr;
-  BikeController* bike_ = nullptr;
-  CarController* car_ = nullptr;
+  Ref<Animator> anim_;
+  Ref<BikeController> bike_;
+  Ref<CarController> car_;
   glm::quat rest_{1, 0, 0, 0};
 };
 

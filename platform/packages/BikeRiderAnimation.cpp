@@ -10,20 +10,22 @@ void BikeRiderAnimation::start() {
   anim_ = gameObject().getComponent<Animator>();
   if (Transform* p = transform().parent()) {
     bike_ = p->gameObject().getComponent<BikeController>();
-    car_ = bike_ ? nullptr : p->gameObject().getComponent<CarController>();
+    if (!bike_.get()) car_ = p->gameObject().getComponent<CarController>();
   }
   rest_ = transform().localRotation;
 }
 
 float BikeRiderAnimation::bikeLean() const {
-  if (bike_) return bike_->lean();
-  return car_ ? car_->lean() : 0.0f;
+  if (const BikeController* bike = bike_) return bike->lean();
+  const CarController* car = car_;
+  return car ? car->lean() : 0.0f;
 }
 
 void BikeRiderAnimation::update() {
-  if (anim_) anim_->setHandGoalsActive(handPlacement);
+  if (Animator* anim = anim_) anim->setHandGoalsActive(handPlacement);
   // A fallen bike's roll is not a lean into a corner: the rider goes down with the bike as it is.
-  const bool fallen = bike_ && bike_->crashState().active();
+  const BikeController* bike = bike_;
+  const bool fallen = bike && bike->crashState().active();
   const float extra = fallen ? 0.0f : bikeLean() * bodyLean;
   transform().localRotation = rest_ * glm::angleAxis(glm::radians(extra), glm::vec3(0, 0, 1));
 }

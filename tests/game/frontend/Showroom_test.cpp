@@ -38,7 +38,8 @@ class ShowroomTest : public GameFixture {
 
   void SetUp() override {
     launchScene("CharacterSelection");
-    app().onFrameStart([this] { feedPointer(); });
+    // After the frame's input is reset: this frame's pointer events, as the window would feed them.
+    engine().addHook(FramePhase::BeforeFrame, [this] { feedPointer(); });
     runFor(0.3);
   }
   void feedPointer() {
