@@ -1,14 +1,18 @@
 #pragma once
 #include <functional>
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 #include "platform/packages/BikeCrash.h"
 #include "platform/packages/BikeHandling.h"
 
 namespace tc {
 
 class Rigidbody;
+class Animator;
+class CarController;
 
 /// The bike package: the player's motorbike. Arcade handling driven by the game's controls
 /// (throttle, brake, steer) or by a bot, on the object's rigid body. Setting `crash` makes the
@@ -67,11 +71,25 @@ class BikeController : public Component {
   BikeHandling handling_;
 };
 
-/// The rider's animation of the bike package; `handPlacement` keeps the hands on the handlebars
-/// (the inverse-kinematics switch).
+/// The rider's animation of the bike package, on the rider object (a child of the bike, with the
+/// rider's Animator). The rider leans into a corner `bodyLean` times further than the bike does
+/// (the player's bike, or a rival's car controller, on the parent), about the rider object's own
+/// origin; `handPlacement` keeps the hands on the handlebars (the inverse-kinematics switch:
+/// off, the hands let go of the goals set on the Animator).
 class BikeRiderAnimation : public Component {
  public:
   bool handPlacement = true;
+  float bodyLean = 0.3f;  ///< extra lean of the rider, as a share of the bike's
+
+  void start() override;
+  void update() override;
+
+ private:
+  float bikeLean() const;
+  Ref<Animator> anim_;
+  Ref<BikeController> bike_;
+  Ref<CarController> car_;
+  glm::quat rest_{1, 0, 0, 0};
 };
 
 /// The bike package's follow camera: stays `distance` metres behind and `height` above `target`

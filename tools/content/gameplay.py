@@ -373,6 +373,19 @@ def fades():
 
 def bike(rider):
     b = "bike%d" % rider
+    # The rider's torso, helmet and style piece follow the chosen rider (LoadPlayer); so do the
+    # sleeves. The pieces sit 0.1 m higher on the hip bone than on the rider object they were
+    # placed for.
+    jackets = ["riderJacket%d" % r for r in range(1, RIDERS + 1)]
+    sleeves = [comp("LoadPlayer", isMaterial=True, MaterialLayerNumber=0, materialToRender=jackets)]
+    chest = obj("chest", children=rides.rider_look(b), position=[0, 0.1, 0])
+    rider_obj = bikes.rider_rig(
+        bikes.style(rider), b, [chest],
+        [comp("BikeRiderAnimation", handPlacement=True),
+         comp("CapsuleCollider", radius=0.25, height=0.9, center=[0, 0.35, 0])],
+        sleeve="gpRider", sleeve_extra=sleeves,
+        # The follow camera looks at this body (a rigid body without shape that follows the rider).
+        extra=[obj("riderHips", [comp("Rigidbody", mass=1, isKinematic=True)], position=[0, 0.15, 0])])
     return obj(b, [
         comp("Player", gpm=ref("gpm"), driver=ref(b + "_rider")),
         comp("BikeController", **bikes.controller(rider)),
@@ -381,21 +394,13 @@ def bike(rider):
         comp("Animator"),
         comp("BikeReset"),
         comp("EngineSound", source=ref(b + "_engine")),
+        bikes.rolling_wheels(b),
     ], [
         sound("engine", "engine", id_=b + "_engine", loop=True, volume=0.0),
         obj("check", [comp("BoxCollider", isTrigger=True, size=[0.8, 1.2, 2.2], center=[0, 0.6, 0])], tag="check"),
-        # Body, wheels and trim in the bike's own style and colours (bikes.py).
-        *bikes.parts(rider),
-        obj("rider", [
-            comp("Animator", humanoid=True),
-            comp("BikeRiderAnimation", handPlacement=True),
-            comp("CapsuleCollider", radius=0.25, height=0.9, center=[0, 0.2, 0]),
-        ], [
-            # Torso, helmet and style piece follow the chosen rider (LoadPlayer).
-            *rides.rider_look(b),
-            # The follow camera looks at this body (a rigid body without shape that follows the rider).
-            obj("riderHips", [comp("Rigidbody", mass=1, isKinematic=True)], position=[0, 0.0, 0]),
-        ], id=b + "_rider", position=[0, 1.05, -0.2]),
+        # Body, wheels, grips and trim in the bike's own style and colours (bikes.py).
+        *bikes.parts(rider, b),
+        rider_obj,
     ], id=b, tag="Player", active=False)
 
 
@@ -455,9 +460,10 @@ def rival(n, pre, i, stats, slot_pos, yaw, ahead):
         comp("Rigidbody", mass=170, isKinematic=True, freezeRotation=True, friction=0.6),
         comp("BoxCollider", size=[0.7, 1.1, 2.0], center=[0, 0.55, 0]),
         comp("EngineSound", source=ref(rid + "_engine"), byDistance=True, fullVolume=0.35),
+        bikes.rolling_wheels(rid),
     ], [
         sound("engine", "engine", id_=rid + "_engine", loop=True, volume=0.0),
-        *bikes.rival_parts(i),  # the rival's bike and rider (bikes.py)
+        *bikes.rival_parts(i, rid),  # the rival's bike and rider (bikes.py)
         # The player behind this rival must get ahead through the front trigger, and the other way.
         pair("frontTrigger", front, True, back, ahead, 4),
         pair("backTrigger", back, False, front, not ahead, -4),

@@ -1,0 +1,163 @@
+// The rider selection as the player meets it: a camera that orbits the bike when dragged with
+// the right mouse button, the bike turning on its turntable with its wheels going round, its
+// rider holding the bars, and a name plate that stays upright and facing the room.
+#include <SDL.h>
+
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
+
+#include "game/world/ClampRotation.h"
+#include "game/world/OrbitCam.h"
+#include "game/world/RotateAround.h"
+#include "game/world/WheelRotator.h"
+#include "platform/anim/Animator.h"
+#include "platform/input/Input.h"
+#include "support/GameFixture.h"
+
+namespace tc::test {
+namespace {
+
+GameObject* descendant(GameObject& root, const std::string& name) {
+  for (const auto& c : root.children()) {
+    if (c->name() == name) return c.get();
+    if (GameObject* f = descendant(*c, name)) return f;
+  }
+  return nullptr;
+}
+
+/// Degrees between two orientations.
+float angleBetween(const glm::quat& a, const glm::quat& b) {
+  return glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(a, b)))));
+}
+
+class ShowroomTest : public GameFixture {
+ protected:
+  /// While set, the pointer moves this much every frame (window pixels, y down) with `button` held.
+  int dragX = 0, dragY = 0, button = -1;
+  bool wasHeld = false;
+
+  void SetUp() override {
+    launchScene("CharacterSelection");
+    // After the frame's input is reset: this frame's pointer events, as the window would feed them.
+    engine().addHook(FramePhase::BeforeFrame, [this] { feedPointer(); });
+    runFor(0.3);
+  }
+  void feedPointer() {
+    Input& in = app().input();
+    SDL_Event e{};
+    if (button >= 0 && !wasHeld) {
+      e.type = SDL_MOUSEBUTTONDOWN;
+      e.button.button = static_cast<Uint8>(button == 1 ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT);
+      e.button.x = 640, e.button.y = 360;
+      in.handleSdlEvent(&e);
+      wasHeld = true;
+    } else if (button < 0 && wasHeld) {
+      e.type = SDL_MOUSEBUTTONUP;
+      e.button.button = SDL_BUTTON_RIGHT;
+      in.handleSdlEvent(&e);
+      e.button.button = SDL_BUTTON_LEFT;
+      in.handleSdlEvent(&e);
+      wasHeld = false;
+    }
+    if (button >= 0) {
+      e = SDL_Event{};
+      e.type = SDL_MOUSEMOTION;
+      e.motion.xrel = dragX, e.motion.yrel = dragY;
+      in.handleSdlEvent(&e);
+    }
+  }
+  void drag(int b, int dx, int dy, double seconds) {
+    button = b, dragX = dx, dragY = dy;
+    runFor(seconds);
+    button = -1;
+    frame();  // let go
+  }
+  OrbitCam& orbit() { return *object("Main Camera")->getComponent<OrbitCam>(); }
+};
+
+TEST_F(ShowroomTest, ARightDragOrbitsTheCameraWhichSpinsOnAndSettlesWithinItsPitchLimits) {
+  OrbitCam& cam = orbit();
+  ASSERT_NE(cam.target, nullptr);
+  const glm::vec3 centre = cam.target->transform().position();
+  auto onOrbit = [&] {
+    const Transform& t = cam.transform();
+    EXPECT_NEAR(glm::distance(t.position(), centre), cam.distance, 1e-3f);
+    EXPECT_GT(glm::dot(t.forward(), glm::normalize(centre - t.position())), 0.9999f) << "looks at the stand";
+  };
+  onOrbit();
+  const float yaw0 = cam.rotationYAxis, pitch0 = cam.rotationXAxis;
+  runFor(0.5);
+  EXPECT_FLOAT_EQ(cam.rotationYAxis, yaw0) << "still without a drag";
+
+  // A left drag is the menus' pointer: it does not turn the view.
+  drag(0, 20, 0, 0.3);
+  EXPECT_FLOAT_EQ(cam.rotationYAxis, yaw0);
+
+  // Dragging right turns the view; after letting go it turns on, ever slower.
+  const glm::vec3 before = cam.transform().position();
+  drag(1, 12, 0, 0.5);
+  const float released = cam.rotationYAxis;
+  EXPECT_GT(released, yaw0 + 5.0f);
+  EXPECT_FLOAT_EQ(cam.rotationXAxis, pitch0);
+  EXPECT_GT(glm::distance(cam.transform().position(), before), 0.5f) << "the camera went round the stand";
+  onOrbit();
+  runFor(0.5);
+  const float coasted = cam.rotationYAxis - released;
+  EXPECT_GT(coasted, 5.0f);
+  runFor(0.5);
+  EXPECT_LT(cam.rotationYAxis - released - coasted, coasted) << "the spin dies away";
+  runFor(4.0);
+  EXPECT_LT(std::abs(cam.velocityX), 0.01f);
+
+  // Pitch: dragging down raises the camera up to its limit and no further; up, down to the floor's.
+  for (auto [dy, limit] : {std::pair{40, cam.yMaxLimit}, std::pair{-40, cam.yMinLimit}}) {
+    drag(1, 0, dy, 1.0);
+    runFor(1.0);
+    EXPECT_FLOAT_EQ(cam.rotationXAxis, limit);
+    onOrbit();
+    EXPECT_GT(cam.transform().position().y, 0.2f) << "above the floor";
+  }
+}
+
+TEST_F(ShowroomTest, TheBikeTurnsOnItsStandWheelsTurningRiderOnTheBarsPlateUpright) {
+  GameObject* turntable = object("turntable");
+  ASSERT_NE(turntable->getComponent<RotateAround>(), nullptr);
+  GameObject* bike = object("character1");
+  ASSERT_TRUE(bike->activeInHierarchy());
+  const glm::vec3 centre = object("stand")->transform().position();
+  GameObject* plate = descendant(*bike, "namePlate");
+  GameObject* wheel = descendant(*bike, "frontWheel");
+  ASSERT_TRUE(plate && plate->getComponent<ClampRotation>() && wheel && wheel->getComponent<WheelRotator>());
+
+  const glm::quat bike0 = bike->transform().rotation(), wheel0 = wheel->transform().localRotation;
+  const glm::vec3 platePos0 = plate->transform().position();
+  runFor(1.0);
+  // 20 degrees a second about the stand's vertical, the bike staying on the stand.
+  EXPECT_NEAR(angleBetween(bike0, bike->transform().rotation()), 20.0f, 1.0f);
+  EXPECT_NEAR(glm::distance(glm::vec2(bike->transform().position().x, bike->transform().position().z),
+                            glm::vec2(centre.x, centre.z)),
+              0.0f, 1e-3f);
+  EXPECT_GT(glm::distance(plate->transform().position(), platePos0), 0.2f) << "the plate goes round";
+  EXPECT_LT(angleBetween(plate->transform().rotation(), glm::quat(1, 0, 0, 0)), 0.01f) << "and stays upright";
+  EXPECT_GT(angleBetween(wheel0, wheel->transform().localRotation), 10.0f) << "wheels turning";
+
+  // Every bike shown has its rider's hands on its grips.
+  for (int k = 1; k <= 9; ++k) {
+    SCOPED_TRACE(k);
+    GameObject* shown = object("character" + std::to_string(k));
+    if (!shown->activeInHierarchy()) {
+      script("at " + std::to_string(now() + 0.01) + " call CharacterSelection.nextCar\n");
+      runFor(0.1);
+    }
+    ASSERT_TRUE(shown->activeInHierarchy());
+    for (const char* side : {"Left", "Right"}) {
+      GameObject* hand = descendant(*shown, std::string(side) + "Hand");
+      GameObject* grip = descendant(*shown, std::string("grip") + side);
+      ASSERT_TRUE(hand && grip);
+      EXPECT_LT(glm::distance(hand->transform().position(), grip->transform().position()), 0.03f) << side;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tc::test
