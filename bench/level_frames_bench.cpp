@@ -7,14 +7,18 @@
 //
 // Per level: mean, 99th percentile and share of frames over 16.7 ms, triangles submitted and
 // draw calls per frame; then BM_WorstLevel repeats the figures of the level with the largest
-// mean. llvmpipe's thread count comes from LP_NUM_THREADS (bench/run runs this twice: default
-// threads and 2). TC_BENCH_LEVELS=3,15 limits the run to those levels.
+// mean. draw_cpu_ms is the CPU time of every thread (llvmpipe's too) spent drawing a frame: on a
+// loaded machine it follows the work where wall time follows the other programs. llvmpipe's thread
+// count comes from LP_NUM_THREADS (bench/run runs this twice: default threads and 2).
+// TC_BENCH_LEVELS=3,15 limits the run to those levels; TC_BENCH_QUALITY=low (or medium) plays them
+// at that graphics preset (default: the scenes' own fog, as high).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -24,6 +28,7 @@
 #include "app/GameApp.h"
 #include "game/play/GamePlayManager.h"
 #include "game/state/GameConstants.h"
+#include "game/state/UserSettings.h"
 #include "game/world/DialogScript.h"
 #include "platform/app/Application.h"
 #include "platform/core/Engine.h"
@@ -44,6 +49,14 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+/// CPU time of the whole process, every thread (the rasteriser's too), in milliseconds. On a loaded
+/// machine it follows the work done where wall time follows the other programs.
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
 }
 
 Renderer* sharedRenderer() {
@@ -70,7 +83,7 @@ std::string dataDir() {
 
 struct Figures {
   int level = 0;
-  double mean = 0, p99 = 0, over = 0, triangles = 0, drawCalls = 0;
+  double mean = 0, p99 = 0, over = 0, triangles = 0, drawCalls = 0, drawCpu = 0;
   size_t frames = 0;
 };
 std::vector<Figures>& results() {
@@ -78,7 +91,7 @@ std::vector<Figures>& results() {
   return r;
 }
 
-Figures summarise(int level, std::vector<double> ms, double triangles, double drawCalls) {
+Figures summarise(int level, std::vector<double> ms, double triangles, double drawCalls, double drawCpu) {
   Figures f;
   f.level = level;
   f.frames = ms.size();
@@ -95,6 +108,7 @@ Figures summarise(int level, std::vector<double> ms, double triangles, double dr
   f.over = static_cast<double>(over) / static_cast<double>(ms.size());
   f.triangles = triangles / static_cast<double>(ms.size());
   f.drawCalls = drawCalls / static_cast<double>(ms.size());
+  f.drawCpu = drawCpu / static_cast<double>(ms.size());
   return f;
 }
 
@@ -105,12 +119,16 @@ void report(benchmark::State& state, const Figures& f) {
   state.counters["over_16_7ms_share"] = f.over;
   state.counters["triangles"] = f.triangles;
   state.counters["draw_calls"] = f.drawCalls;
+  state.counters["draw_cpu_ms"] = f.drawCpu;
   state.counters["frames"] = static_cast<double>(f.frames);
 }
 
-const char* threads() {
+/// The thread count, and the preset when one is asked for.
+std::string threads() {
   const char* t = std::getenv("LP_NUM_THREADS");
-  return t && *t ? t : "default";
+  std::string out = t && *t ? t : "default";
+  if (const char* q = std::getenv("TC_BENCH_QUALITY"); q && *q) out += std::string(" quality=") + q;
+  return out;
 }
 
 void BM_EmptyFrame(benchmark::State& state) {
@@ -131,7 +149,7 @@ void BM_EmptyFrame(benchmark::State& state) {
     state.SetIterationTime(m / 1000.0);
     ms.push_back(m);
   }
-  report(state, summarise(0, ms, 0, 0));
+  report(state, summarise(0, ms, 0, 0, 0));
   state.SetLabel(std::string("LP_NUM_THREADS=") + threads());
 }
 BENCHMARK(BM_EmptyFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
@@ -161,6 +179,12 @@ void BM_Level(benchmark::State& state) {
   o.rider = 1;
   o.autopilot = true;
   o.dataDir = dataDir();
+  const char* quality = std::getenv("TC_BENCH_QUALITY");
+  const int preset = quality ? UserSettings::qualityFromName(quality) : -1;
+  if (preset >= 0) {
+    o.display.quality = quality;
+    r->setDrawDistance(static_cast<float>(UserSettings::preset(static_cast<Quality>(preset)).drawDistance));
+  }
   auto app = std::make_unique<GameApp>(o);
   if (app->init() != 0) return state.SkipWithError("the level did not start");
   Engine& engine = app->engine();
@@ -175,7 +199,7 @@ void BM_Level(benchmark::State& state) {
   SceneRenderer view(*r);
   std::vector<double> ms;
   ms.reserve(kMaxFrames);
-  double triangles = 0, drawCalls = 0;
+  double triangles = 0, drawCalls = 0, drawCpu = 0;
   for (auto _ : state) {
     for (int i = -kWarmUpFrames; i < kMaxFrames && !over(gpm); ++i) {
       const auto t0 = Clock::now();
@@ -184,9 +208,11 @@ void BM_Level(benchmark::State& state) {
       if (!alive) break;
       const double stepMs = msSince(t0) / kStepsPerFrame;
       const auto t1 = Clock::now();
+      const double cpu0 = processCpuMs();
       view.render(engine);
       r->finish();
       if (i < 0) continue;
+      drawCpu += processCpuMs() - cpu0;
       // One game step and one drawn frame: what a frame costs at 60 fps.
       ms.push_back(stepMs + msSince(t1));
       triangles += static_cast<double>(r->stats().triangles);
@@ -197,7 +223,7 @@ void BM_Level(benchmark::State& state) {
     for (double m : ms) sum += m;
     state.SetIterationTime(ms.empty() ? 1e-3 : sum / static_cast<double>(ms.size()) / 1000.0);
   }
-  const Figures f = summarise(level, ms, triangles, drawCalls);
+  const Figures f = summarise(level, ms, triangles, drawCalls, drawCpu);
   results().push_back(f);
   report(state, f);
   state.SetLabel(std::string("LP_NUM_THREADS=") + threads());

@@ -7,6 +7,9 @@
 namespace tc {
 namespace {
 
+/// Metres of bounding radius up to which an opaque draw counts as small (drawn first).
+constexpr float kSmallRadius = 16.0f;
+
 struct Frustum {
   glm::vec4 planes[6];
 
@@ -67,14 +70,20 @@ void InstanceBatcher::build(std::span<const RenderList::Draw> draws, const glm::
       key = (uint64_t{1} << 63) | (uint64_t{~std::bit_cast<uint32_t>(dist)} << 16) | (flags & 7u);
     } else {
       // Grouped by flags, texture and mesh, near to far within a group so depth testing rejects
-      // hidden fragments before they are shaded. Textured draws go first: the road, which covers
-      // much of the view, then hides the ground beneath it. Distance in 1/16 m, saturating at
-      // 131 km.
+      // hidden fragments before they are shaded. Small things (riders, bikes, props) go first, as
+      // they stand in front of what lies around them; then textured draws: the road, which
+      // covers much of the view, then hides the ground beneath it; then the rest from small to
+      // large, so the level's ground cells come last, behind everything standing on them.
+      // Distance in 1/16 m, saturating at 131 km; size in half steps of log2 of the radius.
+      const float worldRadius = b.radius * scale;
+      const auto size =
+          static_cast<uint64_t>(std::clamp(std::log2(std::max(worldRadius, 1.0f)) * 2.0f, 0.0f, 31.0f));
+      const uint64_t large = worldRadius > kSmallRadius ? 1u : 0u;
       const auto near = static_cast<uint64_t>(std::min(dist * 16.0f, 2097151.0f));
       const uint64_t state = ((flags & Batch::kUnlit) ? 1u : 0u) | ((flags & Batch::kMirrored) ? 2u : 0u);
       const uint64_t plain = tex ? 0u : 1u;
-      key = (state << 61) | (plain << 60) | (uint64_t{tex.value & 0x7FFFFu} << 41) |
-            (uint64_t{d.mesh.value & 0xFFFFFu} << 21) | near;
+      key = (state << 61) | (large << 60) | (plain << 59) | (uint64_t{tex.value & 0x1FFFu} << 46) |
+            (size << 41) | (uint64_t{d.mesh.value & 0xFFFFFu} << 21) | near;
     }
     keys_.push_back({key, i, flags, tex});
   }

@@ -35,7 +35,8 @@ struct Batch {
 
 /// Turns one scene pass's draws into instanced batches: drops draws of unknown meshes, those
 /// outside the view and those wholly further than `cullBeyond` metres from the camera, groups opaque draws by
-/// mesh, texture and flags (near to far within a group, queue order among equals), then appends transparent
+/// mesh, texture and flags (near to far within a group, queue order among equals; small draws first, then
+/// textured ones, then the rest by size, so depth testing hides what stands behind), then appends transparent
 /// draws far to near. Output depends only on the input, so the same list renders the same pixels. Storage is
 /// reused between builds.
 class InstanceBatcher {

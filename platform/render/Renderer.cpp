@@ -99,10 +99,11 @@ struct Renderer::Impl {
     glViewport(px.x, px.y, px.z, px.w);
     glScissor(px.x, px.y, px.z, px.w);
     glEnable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-
     const FrameParams params = withDrawDistance(s.params);
+    // The sky's horizon colour underlies the scene: the sky is drawn only where it differs.
+    glDepthMask(GL_TRUE);
+    glClearColor(params.skyBottom.r, params.skyBottom.g, params.skyBottom.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const bool fogged = params.fogEnd > params.fogStart;
     // Past the fog's end everything is the fog's colour, as is the sky at and below the horizon:
     // what lies wholly beyond it is not drawn, and the far plane comes in to meet it.
@@ -133,7 +134,7 @@ struct Renderer::Impl {
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    scene->drawSky(stats);
+    scene->drawSky(px, stats);
 
     if (split < batches.size()) {
       glDepthFunc(GL_LESS);

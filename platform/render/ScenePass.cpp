@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
 
@@ -10,9 +11,10 @@ namespace tc {
 namespace {
 
 // Lighting is per vertex: faces are flat, so it is constant over each face anyway. Untextured
-// meshes take their fog factor per vertex too, which asks them to keep their triangles small
-// next to the fog's span (the level's ground and water come in tiles); textured ones (the road,
-// long strips) work out the distance per fragment. Normals follow non-uniform scale by dividing
+// meshes take their fog per vertex too, mixed into the colour there (exact while a face has one
+// colour, as the fog's share then interpolates alone), which asks them to keep their triangles
+// small next to the fog's span (the level's ground and water come in tiles); textured ones (the
+// road, long strips) work out the distance per fragment. Normals follow non-uniform scale by dividing
 // by the squared axis scales (the inverse transpose of rotation * scale).
 const char* kVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -32,12 +34,11 @@ uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform int uUnlit;
 uniform vec2 uFog;
+uniform vec3 uFogColor;
 out vec4 vColor;
 #ifdef TEXTURED
 out vec2 vUv;
 out vec3 vFromCamera;
-#else
-out float vFog;
 #endif
 void main() {
   mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
@@ -54,7 +55,7 @@ void main() {
   vUv = aUv + iUvOffset.xy;
   vFromCamera = world.xyz - uCamera;
 #else
-  vFog = clamp((length(world.xyz - uCamera) - uFog.x) * uFog.y, 0.0, 1.0);
+  vColor.rgb = mix(vColor.rgb, uFogColor, clamp((length(world.xyz - uCamera) - uFog.x) * uFog.y, 0.0, 1.0));
 #endif
   gl_Position = uViewProj * world;
 }
@@ -67,19 +68,17 @@ in vec2 vUv;
 in vec3 vFromCamera;
 uniform sampler2D uTexture;
 uniform vec2 uFog;
-#else
-in float vFog;
-#endif
 uniform vec3 uFogColor;
+#endif
 out vec4 oColor;
 void main() {
 #ifdef TEXTURED
   vec4 c = vColor * texture(uTexture, vUv);
-  float vFog = clamp((length(vFromCamera) - uFog.x) * uFog.y, 0.0, 1.0);
+  float fog = clamp((length(vFromCamera) - uFog.x) * uFog.y, 0.0, 1.0);
+  oColor = vec4(mix(c.rgb, uFogColor, fog), c.a);
 #else
-  vec4 c = vColor;
+  oColor = vColor;
 #endif
-  oColor = vec4(mix(c.rgb, uFogColor, vFog), c.a);
 }
 )";
 
@@ -226,18 +225,52 @@ void ScenePass::drawBatches(const InstanceBatcher& batcher, size_t first, size_t
   glBindVertexArray(0);
 }
 
-void ScenePass::drawSky(RenderStats& stats) {
-  current_ = nullptr;
-  glUseProgram(sky_.id());
+float ScenePass::skyFloor(const glm::mat4& inverse, float haze) {
+  // The way looked along at NDC (x, y), as the sky's vertex shader has it: affine in x and y.
+  auto way = [&](float x, float y) {
+    const glm::vec4 far = inverse * glm::vec4(x, y, 1.0f, 1.0f);
+    const glm::vec4 near = inverse * glm::vec4(x, y, -1.0f, 1.0f);
+    return glm::vec3(far) / far.w - glm::vec3(near) / near.w;
+  };
+  const glm::vec3 origin = way(-1.0f, -1.0f);
+  const glm::vec3 alongX = (way(1.0f, -1.0f) - origin) * 0.5f;
+  const glm::vec3 alongY = (way(-1.0f, 1.0f) - origin) * 0.5f;
+  // Rows from the bottom up, each sampled across: the first with a sample above the skyline. The
+  // part of the view above the skyline is convex, so samples this close miss at most a sliver of
+  // a row's height, where the sky is still within a shade of the horizon's colour.
+  constexpr int kRows = 96, kColumns = 48;
+  for (int j = 0; j <= kRows; ++j) {
+    const float y = -1.0f + 2.0f * static_cast<float>(j) / kRows;
+    for (int i = 0; i <= kColumns; ++i) {
+      const float x = -1.0f + 2.0f * static_cast<float>(i) / kColumns;
+      const glm::vec3 d = origin + (x + 1.0f) * alongX + (y + 1.0f) * alongY;
+      if (d.y > haze * glm::length(d)) return std::max(-1.0f, y - 2.0f * 2.0f / kRows);
+    }
+  }
+  return 1.0f;
+}
+
+void ScenePass::drawSky(const glm::ivec4& viewport, RenderStats& stats) {
+  const bool fogged = params_.fogEnd > params_.fogStart && params_.fogEnd > 0.0f;
+  const float haze = fogged ? std::clamp(params_.skylineHeight / params_.fogEnd, 0.0f, 1.0f) : 0.0f;
   const glm::mat4 inverse = glm::inverse(viewProj_);
+  // Below the skyline the sky is the horizon's colour, which the scene's pixels were cleared to:
+  // only the rows that can look above it are drawn.
+  const float floor = skyFloor(inverse, haze);
+  const int skipped = std::clamp(
+      static_cast<int>(std::floor((floor + 1.0f) * 0.5f * static_cast<float>(viewport.w))), 0, viewport.w);
+  if (skipped >= viewport.w) return;
+  current_ = nullptr;
+  glScissor(viewport.x, viewport.y + skipped, viewport.z, viewport.w - skipped);
+  glUseProgram(sky_.id());
   glUniformMatrix4fv(uSkyInverse_, 1, GL_FALSE, glm::value_ptr(inverse));
   glUniform3fv(uSkyTop_, 1, glm::value_ptr(params_.skyTop));
   glUniform3fv(uSkyHorizon_, 1, glm::value_ptr(params_.skyBottom));
-  const bool fogged = params_.fogEnd > params_.fogStart && params_.fogEnd > 0.0f;
-  glUniform1f(uSkyHaze_, fogged ? std::clamp(params_.skylineHeight / params_.fogEnd, 0.0f, 1.0f) : 0.0f);
+  glUniform1f(uSkyHaze_, haze);
   glBindVertexArray(skyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindVertexArray(0);
+  glScissor(viewport.x, viewport.y, viewport.z, viewport.w);
   ++stats.drawCalls;
 }
 

@@ -33,9 +33,15 @@ class ScenePass {
   /// Draws batches [first, end) of the uploaded ones.
   void drawBatches(const InstanceBatcher& batcher, size_t first, size_t end, const MeshStore& meshes,
                    const TextureStore& textures, RenderStats& stats);
-  /// The sky on every pixel still at the far plane, by the direction looked along (see
-  /// FrameParams::skyTop).
-  void drawSky(RenderStats& stats);
+  /// The sky on every pixel of `viewport` (GL pixels, the scissor's) still at the far plane, by
+  /// the direction looked along (see FrameParams::skyTop). Only the rows that can look above the
+  /// skyline are drawn: below it the sky is the horizon's colour (FrameParams::skyBottom), which
+  /// the viewport must have been cleared to.
+  void drawSky(const glm::ivec4& viewport, RenderStats& stats);
+  /// NDC y (-1 bottom, 1 top) below which no pixel looks above the skyline, whose elevation has
+  /// the sine `haze`, given the inverse of the view-projection; 1 when no pixel does. Errs low by
+  /// two rows of 96 across the view's height.
+  static float skyFloor(const glm::mat4& inverseViewProj, float haze);
 
  private:
   struct Variant {

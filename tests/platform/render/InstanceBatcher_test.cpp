@@ -83,6 +83,23 @@ TEST_F(InstanceBatcherTest, OpaqueGroupsRunNearToFar) {
   EXPECT_EQ(batcher_.batches()[1].flags, Batch::kMirrored);
 }
 
+// What stands in front goes first so depth testing hides what is behind it: small things (a
+// bike on the road), then the textured road, then larger untextured things up to the ground.
+TEST_F(InstanceBatcherTest, SmallThingsFirstThenTexturedThenTheRestBySize) {
+  bounds_[2].radius = 150.0f;                                                // a ground cell
+  bounds_[3].radius = 40.0f;                                                 // a cell of scenery
+  bounds_.push_back({glm::vec3(0.0f), 500.0f, 12, true});                    // mesh 4: the road
+  list_.draw(MeshId{2}, mat(), at(0, 0, 60));                                // ground
+  list_.draw(MeshId{4}, mat("a"), at(0, 0, 20));                             // road
+  list_.draw(MeshId{3}, mat(), at(0, 0, 80));                                // scenery
+  list_.draw(MeshId{1}, mat(), at(0, 0, 30));                                // a bike
+  list_.draw(MeshId{1}, mat(), glm::scale(at(0, 0, 90), glm::vec3(20.0f)));  // scaled up: large
+  build();
+  std::vector<float> order;
+  for (const InstanceData& i : batcher_.instances()) order.push_back(i.model[3].z);
+  EXPECT_EQ(order, (std::vector<float>{30, 20, 90, 80, 60}));
+}
+
 TEST_F(InstanceBatcherTest, TransparentDrawsComeLastFarToNear) {
   list_.draw(MeshId{1}, mat("", true), at(0, 0, 5));
   list_.draw(MeshId{1}, mat(), at(0, 0, 50));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/render/Camera.h"
 #include "platform/render/MeshGen.h"
 #include "platform/render/TextureGen.h"
 #include "tests/support/RenderTestUtil.h"
@@ -47,6 +48,56 @@ TEST_F(RendererTest, RedBoxInFrontShowsRedAtTheCentreAndSkyAtTheTop) {
   renderer_->endFrame();
   EXPECT_TRUE(near(pixels().at(5, kHeight / 2 - kHeight / 8), scene.skyBottom, 0.02f));
   EXPECT_TRUE(near(pixels().at(kWidth / 2, 0), scene.skyTop, 0.02f));
+}
+
+// Only the rows that can look above the skyline are drawn; the rest keep the horizon's colour
+// the scene was cleared to. Every pixel must still be the sky of its own direction, whatever the
+// camera's pitch and roll.
+TEST_F(RendererTest, SkyIsItsDirectionsColourOnEveryPixelAtAnyPitchAndRoll) {
+  struct Case {
+    const char* name;
+    float pitchUp, roll, skyline;  // degrees, degrees, metres at a fog's end of 200 m
+  };
+  const Case cases[] = {{"level", 0, 0, 0},
+                        {"level in fog", 0, 0, 40},
+                        {"rolled", 0, 25, 0},
+                        {"rolled in fog", 5, -30, 40},
+                        {"looking up", 40, 10, 40},
+                        {"looking down", -25, 0, 40},
+                        {"straight down", -89, 0, 40},
+                        {"upside down", 0, 180, 0}};
+  for (const Case& c : cases) {
+    FrameParams scene = plainScene();
+    if (c.skyline > 0) {
+      scene.fogStart = 50.0f;
+      scene.fogEnd = 200.0f;
+      scene.skylineHeight = c.skyline;
+    }
+    scene.camera.rotation = glm::angleAxis(glm::radians(c.roll), glm::vec3(0, 0, 1)) *
+                            glm::angleAxis(glm::radians(-c.pitchUp), glm::vec3(1, 0, 0));
+    renderer_->beginFrame(scene);
+    renderer_->endFrame();
+    const Pixels px = pixels();
+    CameraParams camera = scene.camera;
+    if (c.skyline > 0) camera.farPlane = scene.fogEnd;
+    const glm::mat4 inverse =
+        glm::inverse(cameraProjection(camera, static_cast<float>(kWidth) / static_cast<float>(kHeight)) *
+                     cameraView(camera));
+    const float haze = c.skyline > 0 ? c.skyline / scene.fogEnd : 0.0f;
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const glm::vec2 ndc((static_cast<float>(x) + 0.5f) / kWidth * 2.0f - 1.0f,
+                            1.0f - (static_cast<float>(y) + 0.5f) / kHeight * 2.0f);
+        const glm::vec4 far = inverse * glm::vec4(ndc, 1.0f, 1.0f);
+        const glm::vec4 near4 = inverse * glm::vec4(ndc, -1.0f, 1.0f);
+        const glm::vec3 dir = glm::normalize(glm::vec3(far) / far.w - glm::vec3(near4) / near4.w);
+        const glm::vec3 want =
+            glm::mix(scene.skyBottom, scene.skyTop, std::clamp((dir.y - haze) / 0.26f, 0.0f, 1.0f));
+        wrong += !near(px.at(x, y), want, 3.0f / 255.0f);
+      }
+    EXPECT_EQ(wrong, 0) << c.name;
+  }
 }
 
 TEST_F(RendererTest, SunLightsFacesTurnedTowardsIt) {
