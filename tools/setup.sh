@@ -8,6 +8,8 @@ TC_PACKAGES=(cmake g++ pkg-config libsdl2-dev libepoxy-dev libegl-dev libgl1-mes
 # Only for the fuzz targets (tools/fuzz.sh), and for the benchmark table and the soak run's check.
 TC_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 TC_BENCH_PACKAGES=(python3)
+# Only for the static checks of .ci/run (tools/format_check.sh, tools/tidy.sh, tools/check_includes.py).
+TC_CHECK_PACKAGES=(clang-format clang-tidy python3)
 
 tc_install_packages() {
   local missing=()
