@@ -4,7 +4,7 @@
 TC_PACKAGES=(cmake g++ pkg-config libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libglm-dev libbullet-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core libcurl4-openssl-dev
   libssl-dev libcli11-dev libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev xvfb xauth
-  desktop-file-utils appstream)
+  desktop-file-utils appstream libsqlitecpp-dev)
 # Only for the fuzz targets (tools/fuzz.sh), and for the benchmark table and the soak run's check.
 TC_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 TC_BENCH_PACKAGES=(python3)

@@ -1,0 +1,134 @@
+#include "collector/CollectorServer.h"
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "platform/sdk/AnalyticsWire.h"
+
+namespace tc::collector {
+namespace wire = sdk::wire;
+namespace {
+
+std::int64_t unixSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+/// Holds one of the in-flight places while an upload is handled.
+class InFlight {
+ public:
+  InFlight(std::atomic<int>& count, int limit) : count_(count), held_(count.fetch_add(1) < limit) {
+    if (!held_) count_.fetch_sub(1);
+  }
+  ~InFlight() {
+    if (held_) count_.fetch_sub(1);
+  }
+  bool held() const { return held_; }
+
+ private:
+  std::atomic<int>& count_;
+  bool held_;
+};
+
+}  // namespace
+
+CollectorServer::CollectorServer(EventStore& store, KeyRing keys, CollectorLimits limits)
+    : store_(store), keys_(std::move(keys)), limits_(limits) {
+  // Requests past the in-flight limit must reach a thread to be answered 429 rather than wait
+  // in the pool's queue: a few threads more than the limit.
+  const int threads = limits_.maxInFlight + 4;
+  http_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+  // A body that is not taken is not read; for one without a declared length, reading stops here.
+  http_.set_payload_max_length(wire::kMaxBodyBytes);
+  http_.set_keep_alive_timeout(2);
+  http_.set_read_timeout(10, 0);
+  http_.set_write_timeout(10, 0);
+  // The declared length is looked at before the body is read.
+  http_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    if (req.method == "POST" && req.path == wire::kCollectPath && req.has_header("Content-Length")) {
+      const std::string declared = req.get_header_value("Content-Length");
+      if (declared.find_first_not_of("0123456789") != std::string::npos) {
+        refuse(res, 400, "Content-Length is not a number");
+        res.set_header("Connection", "close");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      if (declared.size() > 12 || (!declared.empty() && std::stoull(declared) > wire::kMaxBodyBytes)) {
+        refuse(res, 413, "declared body of " + declared.substr(0, 20) + " bytes is over the limit");
+        res.set_header("Connection", "close");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  http_.Post(wire::kCollectPath,
+             [this](const httplib::Request& req, httplib::Response& res) { collect(req, res); });
+}
+
+CollectorServer::~CollectorServer() {
+  stop();
+}
+
+int CollectorServer::bind(const std::string& host, int port) {
+  const int bound = port == 0 ? http_.bind_to_any_port(host) : (http_.bind_to_port(host, port) ? port : -1);
+  if (bound < 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
+  return bound;
+}
+
+void CollectorServer::run() {
+  http_.listen_after_bind();
+}
+
+void CollectorServer::stop() {
+  http_.stop();
+}
+
+void CollectorServer::refuse(httplib::Response& res, int status, const std::string& why,
+                             const std::string& detail) {
+  ++refused_;
+  res.status = status;
+  res.set_content(nlohmann::json{{"error", why}}.dump(), "application/json");
+  if (log_) log_("refused (" + std::to_string(status) + "): " + why + (detail.empty() ? "" : ": " + detail));
+}
+
+void CollectorServer::collect(const httplib::Request& req, httplib::Response& res) {
+  const InFlight place(inFlight_, limits_.maxInFlight);
+  if (!place.held()) {
+    res.set_header("Retry-After", std::to_string(limits_.retryAfterSeconds));
+    return refuse(res, 429, "saturated");
+  }
+  if (req.body.size() > wire::kMaxBodyBytes) return refuse(res, 413, "body over the limit");
+  // Nothing of an unsigned body is looked at.
+  const std::string gameKey = req.get_header_value(wire::kGameKeyHeader);
+  const std::string* secret = keys_.secretFor(gameKey);
+  if (!secret) return refuse(res, 401, gameKey.empty() ? "no game key" : "unknown game key");
+  if (!req.has_header(wire::kSignatureHeader)) return refuse(res, 401, "no signature");
+  if (!wire::signatureMatches(*secret, req.body, req.get_header_value(wire::kSignatureHeader)))
+    return refuse(res, 401, "bad signature");
+
+  wire::DecodedBatch decoded = wire::decodeBatch(req.body);
+  if (decoded.error == wire::DecodeError::TooLarge) return refuse(res, 413, decoded.problem);
+  if (decoded.error != wire::DecodeError::None) return refuse(res, 400, decoded.problem);
+
+  StoredBatch batch;
+  batch.gameKey = gameKey;
+  batch.receivedAt = unixSeconds();
+  batch.events.reserve(decoded.events.size());
+  for (auto& d : decoded.events) {
+    StoredEvent e;
+    static_cast<wire::Event&>(e) = std::move(d.event);
+    e.json = std::move(d.json);
+    batch.events.push_back(std::move(e));
+  }
+  std::size_t added = 0;
+  try {
+    added = store_.store(batch).size();
+  } catch (const std::exception& e) {
+    res.set_header("Retry-After", std::to_string(limits_.storeRetryAfterSeconds));
+    return refuse(res, 503, "store failed", e.what());  // the details stay in the log
+  }
+  ++accepted_;
+  res.status = 200;
+  res.set_content(nlohmann::json{{"events", batch.events.size()}, {"new", added}}.dump(), "application/json");
+}
+
+}  // namespace tc::collector

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "collector/EventStore.h"
+
+namespace tc::collector {
+
+/// The embedded store: one SQLite file in WAL mode, for one collector process (several processes
+/// on one file work, taking turns on the write lock, but the shared setup is PostgreSQL).
+/// Opening creates the file when missing and migrates it; every failure to open, read or migrate
+/// throws StoreError naming the file.
+class SqliteEventStore : public EventStore {
+ public:
+  explicit SqliteEventStore(const std::filesystem::path& file);
+  ~SqliteEventStore() override;
+
+  std::vector<std::string> store(const StoredBatch& batch) override;
+  std::int64_t eventCount(const Scope& scope) override;
+  std::vector<LevelFunnel> funnel(const Scope& scope) override;
+  std::vector<DesignCount> designEvents(const Scope& scope) override;
+  std::vector<AdCounts> adEvents(const Scope& scope) override;
+  std::vector<SessionsOnDay> sessionsPerDay(const Scope& scope) override;
+
+  /// The schema version of the open file.
+  int schemaVersion();
+  const std::filesystem::path& file() const { return file_; }
+
+  /// Applies migrations up to `version` only: for tests that need a file of an older schema.
+  static void createAtVersion(const std::filesystem::path& file, int version);
+
+ private:
+  std::filesystem::path file_;
+  std::mutex m_;  // one connection, one user at a time
+  std::unique_ptr<SQLite::Database> db_;
+};
+
+}  // namespace tc::collector
