@@ -13,6 +13,7 @@
 
 #include "platform/core/FileRead.h"
 #include "platform/sdk/AnalyticsUploader.h"
+#include "platform/sdk/AnalyticsWire.h"
 
 namespace tc::sdk {
 namespace {
@@ -151,36 +152,44 @@ void AnalyticsService::setConsent(bool granted) {
 }
 
 void AnalyticsService::addDesignEvent(const std::string& eventId) {
-  enqueue({{"category", "design"}, {"event_id", eventId}});
+  wire::Event e;
+  e.category = "design";
+  e.eventId = eventId;
+  enqueue(std::move(e));
 }
 
 void AnalyticsService::addProgressionEvent(ProgressionStatus status, const std::string& progression1,
                                            const std::string& progression2, int score) {
-  enqueue({{"category", "progression"},
-           {"status", wireName(status)},
-           {"progression1", progression1},
-           {"progression2", progression2},
-           {"score", score}});
+  wire::Event e;
+  e.category = "progression";
+  e.status = wireName(status);
+  e.progression1 = progression1;
+  e.progression2 = progression2;
+  e.score = score;
+  enqueue(std::move(e));
 }
 
 void AnalyticsService::addAdEvent(AdAction action, AdType type, const std::string& adSdkName,
                                   const std::string& placement) {
-  enqueue({{"category", "ad"},
-           {"action", wireName(action)},
-           {"ad_type", wireName(type)},
-           {"ad_sdk_name", adSdkName},
-           {"placement", placement}});
+  wire::Event e;
+  e.category = "ad";
+  e.action = wireName(action);
+  e.adType = wireName(type);
+  e.adSdkName = adSdkName;
+  e.placement = placement;
+  enqueue(std::move(e));
 }
 
 void AnalyticsService::endSession() {
-  std::int64_t length = 0;
+  wire::Event e;
+  e.category = "session_end";
   {
     std::lock_guard lk(m_);
-    length =
+    e.length =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - sessionStart_)
             .count();
   }
-  enqueue({{"category", "session_end"}, {"length", length}});
+  enqueue(std::move(e));
   std::lock_guard lk(m_);
   startSession();
 }
@@ -191,20 +200,27 @@ void AnalyticsService::startSession() {
   sessionStart_ = std::chrono::system_clock::now();
 }
 
-void AnalyticsService::enqueue(nlohmann::json event) {
+void AnalyticsService::enqueue(wire::Event event) {
   std::string problem;
   {
     std::lock_guard lk(m_);
     if (!initialized_ || !consent_) return;
     const std::string id = session_ + "-" + std::to_string(++seq_);
-    event["id"] = id;
-    event["session_id"] = session_;
-    event["client_ts"] = unixSeconds();
-    AnalyticsJournal::Entry entry{id, event.dump()};
-    while (pending_.size() >= maxQueue_) dropOldest();
-    pending_.push_back(entry);
-    unwritten_.insert(id);
-    if (journal_) writeUnwritten(problem);
+    event.id = id;
+    event.sessionId = session_;
+    event.clientTs = unixSeconds();
+    AnalyticsJournal::Entry entry{id, wire::encodeEvent(event)};
+    if (wire::batchBytes(1, entry.json.size()) > wire::kMaxBodyBytes) {
+      // No batch could carry it: it would hold up the queue for good.
+      ++dropped_;
+      problem = "analytics: an event of " + std::to_string(entry.json.size()) +
+                " bytes is larger than an upload may be; dropped";
+    } else {
+      while (pending_.size() >= maxQueue_) dropOldest();
+      pending_.push_back(entry);
+      unwritten_.insert(id);
+      if (journal_) writeUnwritten(problem);
+    }
   }
   wake_.notify_all();
   if (!problem.empty()) log(problem);
@@ -393,13 +409,16 @@ void AnalyticsService::run() {
     }
 
     std::vector<std::string> ids;
-    std::string body = "[";
+    std::vector<std::string_view> events;
+    std::size_t eventBytes = 0;
     for (std::size_t i = 0; i < pending_.size() && i < kBatchSize; ++i) {
-      if (i > 0) body += ',';
-      body += pending_[i].json;
+      const std::size_t more = eventBytes + pending_[i].json.size();
+      if (!events.empty() && wire::batchBytes(events.size() + 1, more) > wire::kMaxBodyBytes) break;
+      events.push_back(pending_[i].json);
       ids.push_back(pending_[i].id);
+      eventBytes = more;
     }
-    body += ']';
+    const std::string body = wire::encodeBatch(events);
     lk.unlock();
     const AnalyticsUploader::Result result = uploader_->post(body);
     lk.lock();

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -17,6 +16,7 @@
 
 #include "platform/sdk/AnalyticsEvent.h"
 #include "platform/sdk/AnalyticsJournal.h"
+#include "platform/sdk/AnalyticsWire.h"
 
 namespace tc::sdk {
 
@@ -27,17 +27,18 @@ class AnalyticsUploader;
 /// appended to a journal on disk and synced before the add returns, so a crash loses nothing handed
 /// over. When that write fails (a full disk) the event stays in memory and is written as soon as
 /// the disk takes it again; the old queue is read on the worker thread, never the caller's. A worker thread
-/// posts batches of up to 50 events, oldest first, to the endpoint and removes them only after a 2xx answer;
-/// failures are retried with exponential backoff (1 s doubling to 60 s) and at least as long as a 429/503
-/// answer's Retry-After. Delivery is at least once: the collector drops duplicates by id. The queue holds at
-/// most maxQueue events; past that the oldest are dropped and counted. Without an endpoint the queue is only
-/// kept. The secret key is never logged, stored in the journal or handed out. Add operations are for the main
-/// thread; the counters are thread-safe.
+/// posts batches of up to 50 events (and the wire format's body limit), oldest first, to the endpoint and
+/// removes them only after a 2xx answer; failures are retried with exponential backoff (1 s doubling to 60 s)
+/// and at least as long as a 429/503 answer's Retry-After. Delivery is at least once: the collector drops
+/// duplicates by id. The queue holds at most maxQueue events; past that the oldest are dropped and counted,
+/// as is an event too large for any upload. Without an endpoint the queue is only kept. The secret key is
+/// never logged, stored in the journal or handed out. Add operations are for the main thread; the counters
+/// are thread-safe.
 class AnalyticsService {
  public:
   using LogSink = std::function<void(const std::string& line)>;
   static constexpr std::size_t kDefaultMaxQueue = 10000;
-  static constexpr std::size_t kBatchSize = 50;
+  static constexpr std::size_t kBatchSize = wire::kMaxBatchEvents;
 
   AnalyticsService();
   /// Stops the worker; an upload in flight is aborted and its events stay queued.
@@ -78,7 +79,7 @@ class AnalyticsService {
   bool flushForTest(std::chrono::milliseconds timeout);
 
  private:
-  void enqueue(nlohmann::json event);
+  void enqueue(wire::Event event);
   void run();
   /// Reads the queue left by earlier runs (without holding the lock) and puts its events first.
   void scanJournal(std::unique_lock<std::mutex>& lk);

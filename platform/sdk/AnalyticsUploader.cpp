@@ -5,7 +5,7 @@
 #include <cctype>
 #include <memory>
 
-#include "platform/sdk/HmacSha256.h"
+#include "platform/sdk/AnalyticsWire.h"
 
 namespace tc::sdk {
 namespace {
@@ -87,10 +87,11 @@ AnalyticsUploader::Result AnalyticsUploader::post(const std::string& body) const
     result.error = "cannot start a request";
     return result;
   }
-  const std::string authorization = "Authorization: " + hmacSha256Base64(secretKey_, body);
-  const std::string gameKey = "X-Game-Key: " + gameKey_;
+  const std::string contentType = std::string("Content-Type: ") + wire::kContentType;
+  const std::string authorization = std::string(wire::kSignatureHeader) + ": " + wire::sign(secretKey_, body);
+  const std::string gameKey = std::string(wire::kGameKeyHeader) + ": " + gameKey_;
   curl_slist* headers = nullptr;
-  headers = curl_slist_append(headers, "Content-Type: application/json");
+  headers = curl_slist_append(headers, contentType.c_str());
   headers = curl_slist_append(headers, authorization.c_str());
   headers = curl_slist_append(headers, gameKey.c_str());
   headers = curl_slist_append(headers, "Expect:");  // no 100-continue round trip

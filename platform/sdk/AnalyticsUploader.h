@@ -7,8 +7,8 @@
 
 namespace tc::sdk {
 
-/// One POST of an analytics batch: JSON body, signed with HMAC-SHA256 of the body under the secret key
-/// (header Authorization: <base64>), game key in X-Game-Key. http/https only, no redirects, time-outs.
+/// One POST of an analytics batch in the wire format (AnalyticsWire.h): the body signed under the secret
+/// key, the game key in its header. http/https only, no redirects, time-outs.
 /// Error texts never hold the secret or the signature.
 class AnalyticsUploader {
  public:

@@ -89,6 +89,27 @@ TEST_F(AnalyticsServiceTest, DeliversSignedBatchesOfAllKindsOnce) {
   EXPECT_EQ(service->pendingCount(), 0u);
 }
 
+// Bodies stay within the wire format's limit however large the events; an event no upload could
+// carry is dropped (and counted) rather than blocking every event behind it.
+TEST_F(AnalyticsServiceTest, BatchesStayWithinTheBodyLimit) {
+  TestCollector collector(kGameKey, kSecret);
+  auto service = start(collector.url());
+  const std::string big(wire::kMaxBodyBytes / 3, 'x');
+  for (int i = 0; i < 5; ++i) service->addDesignEvent(big + std::to_string(i));
+  service->addDesignEvent(std::string(wire::kMaxBodyBytes, 'y'));
+  service->addDesignEvent("small");
+  ASSERT_TRUE(service->flushForTest(kPatience));
+  EXPECT_EQ(service->droppedCount(), 1u);
+  EXPECT_EQ(collector.badRequests(), 0);
+  EXPECT_EQ(collector.largestBatch(), 2u);
+  const auto ids = designIds(collector.events());
+  ASSERT_EQ(ids.size(), 6u);
+  EXPECT_EQ(ids.count("small"), 1u);
+  const auto lines = log.lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("dropped") != std::string::npos; }));
+}
+
 TEST_F(AnalyticsServiceTest, CatchesUpAfterTheCollectorWasDown) {
   int port = 0;
   {
