@@ -17,7 +17,7 @@ class PostgresServer {
  public:
   /// The one server of this process, started on first use; null when the server binaries are not
   /// installed (`unavailableReason` says why). Throws when they are there but the server fails to
-  /// start: that is a fault to report, not a reason to skip.
+  /// start, and in CI (CI set) when they are missing: a fault to report, not a reason to skip.
   static PostgresServer* shared();
   static const std::string& unavailableReason();
 
