@@ -109,6 +109,10 @@ PostgresServer* PostgresServer::shared() {
     if (bin.empty()) {
       unavailable =
           "PostgreSQL server binaries not found under /usr/lib/postgresql/*/bin (package postgresql)";
+      // CI installs the server (tools/setup.sh): there a missing one is a fault, not a skip.
+      if (const char* ci = std::getenv("CI"); ci && *ci) {
+        throw std::runtime_error(unavailable + ", and CI must run these tests");
+      }
       return std::unique_ptr<PostgresServer>();
     }
     std::unique_ptr<PostgresServer> s(new PostgresServer);
