@@ -7,6 +7,7 @@ DashboardServer::DashboardServer(EventStore& store, std::string token, std::stri
   // A few readers at once; the page's four requests run side by side.
   http_.new_task_queue = [] { return new httplib::ThreadPool(4); };
   http_.set_payload_max_length(64 * 1024);
+  http_.set_tcp_nodelay(true);
   http_.set_read_timeout(10, 0);
   http_.set_write_timeout(10, 0);
   dashboard_.mount(http_);

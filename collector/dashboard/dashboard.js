@@ -33,7 +33,7 @@
   }
 
   function bar(label, values, colour) {
-    return { label: label, data: values, backgroundColor: colour, borderColor: colour };
+    return { label: label, data: values, backgroundColor: colour, borderColor: colour, maxBarThickness: 64 };
   }
 
   // Charts are drawn without animation: the first frame is the finished chart.

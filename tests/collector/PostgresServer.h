@@ -21,6 +21,10 @@ class PostgresServer {
   static PostgresServer* shared();
   static const std::string& unavailableReason();
 
+  /// A server of its own (null when the binaries are missing). `durable`: fsync on, as a real
+  /// server runs (for benchmarks); the tests' shared server runs without it.
+  static std::unique_ptr<PostgresServer> startNew(bool durable);
+
   ~PostgresServer();
   PostgresServer(const PostgresServer&) = delete;
   PostgresServer& operator=(const PostgresServer&) = delete;
@@ -35,7 +39,7 @@ class PostgresServer {
 
  private:
   PostgresServer() = default;
-  void start(const std::filesystem::path& bin);
+  void start(const std::filesystem::path& bin, bool durable);
 
   std::filesystem::path dir_;
   pid_t pid_ = -1;

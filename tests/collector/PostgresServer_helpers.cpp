@@ -103,26 +103,27 @@ const std::string& PostgresServer::unavailableReason() {
   return unavailable;
 }
 
-PostgresServer* PostgresServer::shared() {
-  static std::unique_ptr<PostgresServer> server = [] {
-    const fs::path bin = findServerBin();
-    if (bin.empty()) {
-      unavailable =
-          "PostgreSQL server binaries not found under /usr/lib/postgresql/*/bin (package postgresql)";
-      // CI installs the server (tools/setup.sh): there a missing one is a fault, not a skip.
-      if (const char* ci = std::getenv("CI"); ci && *ci) {
-        throw std::runtime_error(unavailable + ", and CI must run these tests");
-      }
-      return std::unique_ptr<PostgresServer>();
+std::unique_ptr<PostgresServer> PostgresServer::startNew(bool durable) {
+  const fs::path bin = findServerBin();
+  if (bin.empty()) {
+    unavailable = "PostgreSQL server binaries not found under /usr/lib/postgresql/*/bin (package postgresql)";
+    // CI installs the server (tools/setup.sh): there a missing one is a fault, not a skip.
+    if (const char* ci = std::getenv("CI"); ci && *ci) {
+      throw std::runtime_error(unavailable + ", and CI must run these tests");
     }
-    std::unique_ptr<PostgresServer> s(new PostgresServer);
-    s->start(bin);
-    return s;
-  }();
+    return nullptr;
+  }
+  std::unique_ptr<PostgresServer> s(new PostgresServer);
+  s->start(bin, durable);
+  return s;
+}
+
+PostgresServer* PostgresServer::shared() {
+  static const std::unique_ptr<PostgresServer> server = startNew(false);
   return server.get();
 }
 
-void PostgresServer::start(const fs::path& bin) {
+void PostgresServer::start(const fs::path& bin, bool durable) {
   const RunAs who = unprivilegedUser();
   std::string pattern = (fs::temp_directory_path() / "tc-pg-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a folder for the test server");
@@ -141,10 +142,12 @@ void PostgresServer::start(const fs::path& bin) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw std::runtime_error("initdb failed:\n" + readAll(log));
   }
-  // fsync off: a test database need not survive a power cut, and it keeps the shared machine quiet.
-  pid_ = spawn({(bin / "postgres").string(), "-D", data.string(), "-k", dir_.string(), "-c",
-                "listen_addresses=", "-c", "fsync=off", "-c", "max_connections=60", "-p", "5432"},
-               who, log, true);
+  // Without fsync a test database would not survive a power cut, which it need not, and the
+  // shared machine stays quiet.
+  pid_ = spawn(
+      {(bin / "postgres").string(), "-D", data.string(), "-k", dir_.string(), "-c", "listen_addresses=", "-c",
+       durable ? "fsync=on" : "fsync=off", "-c", "max_connections=60", "-p", "5432"},
+      who, log, true);
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (;;) {
