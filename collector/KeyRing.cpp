@@ -40,8 +40,11 @@ KeyRing KeyRing::parse(std::string_view text, const std::string& origin) {
         throw std::runtime_error("a value is an array or object, expected a secret (a string)");
       return true;
     });
-  } catch (const nlohmann::json::exception& e) {
-    throw std::runtime_error(origin + ": not valid JSON: " + e.what());
+  } catch (const nlohmann::json::parse_error& e) {
+    // Only the position: the parser's own message quotes the text it last read, a secret perhaps.
+    throw std::runtime_error(origin + ": not valid JSON (at byte " + std::to_string(e.byte) + ")");
+  } catch (const nlohmann::json::exception&) {
+    throw std::runtime_error(origin + ": not valid JSON");
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(origin + ": " + e.what());
   }

@@ -1,0 +1,97 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "tests/collector/CollectorProcess.h"
+
+extern char** environ;
+
+namespace tc::collector::test {
+
+std::string collectorPath() {
+  if (const char* env = std::getenv("TC_COLLECTOR")) return env;
+  return (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "collector" /
+          "throttle-collector")
+      .string();
+}
+
+CollectorProcess::CollectorProcess(const std::vector<std::string>& args,
+                                   const std::filesystem::path& stderrFile)
+    : stderrFile_(stderrFile) {
+  std::vector<std::string> all = {collectorPath()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, stderrFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  out_ = fds[0];
+}
+
+CollectorProcess::~CollectorProcess() {
+  if (pid_ > 0 && !status_) {
+    signal(SIGKILL);
+    wait();
+  }
+  if (out_ >= 0) ::close(out_);
+}
+
+std::optional<int> CollectorProcess::waitForPort(double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  std::string line;
+  while (out_ >= 0 && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{out_, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char c;
+    const ssize_t n = ::read(out_, &c, 1);
+    if (n <= 0) return std::nullopt;
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    std::smatch m;
+    static const std::regex listening(R"(listening on http://[^ ]*:(\d+)/)");
+    if (std::regex_search(line, m, listening)) return std::stoi(m[1]);
+    line.clear();
+  }
+  return std::nullopt;
+}
+
+void CollectorProcess::signal(int sig) {
+  if (pid_ > 0 && !status_) ::kill(pid_, sig);
+}
+
+int CollectorProcess::wait() {
+  if (status_) return *status_;
+  if (pid_ <= 0) return -1;
+  int raw = 0;
+  while (::waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
+  }
+  status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return *status_;
+}
+
+std::string CollectorProcess::errors() const {
+  std::ifstream in(stderrFile_);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace tc::collector::test
