@@ -49,10 +49,12 @@ CollectorServer::CollectorServer(EventStore& store, KeyRing keys, CollectorLimit
   http_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (req.method == "POST" && req.path == wire::kCollectPath && req.has_header("Content-Length")) {
       const std::string declared = req.get_header_value("Content-Length");
-      const bool tooLong = declared.size() > 12 ||
-                           declared.find_first_not_of("0123456789") != std::string::npos ||
-                           std::stoull(declared) > wire::kMaxBodyBytes;
-      if (tooLong) {
+      if (declared.find_first_not_of("0123456789") != std::string::npos) {
+        refuse(res, 400, "Content-Length is not a number");
+        res.set_header("Connection", "close");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      if (declared.size() > 12 || (!declared.empty() && std::stoull(declared) > wire::kMaxBodyBytes)) {
         refuse(res, 413, "declared body of " + declared.substr(0, 20) + " bytes is over the limit");
         res.set_header("Connection", "close");
         return httplib::Server::HandlerResponse::Handled;

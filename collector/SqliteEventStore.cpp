@@ -73,11 +73,13 @@ auto guarded(const std::filesystem::path& file, const char* what, F&& f) {
   }
 }
 
-void bindText(SQLite::Statement& st, int index, const std::string& value) {
-  if (value.empty())
-    st.bind(index);  // NULL: the field does not belong to this category
-  else
+/// A field of the event's own category is bound as it is (an empty text stays empty); the fields
+/// of other categories are NULL.
+void bindText(SQLite::Statement& st, int index, bool ofCategory, const std::string& value) {
+  if (ofCategory)
     st.bind(index, value);
+  else
+    st.bind(index);
 }
 
 void bindNumber(SQLite::Statement& st, int index, const std::optional<std::int64_t>& value) {
@@ -128,15 +130,17 @@ std::vector<std::string> SqliteEventStore::store(const StoredBatch& batch) {
       ins.bind(4, e.category);
       ins.bind(5, static_cast<int64_t>(e.clientTs));
       ins.bind(6, static_cast<int64_t>(batch.receivedAt));
-      bindText(ins, 7, e.eventId);
-      bindText(ins, 8, e.status);
-      bindText(ins, 9, e.progression1);
-      bindText(ins, 10, e.progression2);
+      const bool design = e.category == "design", progression = e.category == "progression",
+                 ad = e.category == "ad";
+      bindText(ins, 7, design, e.eventId);
+      bindText(ins, 8, progression, e.status);
+      bindText(ins, 9, progression, e.progression1);
+      bindText(ins, 10, progression, e.progression2);
       bindNumber(ins, 11, e.score);
-      bindText(ins, 12, e.action);
-      bindText(ins, 13, e.adType);
-      bindText(ins, 14, e.adSdkName);
-      bindText(ins, 15, e.placement);
+      bindText(ins, 12, ad, e.action);
+      bindText(ins, 13, ad, e.adType);
+      bindText(ins, 14, ad, e.adSdkName);
+      bindText(ins, 15, ad, e.placement);
       bindNumber(ins, 16, e.length);
       ins.bind(17, e.json);
       if (ins.exec() == 1) added.push_back(e.id);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/sdk/AnalyticsJournal.h"
+#include "platform/sdk/AnalyticsWire.h"
 #include "platform/store/SettingsFormat.h"
 #include "platform/store/SettingsStore.h"
 
@@ -75,6 +76,39 @@ void journalSeeds(const fs::path& out) {
   fs::remove_all(file.parent_path());
   put(out / "journal" / "queue", bytes);
   put(out / "journal" / "torn", bytes + R"({"id":"s1-4","categ)");
+}
+
+/// Upload bodies as the game's encoder writes them, one of each category.
+void wireSeeds(const fs::path& out) {
+  namespace wire = tc::sdk::wire;
+  std::vector<std::string> events;
+  wire::Event e;
+  e.id = "s1-1";
+  e.sessionId = "s1";
+  e.clientTs = 1766620800;
+  e.category = "design";
+  e.eventId = "LevelComplete:levelNumber:3";
+  events.push_back(wire::encodeEvent(e));
+  e.id = "s1-2";
+  e.category = "progression";
+  e.status = "fail";
+  e.progression1 = "GamePlay";
+  e.progression2 = "Level";
+  e.score = 3;
+  events.push_back(wire::encodeEvent(e));
+  e.id = "s1-3";
+  e.category = "ad";
+  e.action = "reward_received";
+  e.adType = "rewarded_video";
+  e.adSdkName = "GamePlay";
+  e.placement = "5";
+  events.push_back(wire::encodeEvent(e));
+  e.id = "s1-4";
+  e.category = "session_end";
+  e.length = 61;
+  events.push_back(wire::encodeEvent(e));
+  put(out / "wire" / "batch", wire::encodeBatch({events.begin(), events.end()}));
+  put(out / "wire" / "one", wire::encodeBatch({events[0]}));
 }
 
 void writeTo(void* context, void* data, int size) {
@@ -193,6 +227,7 @@ int main(int argc, char** argv) {
   const fs::path content = argv[1], out = argv[2];
   settingsSeeds(out);
   journalSeeds(out);
+  wireSeeds(out);
   imageSeeds(out);
   sceneSeeds(content, out, std::strtoul(argv[3], nullptr, 10));
   levelSeeds(content, out);

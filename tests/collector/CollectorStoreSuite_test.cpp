@@ -87,11 +87,15 @@ TEST_P(CollectorStoreSuite, RefusalsStoreNothing) {
   EXPECT_EQ(store->eventCount(everyGame()), 0);
 
   // A declared length over the limit is answered before any of the body is sent.
-  const std::string answer =
-      rawExchange(collector.port(), std::string("POST ") + wire::kCollectPath +
-                                        " HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000000\r\n"
-                                        "Content-Type: application/json\r\n\r\n");
-  EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer;
+  for (const auto& [length, answer] : {std::pair<std::string, std::string>{"1000000000", "413"},
+                                       {"99999999999999999999999999", "413"},
+                                       {"12abc", "400"}}) {
+    const std::string got =
+        rawExchange(collector.port(), std::string("POST ") + wire::kCollectPath +
+                                          " HTTP/1.1\r\nHost: x\r\nContent-Length: " + length +
+                                          "\r\nContent-Type: application/json\r\n\r\n");
+    EXPECT_EQ(got.rfind("HTTP/1.1 " + answer, 0), 0u) << length << ": " << got;
+  }
   // So is a body of no declared length (chunked) once it passes the limit.
   httplib::Client client("127.0.0.1", collector.port());
   std::size_t sent = 0;
