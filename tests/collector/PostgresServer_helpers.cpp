@@ -125,7 +125,8 @@ PostgresServer* PostgresServer::shared() {
 
 void PostgresServer::start(const fs::path& bin, bool durable) {
   const RunAs who = unprivilegedUser();
-  std::string pattern = (fs::temp_directory_path() / "tc-pg-XXXXXX").string();
+  // The server's user must reach its folder: a TMPDIR inside root's home would not do.
+  std::string pattern = ((who.drop ? fs::path("/tmp") : fs::temp_directory_path()) / "tc-pg-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a folder for the test server");
   dir_ = pattern;
   if (who.drop && ::chown(dir_.c_str(), who.uid, who.gid) != 0) {
