@@ -11,6 +11,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -85,6 +86,11 @@ std::map<std::string, int> stored(const fs::path& db, int& rows) {
 class CollectorEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The game's output is made line-buffered through a preloaded library, which a sanitizer
+    // build would otherwise refuse to start beside.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options = asan && *asan ? std::string(asan) + ":" : std::string();
+    ::setenv("ASAN_OPTIONS", (options + "verify_asan_link_order=0").c_str(), 1);
     std::ofstream(dir.path() / "keys.json") << nlohmann::json{{kGameKey, kSecretForGame}}.dump();
     seconds = tc::test::longRunsEnabled() ? "7000" : "470";
   }

@@ -92,14 +92,18 @@ TEST_F(AnalyticsServiceTest, DeliversSignedBatchesOfAllKindsOnce) {
 // Bodies stay within the wire format's limit however large the events; an event no upload could
 // carry is dropped (and counted) rather than blocking every event behind it.
 TEST_F(AnalyticsServiceTest, BatchesStayWithinTheBodyLimit) {
+  // Queued without an endpoint first, so that the uploads find them all waiting.
+  {
+    auto offline = start("");
+    const std::string big(wire::kMaxBodyBytes / 3, 'x');
+    for (int i = 0; i < 5; ++i) offline->addDesignEvent(big + std::to_string(i));
+    offline->addDesignEvent(std::string(wire::kMaxBodyBytes, 'y'));
+    offline->addDesignEvent("small");
+    EXPECT_EQ(offline->droppedCount(), 1u);
+  }
   TestCollector collector(kGameKey, kSecret);
   auto service = start(collector.url());
-  const std::string big(wire::kMaxBodyBytes / 3, 'x');
-  for (int i = 0; i < 5; ++i) service->addDesignEvent(big + std::to_string(i));
-  service->addDesignEvent(std::string(wire::kMaxBodyBytes, 'y'));
-  service->addDesignEvent("small");
   ASSERT_TRUE(service->flushForTest(kPatience));
-  EXPECT_EQ(service->droppedCount(), 1u);
   EXPECT_EQ(collector.badRequests(), 0);
   EXPECT_EQ(collector.largestBatch(), 2u);
   const auto ids = designIds(collector.events());
