@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -114,15 +115,12 @@ void runClients(Upload&& upload, std::atomic<int>& failures) {
   for (auto& t : clients) t.join();
 }
 
-void report(benchmark::State& state, int failures) {
-  if (failures > 0) state.SkipWithError((std::to_string(failures) + " batches not stored").c_str());
-  const double batches = static_cast<double>(state.iterations()) * kClients * kBatchesPerClient;
-  state.counters["batches_per_s"] = benchmark::Counter(batches, benchmark::Counter::kIsRate);
-  state.counters["events_per_s"] =
-      benchmark::Counter(batches * static_cast<double>(wire::kMaxBatchEvents), benchmark::Counter::kIsRate);
-}
+using Clock = std::chrono::steady_clock;
 
-void BM_HttpBatches(benchmark::State& state, Kind kind) {
+/// Each iteration runs one round of uploads through HTTP and one round of the same inserts made
+/// directly on the store, one after the other, so that both figures see the same machine: on a
+/// shared disk the cost of a sync swings by several times within a minute.
+void BM_StoreBatches(benchmark::State& state, Kind kind) {
   Database db(kind);
   if (db.url.empty()) return state.SkipWithError(db.why.c_str());
   auto store = openEventStore(db.url);
@@ -137,49 +135,47 @@ void BM_HttpBatches(benchmark::State& state, Kind kind) {
     connections.back()->set_keep_alive(true);
     connections.back()->set_tcp_nodelay(true);  // as libcurl, the game's uploader, does
   }
+  const auto upload = [&](int c) {
+    const std::string b = body(freshEvents());
+    const httplib::Headers h = {{wire::kGameKeyHeader, kGameKey},
+                                {wire::kSignatureHeader, wire::sign(kSecret, b)}};
+    const auto res =
+        connections[static_cast<std::size_t>(c)]->Post(wire::kCollectPath, h, b, wire::kContentType);
+    return res && res->status == 200;
+  };
+  // The same batch as an upload carries, built from the same events (no HTTP, no JSON decoding,
+  // no signature).
+  const auto insert = [&](int) {
+    try {
+      return store->store(stored(freshEvents())).size() == wire::kMaxBatchEvents;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
   std::atomic<int> failures{0};
+  Clock::duration http{}, direct{};
   for (auto _ : state) {
-    runClients(
-        [&](int c) {
-          const std::string b = body(freshEvents());
-          const httplib::Headers h = {{wire::kGameKeyHeader, kGameKey},
-                                      {wire::kSignatureHeader, wire::sign(kSecret, b)}};
-          const auto res =
-              connections[static_cast<std::size_t>(c)]->Post(wire::kCollectPath, h, b, wire::kContentType);
-          return res && res->status == 200;
-        },
-        failures);
+    auto t0 = Clock::now();
+    runClients(upload, failures);
+    http += Clock::now() - t0;
+    t0 = Clock::now();
+    runClients(insert, failures);
+    direct += Clock::now() - t0;
   }
   server.stop();
   serving.join();
-  report(state, failures);
+  if (failures > 0) state.SkipWithError((std::to_string(failures.load()) + " batches not stored").c_str());
+  const double batches = static_cast<double>(state.iterations()) * kClients * kBatchesPerClient;
+  const auto perSecond = [&](Clock::duration d) {
+    return batches / std::chrono::duration<double>(d).count();
+  };
+  state.counters["http_batches_per_s"] = perSecond(http);
+  state.counters["http_events_per_s"] = perSecond(http) * static_cast<double>(wire::kMaxBatchEvents);
+  state.counters["direct_batches_per_s"] = perSecond(direct);
 }
 
-void BM_DirectBatches(benchmark::State& state, Kind kind) {
-  Database db(kind);
-  if (db.url.empty()) return state.SkipWithError(db.why.c_str());
-  auto store = openEventStore(db.url);
-  std::atomic<int> failures{0};
-  for (auto _ : state) {
-    runClients(
-        [&](int) {
-          // The same batch as the upload carries, built from the same events (no HTTP, no JSON
-          // decoding, no signature).
-          try {
-            return store->store(stored(freshEvents())).size() == wire::kMaxBatchEvents;
-          } catch (const std::exception&) {
-            return false;
-          }
-        },
-        failures);
-  }
-  report(state, failures);
-}
-
-BENCHMARK_CAPTURE(BM_HttpBatches, sqlite, Kind::Sqlite)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DirectBatches, sqlite, Kind::Sqlite)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HttpBatches, postgres, Kind::Postgres)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DirectBatches, postgres, Kind::Postgres)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StoreBatches, sqlite, Kind::Sqlite)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StoreBatches, postgres, Kind::Postgres)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
