@@ -20,10 +20,6 @@ struct AppContext {
   SettingsStore& store;
   Input& input;
   ScenarioRunner::Hooks& scenarioHooks;
-  /// Per-frame work before the engine's frame (after input), in module order.
-  std::vector<std::function<void()>>& beforeFrame;
-  /// Per-frame work after the engine's frame.
-  std::vector<std::function<void()>>& afterFrame;
   /// Set to request the run to end with this exit status (e.g. the autoplay verdict).
   std::function<void(int status, const std::string& message)> finish;
   /// Playback controls of a window: while `hold` is set the engine runs no frames (events are

@@ -18,7 +18,7 @@ class AudioModule : public AppModule {
     ctx.engine.setService<SoundBank>(bank_.get());
     double dt = ctx.options.dt;
     AudioMixer* m = mixer_.get();
-    ctx.afterFrame.push_back([m, dt] { m->advance(dt); });
+    ctx.engine.addHook(FramePhase::AfterFrame, [m, dt] { m->advance(dt); });
     return true;
   }
   void shutdown() override {

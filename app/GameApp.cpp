@@ -104,7 +104,7 @@ int GameApp::init() {
   input_ = std::make_unique<Input>();
   engine_->setService(store_.get());
   engine_->setService(input_.get());
-  engine_->quittingHooks().push_back([] { Application::notifyQuitting(); });
+  engine_->addHook(FramePhase::Quitting, [] { Application::notifyQuitting(); });
   engine_->sceneTraceFields = [](nlohmann::ordered_json& f) {
     f["activeLevel"] = GameConstants::activeLevel;
     f["activeCharacter"] = GameConstants::activeCharacter;
@@ -116,7 +116,7 @@ int GameApp::init() {
   scenario_.hooks.backKey = [this] { input_->injectBackKey(); };
   // Scenario actions run at the start of their frame, once the frame's clocks have moved on,
   // so a delay they start counts from this frame, like one started by a button.
-  engine_->preFrameHooks().push_back([this] {
+  engine_->addHook(FramePhase::FrameStart, [this] {
     if (done_) return;
     if (!scenario_.runDue(*engine_, Time::loopTime())) stop(3, scenario_.error());
   });
@@ -127,9 +127,8 @@ int GameApp::init() {
       return exit_ = 3;
     }
   }
-  context_.reset(new AppContext{options_, *engine_, *store_, *input_, scenario_.hooks, beforeFrame_,
-                                afterFrame_, [this](int s, const std::string& m) { stop(s, m); }, hold_,
-                                paceScale_});
+  context_.reset(new AppContext{options_, *engine_, *store_, *input_, scenario_.hooks,
+                                [this](int s, const std::string& m) { stop(s, m); }, hold_, paceScale_});
   modules_ = AppModule::createAll();
   for (auto& m : modules_) {
     std::string err;
@@ -174,9 +173,9 @@ bool GameApp::step() {
     return false;
   }
   input_->beginFrame();
-  for (auto& f : beforeFrame_) f();
+  e.runHooks(FramePhase::BeforeFrame);
   if (hold_ && !e.quitRequested()) {
-    for (auto& f : afterFrame_) f();
+    e.runHooks(FramePhase::AfterFrame);
     return !done_;
   }
   if (!e.quitRequested()) {
@@ -187,7 +186,7 @@ bool GameApp::step() {
       return false;
     }
     store_->tick(Time::unscaledTime());
-    for (auto& f : afterFrame_) f();
+    e.runHooks(FramePhase::AfterFrame);
   }
   if (e.quitRequested()) {
     stop(exit_, "");

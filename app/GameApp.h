@@ -45,7 +45,6 @@ class GameApp {
   std::unique_ptr<Input> input_;
   ScenarioRunner scenario_;
   std::vector<std::unique_ptr<AppModule>> modules_;
-  std::vector<std::function<void()>> beforeFrame_, afterFrame_;
   std::unique_ptr<AppContext> context_;
   bool hold_ = false;
   double paceScale_ = 1.0;

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "app/AppModule.h"
+#include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 
 namespace tc {
@@ -18,7 +19,7 @@ class ReplayClock {
   void install(AppContext& ctx, std::function<bool()> playing) {
     if (ctx.options.headless) return;
     AppContext* c = &ctx;
-    ctx.afterFrame.push_back([c, playing = std::move(playing)] {
+    ctx.engine.addHook(FramePhase::AfterFrame, [c, playing = std::move(playing)] {
       if (!playing()) {
         c->hold = false;
         c->paceScale = 1.0;

@@ -151,13 +151,13 @@ class ReplayModule : public AppModule {
         rec_.presses.push_back(
             {frameStarted(), Time::inFixedStep() ? allSteps_ + 1 : 0, b.gameObject().name()});
     };
-    engine_->preFrameHooks().push_back([this] { preFrame(); });
-    engine_->fixedStepHooks().push_back([this] {
+    engine_->addHook(FramePhase::Input, [this] { preFrame(); });
+    engine_->addHook(FramePhase::FixedStep, [this] {
       if (!recording_ && !playing_) return;
       ++allSteps_;
       if (!finishSeen_) ++steps_;
     });
-    ctx.afterFrame.push_back([this] { afterFrame(); });
+    ctx.engine.addHook(FramePhase::AfterFrame, [this] { afterFrame(); });
     TimeTrial::watchLastRun = [this] { watchLastRun(); };
     return true;
   }

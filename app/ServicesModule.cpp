@@ -6,7 +6,6 @@
 #include <string>
 
 #include "app/AppModule.h"
-#include "game/services/MainThreadQueue.h"
 #include "game/state/GameConfig.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
@@ -17,7 +16,6 @@
 #include "platform/sdk/AdNetworkOne.h"
 #include "platform/sdk/AdNetworkTwo.h"
 #include "platform/sdk/AnalyticsService.h"
-#include "platform/sdk/MainThreadExecutor.h"
 
 namespace tc {
 
@@ -70,7 +68,6 @@ class ServicesModule : public AppModule {
   int order() const override { return 50; }
 
   bool install(AppContext& ctx, std::string& error) override {
-    MainThreadQueue::clear();
     if (!checkAdSettings(error)) return false;
     std::unique_ptr<sdk::AdNetworkOne> firstNetwork;
     std::unique_ptr<sdk::AdNetworkTwo> secondNetwork;
@@ -88,6 +85,7 @@ class ServicesModule : public AppModule {
     const std::uint64_t seed = ctx.options.seed.value_or(0);
     one.seed(seed);
     two.seed(seed ^ 0x9e3779b97f4a7c15ull);
+    one.setMainThread(&ctx.engine.posts());
     one.setObserver(traceNetwork);
     two.setObserver(traceNetwork);
     // Headless runs have nobody to press the close control: shown ads close by themselves there.
@@ -114,8 +112,9 @@ class ServicesModule : public AppModule {
         std::chrono::milliseconds(GameConfig::value<int>("/analytics/backoffInitialMs", 1000)),
         std::chrono::milliseconds(GameConfig::value<int>("/analytics/backoffCapMs", 60000)));
     // The service writes from its own thread; its lines join the log on the main thread.
-    analytics.setLogSink(
-        [](const std::string& line) { MainThreadQueue::post([line] { Log::plain(line); }); });
+    analytics.setLogSink([posts = &ctx.engine.posts()](const std::string& line) {
+      posts->post([line] { Log::plain(line); });
+    });
 
     HttpLimits limits;
     limits.connectTimeout = std::chrono::milliseconds(GameConfig::value<int>("/web/connectTimeoutMs", 5000));
@@ -140,7 +139,7 @@ class ServicesModule : public AppModule {
 
     Engine* engine = &ctx.engine;
     const double dt = ctx.options.dt;
-    ctx.beforeFrame.push_back([engine, dt, &one, &two, &http] {
+    ctx.engine.addHook(FramePhase::BeforeFrame, [engine, dt, &one, &two, &http] {
       // This work belongs to the coming frame and traces with its clock.
       const double loopTime = static_cast<double>(engine->frame()) * dt;
       Time::setFrameClock(engine->frame(), loopTime);
@@ -148,18 +147,7 @@ class ServicesModule : public AppModule {
       two.tick(loopTime);
       http.poll();
     });
-    // The networks' callbacks run inside the frame, once its clocks have moved on, as scenario
-    // actions and button presses do: a delay started from one counts from this frame.
-    ctx.engine.preFrameHooks().push_back([] {
-      MainThreadQueue::drain();
-      sdk::MainThreadExecutor::runPending();
-    });
     return true;
-  }
-
-  void shutdown() override {
-    // The services themselves go with the engine, after its scenes.
-    MainThreadQueue::clear();
   }
 };
 

@@ -5,7 +5,7 @@
 
 #include "app/AppModule.h"
 #include "game/state/UserSettings.h"
-#include "game/world/TrackBuilder.h"
+#include "game/world/levelgen/TrackBuilder.h"
 #include "platform/audio/MixerSoundBank.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <thread>
 
+#include "app/AdOverlay.h"
 #include "app/AppModule.h"
 #include "app/DisplaySettings.h"
 #include "app/GameApp.h"
@@ -22,7 +23,6 @@
 #include "platform/ui/BackKeyRouter.h"
 #include "platform/ui/UiInput.h"
 #include "platform/ui/Widgets.h"
-#include "platform/view/AdOverlay.h"
 #include "platform/view/SceneRenderer.h"
 
 namespace tc {
@@ -59,7 +59,7 @@ class WindowModule : public AppModule {
       Input& input = ctx.input;
       // The back key, headless too: a full-screen ad takes it first, then the topmost way back on
       // screen; whichever takes it, nothing beneath sees it this frame.
-      engine.preFrameHooks().push_back([this, &engine, &input] { routeBackKey(engine, input); });
+      engine.addHook(FramePhase::Input, [this, &engine, &input] { routeBackKey(engine, input); });
     }
     std::stable_sort(shots_.begin(), shots_.end(),
                      [](const ScreenshotRequest& a, const ScreenshotRequest& b) { return a.time < b.time; });
@@ -96,14 +96,14 @@ class WindowModule : public AppModule {
     if (!headless_) {
       if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0)
         std::cerr << "Game controllers unavailable: " << SDL_GetError() << '\n';
-      ctx.beforeFrame.push_back([this, &engine, &input] { pumpEvents(engine, input); });
+      ctx.engine.addHook(FramePhase::BeforeFrame, [this, &engine, &input] { pumpEvents(engine, input); });
       paceScale_ = &ctx.paceScale;
-      ctx.afterFrame.push_back([this] { pace(); });
+      ctx.engine.addHook(FramePhase::AfterFrame, [this] { pace(); });
     }
     // Headless runs that take screenshots follow the focus too (they have no events to press
     // anything with), so their frames show what a window shows.
-    engine.preFrameHooks().push_back([this, &engine, &input] { handleUi(engine, input); });
-    engine.lateFrameHooks().push_back([this, &engine] { draw(engine); });
+    engine.addHook(FramePhase::Input, [this, &engine, &input] { handleUi(engine, input); });
+    engine.addHook(FramePhase::Render, [this, &engine] { draw(engine); });
     return true;
   }
 

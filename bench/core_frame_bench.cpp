@@ -11,8 +11,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneLoader.h"
-
-#include "bench/CountingAllocator.h"
+#include "tests/support/CountingAllocator.h"
 
 namespace tc {
 
@@ -44,12 +43,15 @@ void frames(benchmark::State& state, int components) {
     ++frames;
   }
   t_counting = false;
-  state.counters["allocs_per_frame"] =
-      kCountingAllocations && frames ? double(g_allocations.load() - before) / double(frames) : -1.0;
+  state.counters["allocs_per_frame"] = frames ? double(g_allocations.load() - before) / double(frames) : -1.0;
 }
 
-void BM_EmptyFrame(benchmark::State& state) { frames(state, 0); }
-void BM_Frame1000IdleComponents(benchmark::State& state) { frames(state, 1000); }
+void BM_EmptyFrame(benchmark::State& state) {
+  frames(state, 0);
+}
+void BM_Frame1000IdleComponents(benchmark::State& state) {
+  frames(state, 1000);
+}
 
 std::string bigScene(int n) {
   nlohmann::json objs = nlohmann::json::array();

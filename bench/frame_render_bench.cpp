@@ -16,7 +16,7 @@
 #include "app/GameApp.h"
 #include "game/state/GameConstants.h"
 #include "game/state/UserSettings.h"
-#include "game/world/TrackBuilder.h"
+#include "game/world/levelgen/TrackBuilder.h"
 #include "platform/app/Application.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Trace.h"

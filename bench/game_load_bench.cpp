@@ -19,8 +19,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
-
-#include "bench/CountingAllocator.h"
+#include "tests/support/CountingAllocator.h"
 
 namespace {
 
@@ -148,7 +147,7 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
     }
   }
   state.counters["allocs_per_frame"] =
-      kCountingAllocations && frames ? static_cast<double>(allocations) / static_cast<double>(frames) : -1;
+      frames ? static_cast<double>(allocations) / static_cast<double>(frames) : -1;
   state.counters["autopilot"] = run.app().scenario().hooks.autopilot ? 1 : 0;
 }
 BENCHMARK(BM_SteadyFrameAllocations)->Arg(19)->Arg(20)->Iterations(600)->Unit(benchmark::kMicrosecond);

@@ -18,8 +18,7 @@
 #include "platform/render/MeshGen.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/TextureGen.h"
-
-#include "bench/CountingAllocator.h"
+#include "tests/support/CountingAllocator.h"
 
 namespace tc {
 namespace {
@@ -264,8 +263,7 @@ void BM_HeavyScene(benchmark::State& state) {
   state.counters["instances_drawn"] = s.instances;
   state.counters["draw_calls"] = s.drawCalls;
   state.counters["triangles"] = static_cast<double>(s.triangles);
-  state.counters["allocs_per_frame"] =
-      kCountingAllocations ? static_cast<double>(allocations) / static_cast<double>(ms.size()) : -1.0;
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(ms.size());
 }
 BENCHMARK(BM_HeavyScene)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz/support/FuzzDir.h"
-#include "game/world/LevelData.h"
-#include "game/world/TrackBuilder.h"
+#include "game/world/levelgen/LevelData.h"
+#include "game/world/levelgen/TrackBuilder.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"

@@ -11,6 +11,8 @@ TC_TEST_PACKAGES=(postgresql chromium)
 # and the collector's PostgreSQL figures.
 TC_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 TC_BENCH_PACKAGES=(python3 postgresql)
+# Only for the static checks of .ci/run (tools/format_check.sh, tools/tidy.sh, tools/check_includes.py).
+TC_CHECK_PACKAGES=(clang-format clang-tidy python3)
 
 tc_install_packages() {
   local missing=()

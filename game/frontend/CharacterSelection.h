@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -32,22 +33,22 @@ class CharacterSelection : public Component {
   /// A bike with a key is available only when the stored value is exactly 1.
   static bool isAvailable(int bike);
 
-  AudioSource* btnSound = nullptr;
-  GameObject* loading = nullptr;
+  Ref<AudioSource> btnSound;
+  Ref<GameObject> loading;
   /// Bike k on display is element k - 1.
   std::vector<GameObject*> characters;
-  GameObject* lockImg = nullptr;
-  Text* dialogTxt = nullptr;
-  GameObject* selectBtn = nullptr;
-  GameObject* unlockBtn = nullptr;
-  GameObject* confirmationPanel = nullptr;
-  GameObject* completionPanel = nullptr;
-  GameObject* completionPanel2 = nullptr;
+  Ref<GameObject> lockImg;
+  Ref<Text> dialogTxt;
+  Ref<GameObject> selectBtn;
+  Ref<GameObject> unlockBtn;
+  Ref<GameObject> confirmationPanel;
+  Ref<GameObject> completionPanel;
+  Ref<GameObject> completionPanel2;
   /// Bike on display, 1-based; 0 before the first step.
   int currentCharacter = 0;
   std::vector<Slider*> specificationSliders;
-  GameObject* bigLocalAd = nullptr;
-  GameObject* smallLocalAd = nullptr;
+  Ref<GameObject> bigLocalAd;
+  Ref<GameObject> smallLocalAd;
 
   void start() override;
   void onApplicationQuit() override;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -17,9 +18,9 @@ class IntroCutScene : public Component {
   /// Length of the intro, in seconds of game time.
   float duration = 8.0f;
   /// Moved along its local forward axis at `speed` metres per second.
-  GameObject* bike = nullptr;
+  Ref<GameObject> bike;
   float speed = 10.0f;
-  Text* caption = nullptr;
+  Ref<Text> caption;
   /// Shown one after another, each for an equal share of `duration`.
   std::vector<std::string> captions;
 

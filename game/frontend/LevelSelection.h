@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -15,13 +16,13 @@ class GameObject;
 /// at the press, interstitial at 1.5 s); a locked one opens the locked panel and nothing else.
 class LevelSelection : public Component {
  public:
-  AudioSource* btnSound = nullptr;
-  GameObject* loading = nullptr;
+  Ref<AudioSource> btnSound;
+  Ref<GameObject> loading;
   /// Lock overlay of level i + 1 is element i.
   std::vector<GameObject*> locks;
   /// Only ever switched off: at start-up and when a locked level is chosen.
-  GameObject* selectionBtn = nullptr;
-  GameObject* lockedPanel = nullptr;
+  Ref<GameObject> selectionBtn;
+  Ref<GameObject> lockedPanel;
   /// The load started by LoadScreen; empty until then.
   std::shared_ptr<AsyncLoad> async;
 

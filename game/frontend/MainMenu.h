@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -12,11 +13,11 @@ class GameObject;
 /// closed in this run, or consent was stored earlier).
 class MainMenu : public Component {
  public:
-  AudioSource* btnSound = nullptr;
-  GameObject* exitPanel = nullptr;
-  GameObject* loading = nullptr;
-  GameObject* bigLocalAd = nullptr;
-  GameObject* smallLocalAd = nullptr;
+  Ref<AudioSource> btnSound;
+  Ref<GameObject> exitPanel;
+  Ref<GameObject> loading;
+  Ref<GameObject> bigLocalAd;
+  Ref<GameObject> smallLocalAd;
 
   void start() override;
   void update() override;

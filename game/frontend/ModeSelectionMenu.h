@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -10,7 +11,7 @@ class AudioSource;
 /// leads there too, and the level then picked is ridden alone against the clock.
 class ModeSelectionMenu : public Component {
  public:
-  AudioSource* btnSound = nullptr;
+  Ref<AudioSource> btnSound;
 
   void update() override;
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 #include "platform/input/ControlBindings.h"
 
 namespace tc {
@@ -26,13 +27,13 @@ class UserSettings;
 /// Outside the screen, the pause control presses `pauseButton` when it can be pressed.
 class OptionsMenu : public Component {
  public:
-  GameObject* panel = nullptr;
+  Ref<GameObject> panel;
   /// One page per tab, in tab order; `tabs` are the tab controls whose colour shows the open page.
   std::vector<GameObject*> pages;
   std::vector<GameObject*> tabs;
-  Text* prompt = nullptr;
-  AudioSource* btnSound = nullptr;
-  Button* pauseButton = nullptr;
+  Ref<Text> prompt;
+  Ref<AudioSource> btnSound;
+  Ref<Button> pauseButton;
 
   void start() override;
   void update() override;

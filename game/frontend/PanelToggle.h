@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -11,8 +12,8 @@ class GameObject;
 class PanelToggle : public Component {
  public:
   /// The panel; the component's own object when left empty.
-  GameObject* panel = nullptr;
-  AudioSource* btnSound = nullptr;
+  Ref<GameObject> panel;
+  Ref<AudioSource> btnSound;
 
   void open();
   void close();

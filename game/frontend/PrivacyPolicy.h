@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -13,7 +14,7 @@ class GameObject;
 /// Closing the panel in any way unblocks the main menu's back key (GameConstants::policyPanelOn).
 class PrivacyPolicy : public Component {
  public:
-  GameObject* privacyPanel = nullptr;
+  Ref<GameObject> privacyPanel;
   /// Address of the privacy-policy page; a configured link (links.privacy) replaces it on waking.
   std::string privacyLink;
 

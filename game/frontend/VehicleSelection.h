@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -11,10 +12,10 @@ class Text;
 /// activeCharacter; numbers other than 1 and 2 leave the display as the scene made it.
 class VehicleSelection : public Component {
  public:
-  AudioSource* btnSound = nullptr;
-  GameObject* smallCar = nullptr;  ///< vehicle 2
-  GameObject* largeCar = nullptr;  ///< vehicle 1
-  Text* carName = nullptr;
+  Ref<AudioSource> btnSound;
+  Ref<GameObject> smallCar;  ///< vehicle 2
+  Ref<GameObject> largeCar;  ///< vehicle 1
+  Ref<Text> carName;
   /// 1 is "Luxury Saloon", 2 is "VirarEved Erozi".
   int currentCar = 0;
 

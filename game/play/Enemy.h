@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -14,7 +15,7 @@ class Enemy : public Component {
  public:
   Enemy();
 
-  GamePlayManager* gpm = nullptr;
+  Ref<GamePlayManager> gpm;
   /// Display names to draw from; 13 entries.
   std::vector<std::string> nameArray;
   std::string bikerName = "Enemy";

@@ -54,15 +54,9 @@ void reloadActiveScene() {
 }  // namespace
 
 void GamePlayManager::awake() {
-  live_ = this;
-  liveRun_ = ++runCounter_;
   if (Engine* e = Engine::current())
     if (GameObject* music = e->findWithTag("Music"))
       if (auto* src = music->getComponent<AudioSource>()) src->setVolume(0.3f);
-}
-
-void GamePlayManager::onDestroy() {
-  if (live_ == this) live_ = nullptr;
 }
 
 void GamePlayManager::start() {
@@ -324,15 +318,13 @@ void GamePlayManager::ShowRewardedAd() {
     return;
   }
   // The ad manager calls back on the main thread, possibly after this scene ended.
-  GamePlayManager* self = this;
-  const int run = liveRun_;
-  auto alive = [self, run] { return live_ == self && liveRun_ == run; };
+  const Ref<GamePlayManager> self = this;
   AdCalls::instance->ShowRewardedAd(
-      [self, alive] {
-        if (alive()) self->testReward();
+      [self] {
+        if (self) self->testReward();
       },
-      [self, alive] {
-        if (alive()) self->handleRewardFailure();
+      [self] {
+        if (self) self->handleRewardFailure();
       });
 }
 

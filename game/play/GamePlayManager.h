@@ -4,6 +4,7 @@
 
 #include "game/play/RaceStandings.h"
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -20,53 +21,53 @@ class LevelManager;
 /// restart, the bike selection or the main menu. One level run is one load of the scene.
 class GamePlayManager : public Component {
  public:
-  GameObject* player = nullptr;
-  GameObject* mainCam = nullptr;
-  GameObject* mainCanvas = nullptr;
-  DoneSceneFadeInOut* fadeImg = nullptr;
-  GameObject* pausePanel = nullptr;
-  GameObject* levelFailPanel = nullptr;
-  GameObject* levelCompletePanel = nullptr;
-  GameObject* confirmPanel = nullptr;
-  GameObject* rateUsPanel = nullptr;
-  GameObject* unlockPanel = nullptr;
-  GameObject* tutorialPanel = nullptr;
-  GameObject* loadingPanel = nullptr;
+  Ref<GameObject> player;
+  Ref<GameObject> mainCam;
+  Ref<GameObject> mainCanvas;
+  Ref<DoneSceneFadeInOut> fadeImg;
+  Ref<GameObject> pausePanel;
+  Ref<GameObject> levelFailPanel;
+  Ref<GameObject> levelCompletePanel;
+  Ref<GameObject> confirmPanel;
+  Ref<GameObject> rateUsPanel;
+  Ref<GameObject> unlockPanel;
+  Ref<GameObject> tutorialPanel;
+  Ref<GameObject> loadingPanel;
   std::vector<GameObject*> minimap;
-  LevelManager* lm = nullptr;
-  DialogScript* dialogScript = nullptr;
-  Text* rewardText = nullptr;
-  Text* countDownTxt = nullptr;
-  GameObject* nextBtn = nullptr;
-  DoneSceneFadeInOut* fadingImg = nullptr;
-  AudioSource* BtnSound = nullptr;
-  AudioSource* crashSound = nullptr;
+  Ref<LevelManager> lm;
+  Ref<DialogScript> dialogScript;
+  Ref<Text> rewardText;
+  Ref<Text> countDownTxt;
+  Ref<GameObject> nextBtn;
+  Ref<DoneSceneFadeInOut> fadingImg;
+  Ref<AudioSource> BtnSound;
+  Ref<AudioSource> crashSound;
   bool oneTimeCheck = false;
   bool adCheck = false;
   int PositionInt = 1;
   std::vector<GameObject*> posOrder;
-  Text* positionText = nullptr;
-  Text* positionText2 = nullptr;
-  Text* lapText = nullptr;
-  Text* objTxt = nullptr;
+  Ref<Text> positionText;
+  Ref<Text> positionText2;
+  Ref<Text> lapText;
+  Ref<Text> objTxt;
   int gameCounter = 1;
   int playerPosTemp = 0;
   int playerPos = 8;
   int playerLap = 0;
   /// Live position display, kept to the true order of the race (also written by PositionSystem).
-  Text* Dialog = nullptr;
+  Ref<Text> Dialog;
   /// Speed of the player's bike, km/h.
-  Text* speedText = nullptr;
+  Ref<Text> speedText;
   /// Word before the counter: "LAP" in races, "CHECKPOINT" in rides.
-  Text* lapLabel = nullptr;
+  Ref<Text> lapLabel;
   /// Level failed panel: why ("Crashed", "Time up", "You finished 4th").
-  Text* failReasonText = nullptr;
+  Ref<Text> failReasonText;
   /// Level complete panel: the time of this run, the level's best, and the new-best badge.
-  Text* raceTimeText = nullptr;
-  Text* bestTimeText = nullptr;
-  GameObject* newBestBadge = nullptr;
+  Ref<Text> raceTimeText;
+  Ref<Text> bestTimeText;
+  Ref<GameObject> newBestBadge;
   /// "Skip" over the dialogue box, shown while a skippable story runs.
-  GameObject* skipStoryButton = nullptr;
+  Ref<GameObject> skipStoryButton;
 
   void awake() override;
   void start() override;
@@ -145,12 +146,7 @@ class GamePlayManager : public Component {
   static std::string ordinal(int n);
 
  private:
-  void onDestroy() override;
   void click();
-  /// The manager of the running level run, for callbacks that may arrive after it ended.
-  static inline GamePlayManager* live_ = nullptr;
-  static inline int liveRun_ = 0;
-  static inline int runCounter_ = 0;
   void prepareHud();
   /// The minimap views show exactly while the display does (never over a story shot).
   void syncMinimap();

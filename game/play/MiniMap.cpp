@@ -6,7 +6,7 @@
 
 #include "game/play/GamePlayManager.h"
 #include "game/state/GameConstants.h"
-#include "game/world/TrackPath.h"
+#include "game/world/levelgen/TrackPath.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"

@@ -3,8 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "game/world/LevelData.h"
+#include "game/world/levelgen/LevelData.h"
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 #include "platform/render/Image.h"
 
 namespace tc {
@@ -55,10 +56,10 @@ class MiniMap : public Component {
   bool failed_ = false;
   std::shared_ptr<const Image> picture_;
   Frame frame_;
-  GameObject* map_ = nullptr;
-  GameObject* rivalGroup_ = nullptr;
-  RectLayout* player_ = nullptr;
-  GamePlayManager* gpm_ = nullptr;
+  Ref<GameObject> map_;
+  Ref<GameObject> rivalGroup_;
+  Ref<RectLayout> player_;
+  Ref<GamePlayManager> gpm_;
   std::vector<RectLayout*> rivals_;
 };
 

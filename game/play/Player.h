@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -10,13 +11,13 @@ class GamePlayManager;
 /// finishes the race; leaving the mid trigger re-arms the count.
 class Player : public Component {
  public:
-  GamePlayManager* gpm = nullptr;
+  Ref<GamePlayManager> gpm;
   /// Lap-line crossings counted so far.
   int lap = 0;
   /// The lap line was just counted; no further crossing counts before the mid trigger.
   bool isPass = false;
   /// The rider object on the bike.
-  GameObject* driver = nullptr;
+  Ref<GameObject> driver;
 
   void onTriggerExit(Collider& other) override;
   void resetPass();

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -12,12 +13,12 @@ class Text;
 class PositionSystem : public Component {
  public:
   /// The live position display.
-  Text* Dialog = nullptr;
+  Ref<Text> Dialog;
   /// Looked up when the trigger starts.
-  GamePlayManager* gpm = nullptr;
+  Ref<GamePlayManager> gpm;
   /// Front trigger of the pair: leaving it means the player got ahead of this rival.
   bool isFront = false;
-  GameObject* otherCollider = nullptr;
+  Ref<GameObject> otherCollider;
 
   void start() override;
   void onTriggerExit(Collider& other) override;

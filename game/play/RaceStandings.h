@@ -2,6 +2,7 @@
 #include <glm/glm.hpp>
 #include <vector>
 
+#include "platform/core/Ref.h"
 #include "platform/packages/RacingLine.h"
 
 namespace tc {
@@ -42,11 +43,11 @@ class RaceStandings {
 
  private:
   struct Rider {
-    GameObject* object = nullptr;
-    Enemy* enemy = nullptr;
-    Player* player = nullptr;
-    PositionSystem* front = nullptr;
-    PositionSystem* back = nullptr;
+    Ref<GameObject> object;
+    Ref<Enemy> enemy;
+    Ref<Player> player;
+    Ref<PositionSystem> front;
+    Ref<PositionSystem> back;
     float hint = 0;       ///< arc length found last time, where the next search starts
     bool placed = false;  ///< hint holds a result
     float progress = 0;

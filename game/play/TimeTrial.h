@@ -6,6 +6,7 @@
 
 #include "game/play/TimeTrialGhost.h"
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -35,7 +36,7 @@ class TimeTrial : public Component {
   /// The ghost file of a level and bike in `replayDir`.
   static std::string ghostPath(int level, int bike);
 
-  GamePlayManager* gpm = nullptr;
+  Ref<GamePlayManager> gpm;
 
   /// Clock at the finish in fixed steps, 0 before it.
   uint32_t clockSteps() const { return finishSteps_; }
@@ -83,16 +84,16 @@ class TimeTrial : public Component {
   bool wasPass_ = false, failLogged_ = false;
   std::vector<uint32_t> splits_;
   int bestHundredths_ = 0;
-  GameObject* root_ = nullptr;
-  GameObject* bike_obj_ = nullptr;
-  GameObject* ghost_ = nullptr;
+  Ref<GameObject> root_;
+  Ref<GameObject> bike_obj_;
+  Ref<GameObject> ghost_;
   GhostTrack path_, ghostTrack_;
-  Text* clockText_ = nullptr;
-  Text* splitText_ = nullptr;
-  Text* timeText_ = nullptr;
-  Text* bestText_ = nullptr;
-  Text* splitsText_ = nullptr;
-  GameObject* panel_ = nullptr;
+  Ref<Text> clockText_;
+  Ref<Text> splitText_;
+  Ref<Text> timeText_;
+  Ref<Text> bestText_;
+  Ref<Text> splitsText_;
+  Ref<GameObject> panel_;
   std::string shown_;
   float flashFor_ = 0;
 };

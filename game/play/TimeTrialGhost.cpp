@@ -10,9 +10,9 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Material.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Transform.h"
-#include "platform/render/Material.h"
 #include "platform/view/MeshRenderer.h"
 
 namespace tc {

@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
-#include "game/services/MainThreadQueue.h"
 #include "game/services/QuentaListener.h"
 #include "game/state/GameConfig.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/PostQueue.h"
 #include "platform/core/Trace.h"
 #include "platform/sdk/AdNetworkOne.h"
 #include "platform/sdk/AdNetworkTwo.h"
@@ -20,7 +20,19 @@ namespace tc {
 
 namespace {
 
-std::uint64_t gNextSerial = 0;
+/// The running engine's queue of work for the main thread; main thread only.
+PostQueue& mainThread() {
+  Engine* e = Engine::current();
+  if (!e) throw std::logic_error("the ad manager runs outside an engine");
+  return e->posts();
+}
+
+/// The second network's listener, handing its events to the running engine.
+QuentaListener* listener() {
+  QuentaListener& l = QuentaListener::shared();
+  l.postTo(mainThread());
+  return &l;
+}
 
 sdk::AdNetworkTwo& networkTwo() {
   sdk::AdNetworkTwo* two = sdk::AdNetworkTwo::current();
@@ -43,9 +55,9 @@ std::string errorText(const std::optional<sdk::LoadError>& error) {
 }
 
 // Runs on the first network's thread: only hands the continuation to its main-thread executor.
-void initComplete(std::uint64_t serial, const sdk::InitStatus&) {
-  sdk::MainThreadExecutor::executeInUpdate([serial] {
-    if (AdCalls* a = AdCalls::live(serial)) a->continueInit();
+void initComplete(Ref<AdCalls> self, const sdk::InitStatus&) {
+  sdk::MainThreadExecutor::executeInUpdate([self] {
+    if (self) self->continueInit();
   });
 }
 
@@ -54,13 +66,8 @@ void initComplete(std::uint64_t serial, const sdk::InitStatus&) {
 AdCalls::AdCalls() = default;
 AdCalls::~AdCalls() = default;
 
-AdCalls* AdCalls::live(std::uint64_t serial) {
-  return instance && instance->serial_ == serial ? instance : nullptr;
-}
-
 void AdCalls::awake() {
   if (!keepFirstInstance(*this, instance)) return;
-  serial_ = ++gNextSerial;
   if (useConfig) readConfig();
 }
 
@@ -111,16 +118,16 @@ void AdCalls::onDestroy() {
 
 void AdCalls::initializeSDK() {
   started_ = true;
-  const std::uint64_t serial = serial_;
+  const Ref<AdCalls> self = this;
   try {
     sdk::AdNetworkOne* one = sdk::AdNetworkOne::current();
     if (!one) throw std::runtime_error("the first ad network is not running");
-    one->initialize([serial](sdk::InitStatus status) { initComplete(serial, status); });
+    one->initialize([self](sdk::InitStatus status) { initComplete(self, status); });
   } catch (const std::exception& e) {
     Log::plain(e.what());
   }
   try {
-    networkTwo().initialize(QuentaIdAndroid, TestAds, &QuentaListener::shared());
+    networkTwo().initialize(QuentaIdAndroid, TestAds, listener());
   } catch (const std::exception& e) {
     Log::plain(e.what());
   }
@@ -156,14 +163,13 @@ void AdCalls::requestInterstitial(int n) {
   }
   const std::string N = std::to_string(n);
   Log::plain("Loading the interstitial ad" + N + ".");
-  const std::uint64_t serial = serial_;
+  const Ref<AdCalls> self = this;
+  PostQueue* posts = &mainThread();
   try {
     sdk::InterstitialAd::load(
         unit, sdk::AdRequest(),
-        [serial, n](std::shared_ptr<sdk::InterstitialAd> ad, std::optional<sdk::LoadError> e) {
-          MainThreadQueue::post([serial, n, ad, e] {
-            if (AdCalls* a = live(serial)) a->interstitialLoaded(n, ad, e);
-          });
+        [posts, self, n](std::shared_ptr<sdk::InterstitialAd> ad, std::optional<sdk::LoadError> e) {
+          posts->post(self, [n, ad, e](AdCalls& a) { a.interstitialLoaded(n, ad, e); });
         });
   } catch (const std::exception& e) {
     Log::plain(e.what());
@@ -181,13 +187,12 @@ void AdCalls::interstitialLoaded(int n, std::shared_ptr<sdk::InterstitialAd> ad,
   auto& s = slot(n);
   if (s && s != ad) s->destroy();
   s = ad;
-  const std::uint64_t serial = serial_;
-  ad->onAdFullScreenContentClosed = [serial, n] {
-    MainThreadQueue::post([serial, n] {
-      AdCalls* a = live(serial);
-      if (!a) return;
+  const Ref<AdCalls> self = this;
+  PostQueue* posts = &mainThread();
+  ad->onAdFullScreenContentClosed = [posts, self, n] {
+    posts->post(self, [n](AdCalls& a) {
       Log::plain("Interstitial ad" + std::to_string(n) + " full screen content closed.");
-      a->requestInterstitial(n);
+      a.requestInterstitial(n);
     });
   };
 }
@@ -204,7 +209,7 @@ void AdCalls::showInterstitial() {
       }
     }
     if (networkTwoReady()) {
-      networkTwo().show(myIntPlacementId, &QuentaListener::shared());
+      networkTwo().show(myIntPlacementId, listener());
     } else {
       Log::plain("No Interstital was Loaded");
       loadQuentaInterstitial();
@@ -226,14 +231,14 @@ void AdCalls::CreateAndLoadRewardedAd() {
     rewardedAd.reset();
   }
   Log::plain("Loading the rewarded ad.");
-  const std::uint64_t serial = serial_;
+  const Ref<AdCalls> self = this;
+  PostQueue* posts = &mainThread();
   try {
-    sdk::RewardedAd::load(Kestro_Rewarded_Android, sdk::AdRequest(),
-                          [serial](std::shared_ptr<sdk::RewardedAd> ad, std::optional<sdk::LoadError> e) {
-                            MainThreadQueue::post([serial, ad, e] {
-                              if (AdCalls* a = live(serial)) a->rewardedLoaded(ad, e);
-                            });
-                          });
+    sdk::RewardedAd::load(
+        Kestro_Rewarded_Android, sdk::AdRequest(),
+        [posts, self](std::shared_ptr<sdk::RewardedAd> ad, std::optional<sdk::LoadError> e) {
+          posts->post(self, [ad, e](AdCalls& a) { a.rewardedLoaded(ad, e); });
+        });
   } catch (const std::exception& e) {
     Log::plain(e.what());
   }
@@ -249,12 +254,11 @@ void AdCalls::rewardedLoaded(std::shared_ptr<sdk::RewardedAd> ad, std::optional<
   if (rewardedAd && rewardedAd != ad) rewardedAd->destroy();
   rewardedAd = ad;
   isRewardedAdLoaded = true;
-  const std::uint64_t serial = serial_;
-  ad->onAdFullScreenContentClosed = [serial] {
-    MainThreadQueue::post([serial] {
-      AdCalls* a = live(serial);
-      if (!a) return;
-      a->CreateAndLoadRewardedAd();
+  const Ref<AdCalls> self = this;
+  PostQueue* posts = &mainThread();
+  ad->onAdFullScreenContentClosed = [posts, self] {
+    posts->post(self, [](AdCalls& a) {
+      a.CreateAndLoadRewardedAd();
       Log::plain("Rewarded ad full screen content closed.");
     });
   };
@@ -268,13 +272,11 @@ void AdCalls::ShowRewardedAd(Action Success, Action Fail) {
     Log::plain("Adcall Show Rewarded Video Called");
     if (isRewardedAdLoaded) {
       if (rewardedAd && rewardedAd->canShowAd()) {
-        const std::uint64_t serial = serial_;
+        const Ref<AdCalls> self = this;
+        PostQueue* posts = &mainThread();
         rewardOwed_ = true;
-        rewardedAd->show([serial](sdk::Reward) {
-          MainThreadQueue::post([serial] {
-            if (AdCalls* a = live(serial)) a->rewardEarned();
-          });
-        });
+        rewardedAd->show(
+            [posts, self](sdk::Reward) { posts->post(self, [](AdCalls& a) { a.rewardEarned(); }); });
         Log::plain("Kestro Can Show Rewarded true");
       }
       return;
@@ -282,7 +284,7 @@ void AdCalls::ShowRewardedAd(Action Success, Action Fail) {
     Log::plain("Inside Quenta Rewarded Show");
     if (networkTwoReady()) {
       rewardOwed_ = true;
-      networkTwo().show(myRewPlacementId, &QuentaListener::shared());
+      networkTwo().show(myRewPlacementId, listener());
       Log::plain("Quenta Rewarded Show");
     } else {
       run(failAction);
@@ -317,18 +319,18 @@ void AdCalls::showQuentaInterstitial() {
   try {
     if (!started_ || !networkTwoReady()) return;
     Log::plain("Showing Quenta Ad: " + QuentaIdAndroid);
-    networkTwo().show(myIntPlacementId, &QuentaListener::shared());
+    networkTwo().show(myIntPlacementId, listener());
   } catch (const std::exception& e) {
     Log::plain(e.what());
   }
 }
 
 void AdCalls::loadQuentaInterstitial() {
-  networkTwo().load(myIntPlacementId, &QuentaListener::shared());
+  networkTwo().load(myIntPlacementId, listener());
 }
 
 void AdCalls::loadQuentaRewarded() {
-  networkTwo().load(myRewPlacementId, &QuentaListener::shared());
+  networkTwo().load(myRewPlacementId, listener());
 }
 
 void AdCalls::OnInitializationComplete() {
@@ -396,11 +398,10 @@ void AdCalls::RequestBigBanner() {
     if (BigBannerView) BigBannerView->destroy();
     BigBannerView = std::make_unique<sdk::BannerView>(Kestro_Big_Banner_Android, sdk::AdSize::MediumRectangle,
                                                       sdk::AdPosition::BottomLeft);
-    const std::uint64_t serial = serial_;
-    BigBannerView->onBannerAdLoaded = [serial] {
-      MainThreadQueue::post([serial] {
-        if (AdCalls* a = live(serial)) a->BigBannerAdLoaded();
-      });
+    const Ref<AdCalls> self = this;
+    PostQueue* posts = &mainThread();
+    BigBannerView->onBannerAdLoaded = [posts, self] {
+      posts->post(self, [](AdCalls& a) { a.BigBannerAdLoaded(); });
     };
     BigBannerView->loadAd(sdk::AdRequest());
   } catch (const std::exception& e) {

@@ -24,8 +24,10 @@ class BannerView;
 /// ShowRewardedAd directly.
 ///
 /// Threads: the networks call back from their own threads; every callback is moved to the main
-/// thread (MainThreadQueue, or the first network's main-thread executor for its start-up) before
-/// it touches this component, the log or an action. All public operations are for the main thread.
+/// thread (the engine's posts(), the first network's start-up through its main-thread executor) before
+/// it touches this component, the log or an action. Those callbacks hold the manager that asked
+/// weakly, so none reaches a later manager or a destroyed one. All public operations are for the
+/// main thread.
 class AdCalls : public Component {
  public:
   using Action = std::function<void()>;
@@ -110,10 +112,6 @@ class AdCalls : public Component {
   static constexpr const char* kTestBannerId = "ca-app-pub-3940256099942544/6300978111";
   static constexpr const char* kTestRewardedId = "ca-app-pub-3940256099942544/5224354917";
 
-  /// The live ad manager whose serial this is, or null: callbacks of the networks carry the serial
-  /// of the manager that asked, so nothing reaches a later manager (or a freed one).
-  static AdCalls* live(std::uint64_t serial);
-
  private:
   void readConfig();
   void requestInterstitial(int slot);
@@ -125,7 +123,6 @@ class AdCalls : public Component {
   std::shared_ptr<sdk::InterstitialAd>& slot(int n);
   const std::string& slotUnit(int n) const;
 
-  std::uint64_t serial_ = 0;
   /// initializeSDK ran: until then (no consent) no network is asked for anything.
   bool started_ = false;
   /// A rewarded ad is being shown whose reward has not been paid yet.

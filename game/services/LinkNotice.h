@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -13,9 +14,9 @@ class AudioSource;
 /// `address`. Lives on the object that survives scene changes, so every scene has it.
 class LinkNotice : public Component {
  public:
-  GameObject* panel = nullptr;
-  Text* address = nullptr;
-  AudioSource* btnSound = nullptr;
+  Ref<GameObject> panel;
+  Ref<Text> address;
+  Ref<AudioSource> btnSound;
 
   /// Longest address shown, in characters; longer ones are cut with an ellipsis so the text
   /// stays inside its box.

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 #include "platform/core/Sequence.h"
 
 namespace tc {
@@ -15,7 +16,7 @@ class LoadCp : public Component {
   int CpID = 0;
   /// The box's image element; its object carries the box's button and has the decoration as
   /// its first child.
-  UIImage* YourRawImage = nullptr;
+  Ref<UIImage> YourRawImage;
 
   void start() override;
   /// Logs "link is <link>" and opens the link through the one address-opening function;

@@ -6,7 +6,7 @@
 namespace tc {
 
 void PromoPanel::closePanel() {
-  GameObject* target = panel ? panel : gameObject().parent();
+  GameObject* target = panel ? panel.get() : gameObject().parent();
   if (target) target->setActive(false);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -9,7 +10,7 @@ class GameObject;
 class PromoPanel : public Component {
  public:
   /// The panel to close; the parent of this component's object when left empty.
-  GameObject* panel = nullptr;
+  Ref<GameObject> panel;
 
   /// Deactivates the panel.
   void closePanel();

@@ -1,18 +1,17 @@
 #include "game/services/QuentaListener.h"
 
 #include "game/services/AdCalls.h"
-#include "game/services/MainThreadQueue.h"
+#include "platform/core/PostQueue.h"
 
 namespace tc {
 
-namespace {
 template <class F>
-void toMainThread(F handle) {
-  MainThreadQueue::post([handle] {
-    if (AdCalls* a = AdCalls::instance) handle(*a);
-  });
+void QuentaListener::toMainThread(F handle) {
+  if (PostQueue* q = posts_.load())
+    q->post([handle] {
+      if (AdCalls* a = AdCalls::instance) handle(*a);
+    });
 }
-}  // namespace
 
 QuentaListener& QuentaListener::shared() {
   static QuentaListener listener;

@@ -14,20 +14,4 @@ void GameConstants::configureLinks(const std::string& storeBase, const std::stri
   rateUsLink = storeBase + "/store/apps/details?id=" + packageName;
 }
 
-void GameConstants::reset() {
-  activeLevel = 1;
-  rateUsCount = 0;
-  activeCharacter = 1;
-  riderCount.fill(1);
-  packageName = "city.throttle.game";
-  moreAppsLink = "https://store.example.com/store/apps/developer?id=Throttle+City+Studio";
-  rateUsLink = "https://store.example.com/store/apps/details?id=" + packageName;
-  isLevelComplete = false;
-  grenadeCheck = false;
-  policyPanelOn = false;
-  firstTimeCheck = false;
-  LocalAdMM = true;
-  LocalAdSS = true;
-}
-
 }  // namespace tc

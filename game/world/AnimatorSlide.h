@@ -2,6 +2,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -20,7 +21,7 @@ class AnimatorSlide : public Component {
   void lateUpdate() override;
 
  private:
-  Animator* animator_ = nullptr;
+  Ref<Animator> animator_;
   glm::vec3 base_{0.0f};
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -9,7 +10,7 @@ class GameObject;
 /// so it sees where the target ended up this frame.
 class CameraTarget : public Component {
  public:
-  GameObject* m_TargetOffset = nullptr;
+  Ref<GameObject> m_TargetOffset;
   void lateUpdate() override;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -11,14 +12,14 @@ class GamePlayManager;
 /// race start. Runs each time its object becomes active.
 class Countdown : public Component {
  public:
-  GamePlayManager* gpm = nullptr;
+  Ref<GamePlayManager> gpm;
   /// Beep at "3", "2" and "1".
-  AudioSource* tuntun = nullptr;
+  Ref<AudioSource> tuntun;
   /// Sound at "GO!!!".
-  AudioSource* startSound = nullptr;
-  GameObject* three = nullptr;
-  GameObject* two = nullptr;
-  GameObject* one = nullptr;
+  Ref<AudioSource> startSound;
+  Ref<GameObject> three;
+  Ref<GameObject> two;
+  Ref<GameObject> one;
 
   /// Seconds of game time between the steps.
   static constexpr double kStep = 1.7;

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -13,16 +14,16 @@ class AudioSource;
 /// Also offers the scene a few end-of-level operations (complete, fail, fade, crash switch).
 class DestinationPoint : public Component {
  public:
-  GamePlayManager* gpm = nullptr;
-  GameObject* nextDestination = nullptr;
-  GameObject* hideDest = nullptr;
+  Ref<GamePlayManager> gpm;
+  Ref<GameObject> nextDestination;
+  Ref<GameObject> hideDest;
   bool isLast = false;
   /// The checkpoint's number, taken from the object's name by setCPNum.
   int checkPointNum = 0;
   /// One-shot guard of Complete.
   bool completeTimeCheck = false;
   /// Played when the player reaches the checkpoint (held outside it: the checkpoint goes away).
-  AudioSource* reachedSound = nullptr;
+  Ref<AudioSource> reachedSound;
 
   void start() override;
   void onTriggerEnter(Collider& other) override;

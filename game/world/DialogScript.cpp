@@ -10,7 +10,9 @@ namespace {
 void setActive(GameObject* o, bool v) {
   if (o) o->setActive(v);
 }
-Button* buttonOf(GameObject* o) { return o ? o->getComponent<Button>() : nullptr; }
+Button* buttonOf(GameObject* o) {
+  return o ? o->getComponent<Button>() : nullptr;
+}
 }  // namespace
 
 void DialogScript::showDialogs(const std::string& textToShow) {

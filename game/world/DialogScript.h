@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -13,11 +14,11 @@ class GamePlayManager;
 /// included) and the objective box. While either is up the heads-up display is hidden.
 class DialogScript : public Component {
  public:
-  Text* dialogText = nullptr;
-  Text* objText = nullptr;
-  GameObject* objBox = nullptr;
-  GameObject* dialogBox = nullptr;
-  GamePlayManager* gpm = nullptr;
+  Ref<Text> dialogText;
+  Ref<Text> objText;
+  Ref<GameObject> objBox;
+  Ref<GameObject> dialogBox;
+  Ref<GamePlayManager> gpm;
 
   void showDialogs(const std::string& textToShow);
   void showDialogBox(const std::string& textToShow);

@@ -11,7 +11,9 @@
 namespace tc {
 
 namespace {
-UIImage* imageOf(GameObject* o) { return o ? o->getComponent<UIImage>() : nullptr; }
+UIImage* imageOf(GameObject* o) {
+  return o ? o->getComponent<UIImage>() : nullptr;
+}
 glm::vec4 lerpClamped(const glm::vec4& a, const glm::vec4& b, float t) {
   t = std::clamp(t, 0.0f, 1.0f);
   return a + (b - a) * t;
@@ -47,12 +49,14 @@ void DoneSceneFadeInOut::EndScene() {
 void DoneSceneFadeInOut::FadeToClear() {
   if (image) image->setActive(true);
   if (UIImage* img = imageOf(image))
-    img->color = lerpClamped(img->color, Colors::clear, fadeSpeed * static_cast<float>(Time::deltaTime()) * fadeSpeed2);
+    img->color = lerpClamped(img->color, Colors::clear,
+                             fadeSpeed * static_cast<float>(Time::deltaTime()) * fadeSpeed2);
 }
 
 void DoneSceneFadeInOut::FadeToBlack() {
   if (UIImage* img = imageOf(image))
-    img->color = lerpClamped(img->color, Colors::black, fadeSpeed * static_cast<float>(Time::deltaTime()) * fadeSpeed2);
+    img->color = lerpClamped(img->color, Colors::black,
+                             fadeSpeed * static_cast<float>(Time::deltaTime()) * fadeSpeed2);
 }
 
 }  // namespace tc

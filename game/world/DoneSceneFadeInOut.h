@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -12,7 +13,7 @@ class DoneSceneFadeInOut : public Component {
  public:
   float fadeSpeed = 4.0f;
   float fadeSpeed2 = 0.01f;
-  GameObject* image = nullptr;
+  Ref<GameObject> image;
   bool toggleFade = false;
 
   void awake() override;

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -10,7 +11,7 @@ class UIImage;
 class Fade : public Component {
  public:
   float FadeRate = 0.0f;  ///< per second; the per-frame factor FadeRate x frame time is clamped to 0..1
-  UIImage* image = nullptr;
+  Ref<UIImage> image;
   float targetAlpha = 0.0f;
 
   void start() override;

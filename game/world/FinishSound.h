@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -9,7 +10,7 @@ class AudioSource;
 /// complete (a race's finish line, in any place) or when an end marker calls `playOnce`.
 class FinishSound : public Component {
  public:
-  AudioSource* source = nullptr;
+  Ref<AudioSource> source;
 
   /// The finish sound of the active scene, or null.
   static FinishSound* current();

@@ -3,6 +3,7 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -15,10 +16,10 @@ class IKHandling : public Component, public AnimatorIKListener {
   /// Name of the root bone of our humanoid rider rig.
   static constexpr const char* kHipBone = "Hips";
 
-  Animator* anim = nullptr;
+  Ref<Animator> anim;
   float IKWeight = 1.0f;  ///< 0..1, for position and orientation alike
-  GameObject* rightHandTarget = nullptr;
-  GameObject* leftHandTarget = nullptr;
+  Ref<GameObject> rightHandTarget;
+  Ref<GameObject> leftHandTarget;
   glm::vec3 spineRotation{0.0f};  ///< Euler degrees given to the hip bone
 
   void start() override;

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -18,7 +19,7 @@ class LevelManager : public Component {
  public:
   /// The scene's own level and character replace the stored choice when the scene loads.
   bool testMode = false;
-  GamePlayManager* gpm = nullptr;
+  Ref<GamePlayManager> gpm;
   std::vector<GameObject*> levels;
   std::vector<GameObject*> startingPoints;
   std::vector<GameObject*> playerBikes;

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -10,7 +11,7 @@ class MeshRenderer;
 class MoveShaderOffset : public Component {
  public:
   float scrollSpeed = 0.5f;
-  MeshRenderer* rend = nullptr;
+  Ref<MeshRenderer> rend;
 
   void start() override;
   void fixedUpdate() override;

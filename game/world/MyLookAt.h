@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -8,7 +9,7 @@ class GameObject;
 /// Turns its object every frame so that its forward axis points at `target` (world up as up).
 class MyLookAt : public Component {
  public:
-  GameObject* target = nullptr;
+  Ref<GameObject> target;
   void update() override;
 };
 

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -16,8 +17,8 @@ class MyWayPoint : public Component {
  public:
   /// Only its length is used: the number of waypoints random mode draws from.
   std::vector<GameObject*> waypoints;
-  GameObject* path = nullptr;
-  GamePlayManager* gpm = nullptr;
+  Ref<GameObject> path;
+  Ref<GamePlayManager> gpm;
   /// Index of the child of `path` being headed for.
   int num = 0;
   /// Arrival radius, world units.

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/core/Assets.h"
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -13,7 +14,7 @@ class GamePlayManager;
 /// No guard: every qualifying contact schedules another verdict; the manager takes the first.
 class Obstacles : public Component {
  public:
-  GamePlayManager* gpm = nullptr;
+  Ref<GamePlayManager> gpm;
   /// The warning material shown in turn with the object's own one after a crash.
   MaterialPtr materialToRender;
   /// The object's own material, taken at start.

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -10,7 +11,7 @@ class GameObject;
 /// Angles in degrees; yaw is never wrapped.
 class OrbitCam : public Component {
  public:
-  GameObject* target = nullptr;
+  Ref<GameObject> target;
   float distance = 5.0f;
   float xSpeed = 120.0f;
   float ySpeed = 120.0f;

@@ -2,6 +2,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -11,7 +12,7 @@ class GameObject;
 /// at 20 x speedMod degrees per second.
 class RotateAround : public Component {
  public:
-  GameObject* target = nullptr;
+  Ref<GameObject> target;
   float speedMod = 10.0f;
   glm::vec3 point{0.0f};  ///< the centre, taken from `target` at start
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -11,7 +12,7 @@ class GameObject;
 /// along that heading and looks at it.
 class SmoothFollowCSharp : public Component {
  public:
-  GameObject* target = nullptr;
+  Ref<GameObject> target;
   float distance = 10.0f;        ///< world units behind the target
   float height = 5.0f;           ///< world units above the target
   float heightDamping = 2.0f;    ///< per second

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -12,7 +13,7 @@ class GamePlayManager;
 /// a camera view.
 class StartCamera : public Component {
  public:
-  GamePlayManager* gpm = nullptr;
+  Ref<GamePlayManager> gpm;
   /// Seconds of game time from the first spot to the last (the countdown's length).
   float duration = 5.1f;
   /// Metres ahead of the bike, to its right and above the road at the start of the move.

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 #include "platform/core/Sequence.h"
 
 namespace tc {
@@ -17,11 +18,11 @@ class Timer : public Component {
   float timeLeft = 300.0f;
   /// The time ran out: display and counting stop.
   bool stop = false;
-  GamePlayManager* gpm = nullptr;
+  Ref<GamePlayManager> gpm;
   float minutes = 0.0f;
   /// Seconds part of timeLeft, at most 59.
   float seconds = 0.0f;
-  Text* text = nullptr;
+  Ref<Text> text;
   /// Races: the limit stands in full until the race starts at "GO!!!" (the manager's
   /// raceStarted()), then counts down.
   bool holdUntilGo = false;

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -14,9 +15,9 @@ class RouteFollower;
 /// the trigger, the vehicle pulls away `routeResumeDelay` seconds later.
 class Traffic : public Component {
  public:
-  GamePlayManager* gpm = nullptr;
+  Ref<GamePlayManager> gpm;
   /// The object whose contact last stopped this vehicle; empty until the first stop.
-  GameObject* otherObj = nullptr;
+  Ref<GameObject> otherObj;
   /// Seconds between the wheels spinning again and the vehicle taking up its route.
   float routeResumeDelay = 1.0f;
 

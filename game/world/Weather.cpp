@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "game/world/SceneLooks.h"
-#include "game/world/SceneryKit.h"
+#include "game/world/levelgen/SceneLooks.h"
+#include "game/world/levelgen/SceneryKit.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -31,11 +32,11 @@ class Weather : public Component {
 
  private:
   void makeParticles();
-  GameObject* particles_ = nullptr;
-  MeshRenderer* renderer_ = nullptr;
+  Ref<GameObject> particles_;
+  Ref<MeshRenderer> renderer_;
   std::vector<glm::vec3> spots_;  ///< particle centres in the box, metres
   glm::vec3 size_{1.0f};          ///< quad width, height (and depth scale 1), metres
-  GameObject* camera_ = nullptr;
+  Ref<GameObject> camera_;
   float speed_ = 0;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "platform/render/Material.h"
+#include "platform/core/Material.h"
 
 namespace tc {
 /// Materials are shared by name within a scene; components hold them by pointer.

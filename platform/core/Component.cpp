@@ -48,11 +48,11 @@ std::string Component::className() const {
 }
 
 void Component::invoke(std::string_view operation, double seconds) {
-  if (Engine* e = Engine::current()) e->schedule(*this, std::string(operation), seconds);
+  if (Engine* e = Engine::current()) e->scheduler().schedule(*this, std::string(operation), seconds);
 }
 
 void Component::cancelInvoke() {
-  if (Engine* e = Engine::current()) e->cancelScheduled(*this);
+  if (Engine* e = Engine::current()) e->scheduler().cancelScheduled(*this);
 }
 
 bool Component::callOperation(std::string_view operation, const Value& arg) {
@@ -66,11 +66,11 @@ bool Component::callOperation(std::string_view operation, const Value& arg) {
 }
 
 void Component::startSequence(Sequence seq) {
-  if (Engine* e = Engine::current()) e->startSequence(*this, std::move(seq));
+  if (Engine* e = Engine::current()) e->scheduler().startSequence(*this, std::move(seq));
 }
 
 void Component::stopAllSequences() {
-  if (Engine* e = Engine::current()) e->stopSequences(*this);
+  if (Engine* e = Engine::current()) e->scheduler().stopSequences(*this);
 }
 
 void Component::runAwake() {

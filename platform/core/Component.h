@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/ObjectId.h"
 #include "platform/core/Sequence.h"
 #include "platform/core/Value.h"
 
@@ -18,7 +19,7 @@ struct ClassInfo;
 class Component {
  public:
   Component() = default;
-  virtual ~Component() = default;
+  virtual ~Component() { ObjectIds::release(id_); }
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
 
@@ -45,6 +46,8 @@ class Component {
   bool isActiveAndEnabled() const;
   bool isDestroyed() const { return destroyed_; }
   bool started() const { return started_; }
+  /// This component's id; it stops being alive when the engine destroys the component.
+  ObjectId id() const { return id_; }
 
   /// Registered class of this component (name, fields, operations); null for unregistered ones.
   const ClassInfo* classInfo() const;
@@ -69,11 +72,15 @@ class Component {
   void runStart();
   bool awoken() const { return awoken_; }
   bool isEnabledCallbackDone() const { return enabledCalled_; }
-  void markDestroyed() { destroyed_ = true; }
+  void markDestroyed() {
+    destroyed_ = true;
+    ObjectIds::release(id_);
+  }
   /// Sets the flag while building, before the object is in a scene.
   void setEnabledSilently(bool on) { enabled_ = on; }
 
  private:
+  ObjectId id_ = ObjectIds::acquire();
   GameObject* owner_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;

@@ -29,9 +29,7 @@ Engine::Engine(EngineConfig config)
 Engine::~Engine() {
   if (active_) teardownScene(active_);
   teardownScene(persistent_);
-  for (auto& s : sequences_)
-    if (s.handle) s.handle.destroy();
-  sequences_.clear();
+  scheduler_.destroySequences();
   // Services go after the scenes whose components used them, newest first.
   while (!owned_.empty()) owned_.pop_back();
   if (current_ == this) current_ = nullptr;
@@ -141,19 +139,25 @@ void Engine::teardownScene(std::unique_ptr<Scene>& scene) {
   scene->forEach([&](GameObject& o) {
     for (auto& c : o.components()) all.push_back(c.get());
   });
-  for (Component* c : all)
+  endLife(all, [&] {
+    for (auto& r : scene->roots()) r->markDestroyed();
+  });
+  scene.reset();
+}
+
+void Engine::endLife(const std::vector<Component*>& components, const std::function<void()>& markDead) {
+  structureChanged();
+  for (Component* c : components)
     if (!c->isDestroyed() && c->isEnabledCallbackDone()) c->runDisable();
-  for (Component* c : all) {
+  for (Component* c : components) {
     if (c->isDestroyed()) continue;
     if (c->awoken()) c->onDestroy();
-    cancelScheduled(*c);
-    stopSequences(*c);
+    scheduler_.forget(*c);
   }
-  for (auto& r : scene->roots()) r->markDestroyed();
+  markDead();
   std::erase_if(pendingStarts_, [](Component* c) { return c->isDestroyed(); });
   std::erase_if(pendingDestroy_, [](GameObject* o) { return o->isDestroyed(); });
   std::erase_if(pendingComponentDestroy_, [](Component* c) { return c->isDestroyed(); });
-  scene.reset();
 }
 
 void Engine::applySceneChange() {
@@ -203,7 +207,7 @@ void Engine::destroy(Component& c) {
 
 void Engine::destroyAfter(GameObject& o, double seconds, Component& owner) {
   GameObject* target = &o;
-  schedule(
+  scheduler_.schedule(
       owner, [this, target] { destroy(*target); }, seconds);
 }
 
@@ -213,27 +217,13 @@ void Engine::queueStart(Component& c) {
 
 void Engine::destroyNow(GameObject& o) {
   if (o.isDestroyed()) return;
-  structureChanged();
   std::vector<Component*> all;
-  std::vector<GameObject*> objs;
   std::function<void(GameObject&)> collect = [&](GameObject& g) {
-    objs.push_back(&g);
     for (auto& c : g.components()) all.push_back(c.get());
     for (auto& ch : g.children()) collect(*ch);
   };
   collect(o);
-  for (Component* c : all)
-    if (!c->isDestroyed() && c->isEnabledCallbackDone()) c->runDisable();
-  for (Component* c : all) {
-    if (c->isDestroyed()) continue;
-    if (c->awoken()) c->onDestroy();
-    cancelScheduled(*c);
-    stopSequences(*c);
-  }
-  o.markDestroyed();
-  std::erase_if(pendingStarts_, [](Component* c) { return c->isDestroyed(); });
-  std::erase_if(pendingComponentDestroy_, [](Component* c) { return c->isDestroyed(); });
-  std::erase_if(pendingDestroy_, [](GameObject* g) { return g->isDestroyed(); });
+  endLife(all, [&] { o.markDestroyed(); });
   std::unique_ptr<GameObject> owned;
   if (o.parent())
     owned = o.parent()->detachChild(&o);
@@ -247,13 +237,7 @@ void Engine::applyDestroys() {
     Component* c = pendingComponentDestroy_.back();
     pendingComponentDestroy_.pop_back();
     if (c->isDestroyed()) continue;
-    structureChanged();
-    if (c->isEnabledCallbackDone()) c->runDisable();
-    if (c->awoken()) c->onDestroy();
-    cancelScheduled(*c);
-    stopSequences(*c);
-    c->markDestroyed();
-    std::erase(pendingStarts_, c);
+    endLife({c}, [c] { c->markDestroyed(); });
   }
   while (!pendingDestroy_.empty()) {
     GameObject* o = pendingDestroy_.front();
@@ -263,120 +247,6 @@ void Engine::applyDestroys() {
 }
 
 // Time ---------------------------------------------------------------------------------------
-
-void Engine::schedule(Component& owner, std::string op, double seconds) {
-  double due = Time::time() + std::max(0.0, seconds);
-  uint64_t seq = delayedSeq_++;
-  delayed_.emplace(std::make_pair(due, seq), Delayed{due, seq, &owner, std::move(op), nullptr});
-}
-
-void Engine::schedule(Component& owner, std::function<void()> fn, double seconds) {
-  double due = Time::time() + std::max(0.0, seconds);
-  uint64_t seq = delayedSeq_++;
-  delayed_.emplace(std::make_pair(due, seq), Delayed{due, seq, &owner, {}, std::move(fn)});
-}
-
-void Engine::cancelScheduled(Component& owner) {
-  std::erase_if(delayed_, [&](const auto& kv) { return kv.second.owner == &owner; });
-}
-
-void Engine::runDelayed() {
-  const double now = Time::time();
-  const uint64_t limit = delayedSeq_;  // calls scheduled while servicing wait for the next frame
-  while (!delayed_.empty()) {
-    auto it = delayed_.begin();
-    if (it->first.first > now + kEps) break;
-    if (it->second.seq >= limit) {
-      // A call scheduled in this pass with zero delay: find an older due one, if any.
-      auto older = std::find_if(delayed_.begin(), delayed_.end(),
-                                [&](const auto& kv) { return kv.second.seq < limit; });
-      if (older == delayed_.end() || older->first.first > now + kEps) break;
-      it = older;
-    }
-    Delayed d = std::move(it->second);
-    delayed_.erase(it);
-    if (d.owner->isDestroyed()) continue;
-    if (d.fn) {
-      d.fn();
-    } else if (!d.owner->callOperation(d.op)) {
-      Log::error("Trying to invoke method " + d.owner->className() + "." + d.op + " couldn't be called.");
-    }
-  }
-}
-
-void Engine::startSequence(Component& owner, Sequence seq) {
-  Sequence::Handle h = seq.release();
-  if (!h) return;
-  sequences_.push_back({&owner, h});
-  // Runs at once up to its first wait. The vector may grow during the resume.
-  size_t index = sequences_.size() - 1;
-  if (!resumeHandle(h)) return;
-  if (h.done()) {
-    h.destroy();
-    if (index < sequences_.size() && sequences_[index].handle == h) sequences_[index].handle = {};
-  }
-}
-
-bool Engine::resumeHandle(Sequence::Handle h) {
-  resuming_.emplace_back(h, false);
-  h.resume();
-  bool stopped = resuming_.back().second;
-  resuming_.pop_back();
-  if (stopped) h.destroy();
-  return !stopped;
-}
-
-void Engine::stopSequences(Component& owner) {
-  for (auto& s : sequences_) {
-    if (s.owner == &owner && s.handle) {
-      auto running = std::find_if(resuming_.begin(), resuming_.end(), [&](auto& r) { return r.first == s.handle; });
-      if (running != resuming_.end())
-        running->second = true;  // it is on the stack: destroyed once it yields
-      else
-        s.handle.destroy();
-      s.handle = {};
-    }
-  }
-}
-
-bool Engine::resumeSequence(RunningSequence& s) {
-  SequenceWait& w = s.handle.promise().wait;
-  bool ready = false;
-  switch (w.kind) {
-    case SequenceWait::Kind::None:
-      ready = true;
-      break;
-    case SequenceWait::Kind::Seconds:
-      ready = Time::time() + kEps >= w.due;
-      break;
-    case SequenceWait::Kind::Frames:
-      ready = --w.frames <= 0;
-      break;
-    case SequenceWait::Kind::Until:
-      ready = !w.until || w.until();
-      break;
-  }
-  if (!ready) return false;
-  w = SequenceWait{};
-  return resumeHandle(s.handle);
-}
-
-void Engine::runSequences() {
-  const size_t count = sequences_.size();  // sequences started now run from the next frame
-  for (size_t i = 0; i < count; ++i) {
-    if (!sequences_[i].handle) continue;
-    if (sequences_[i].owner->isDestroyed()) continue;
-    Sequence::Handle h = sequences_[i].handle;
-    if (resumeSequence(sequences_[i]) && sequences_[i].handle == h && h.done()) {
-      // The handle may have been stopped from inside; only destroy it if still ours.
-      if (sequences_[i].handle == h) {
-        h.destroy();
-        sequences_[i].handle = {};
-      }
-    }
-  }
-  std::erase_if(sequences_, [](const RunningSequence& s) { return !s.handle; });
-}
 
 void Engine::collectComponents(std::vector<Component*>& out) {
   if (collectedVersion_ == structureVersion_ && &out == &scratch_) return;
@@ -398,7 +268,9 @@ void Engine::runPendingStarts() {
 void Engine::runFrame(double dt) {
   current_ = this;
   Time::beginFrame(frame_, dt);
-  for (auto& h : preFrame_) h();
+  runHooks(FramePhase::FrameStart);
+  posts_.drain();
+  runHooks(FramePhase::Input);
   runPendingStarts();
 
   fixedAccumulator_ += Time::deltaTime();
@@ -408,7 +280,7 @@ void Engine::runFrame(double dt) {
     collectComponents(scratch_);
     for (Component* c : scratch_)
       if (c->isActiveAndEnabled()) c->fixedUpdate();
-    for (auto& h : fixedStep_) h();  // physics step, then trigger events
+    runHooks(FramePhase::FixedStep);
     Time::setInFixedStep(false);
   }
 
@@ -417,17 +289,17 @@ void Engine::runFrame(double dt) {
   for (Component* c : scratch_)
     if (c->isActiveAndEnabled()) c->update();
 
-  runDelayed();
-  runSequences();
+  scheduler_.runDelayed();
+  scheduler_.runSequences();
 
   collectComponents(scratch_);
   for (Component* c : scratch_)
     if (c->isActiveAndEnabled()) c->lateUpdate();
 
-  for (auto& h : lateFrame_) h();  // rendering
+  runHooks(FramePhase::Render);
   applyDestroys();
   applySceneChange();
-  for (auto& h : endFrame_) h();
+  runHooks(FramePhase::EndFrame);
   ++frame_;
 }
 
@@ -435,7 +307,7 @@ void Engine::quit() {
   if (quitting_) return;
   quitting_ = true;
   Trace::emit("quit");
-  for (auto& h : quittingHooks_) h();
+  runHooks(FramePhase::Quitting);
   std::vector<Component*> all;
   auto visit = [&](GameObject& o) {
     for (auto& c : o.components())
@@ -446,10 +318,4 @@ void Engine::quit() {
   for (Component* c : all) c->onApplicationQuit();
 }
 
-}  // namespace tc
-
-namespace tc {
-void WaitSeconds::await_suspend(Sequence::Handle h) const {
-  h.promise().wait = {SequenceWait::Kind::Seconds, Time::time() + seconds, 0, {}};
-}
 }  // namespace tc

@@ -1,6 +1,6 @@
 #pragma once
+#include <array>
 #include <functional>
-#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -8,8 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/PostQueue.h"
 #include "platform/core/Scene.h"
-#include "platform/core/Sequence.h"
+#include "platform/core/Scheduler.h"
 
 namespace tc {
 
@@ -35,10 +36,35 @@ struct EngineConfig {
   std::string contentDir;  ///< folder holding scenes/, prefabs/, levels/, config/
 };
 
+/// The frame, in order: the points where other layers hook in, with the engine's own steps
+/// between them. Hooks of one phase run in registration order. The application's loop runs
+/// BeforeFrame and AfterFrame around Engine::runFrame; runFrame runs the rest.
+enum class FramePhase {
+  /// Before the frame's clocks advance: window events, the ad networks' ticks, web polling, the
+  /// autopilot's controls. (Then runFrame: Time::beginFrame.)
+  BeforeFrame,
+  /// Once the clocks have moved on: scenario actions. (Then the work posted to the main thread,
+  /// posts(): the ad networks' and the analytics service's callbacks.)
+  FrameStart,
+  /// After the posted work: the replay's presses, the window's back key and UI. (Then pending
+  /// starts; per fixed step, fixedUpdate, then:)
+  Input,
+  /// Per fixed step, after fixedUpdate: the physics step, then trigger events. (Then pending
+  /// starts, update, delayed calls and sequences due, lateUpdate.)
+  FixedStep,
+  /// After lateUpdate: drawing. (Then deferred destroys and the scene change asked for.)
+  Render,
+  /// The last of runFrame.
+  EndFrame,
+  /// After runFrame and the settings store's tick: audio, pacing, the autoplay referee.
+  AfterFrame,
+  /// Not per frame: Engine::quit, before every component's onApplicationQuit.
+  Quitting,
+};
+inline constexpr size_t kFramePhaseCount = static_cast<size_t>(FramePhase::Quitting) + 1;
+
 /// The frame loop, the scenes and the engine's scheduling. One engine is current at a time.
-/// Per frame: pending starts, fixed steps (fixedUpdate, physics, trigger events), update,
-/// delayed calls and sequences due, lateUpdate, render hooks; then deferred destroys and the
-/// scene change requested during the frame.
+/// The frame's order is FramePhase's.
 class Engine {
  public:
   explicit Engine(EngineConfig config);
@@ -107,23 +133,23 @@ class Engine {
   // Time --------------------------------------------------------------------------------------
   void runFrame(double dt);
   int64_t frame() const { return frame_; }
-  void schedule(Component& owner, std::string op, double seconds);
-  void schedule(Component& owner, std::function<void()> fn, double seconds);
-  void cancelScheduled(Component& owner);
-  size_t scheduledCount() const { return delayed_.size(); }
-  void startSequence(Component& owner, Sequence seq);
-  void stopSequences(Component& owner);
+  /// Delayed calls and sequences, serviced after update.
+  Scheduler& scheduler() { return scheduler_; }
+  /// Work posted from any thread, drained once a frame between FrameStart and Input.
+  PostQueue& posts() { return posts_; }
 
   // Application -----------------------------------------------------------------------------
   /// Starts quitting: quitting notifications, onApplicationQuit of every component, then stop.
   void quit();
   bool quitRequested() const { return quitting_; }
-  std::vector<std::function<void()>>& quittingHooks() { return quittingHooks_; }
-  /// Hooks of the frame loop, run in registration order.
-  std::vector<std::function<void()>>& preFrameHooks() { return preFrame_; }
-  std::vector<std::function<void()>>& fixedStepHooks() { return fixedStep_; }
-  std::vector<std::function<void()>>& lateFrameHooks() { return lateFrame_; }
-  std::vector<std::function<void()>>& endFrameHooks() { return endFrame_; }
+  /// Adds `fn` to the hooks of `phase`, after those registered before.
+  void addHook(FramePhase phase, std::function<void()> fn) {
+    hooks_[static_cast<size_t>(phase)].push_back(std::move(fn));
+  }
+  /// Runs the hooks of `phase` (the application's loop, for BeforeFrame and AfterFrame).
+  void runHooks(FramePhase phase) {
+    for (auto& h : hooks_[static_cast<size_t>(phase)]) h();
+  }
 
   /// Engine-wide services (settings store, physics, input...), looked up by type.
   template <class T>
@@ -145,30 +171,18 @@ class Engine {
   }
 
  private:
-  struct Delayed {
-    double due;
-    uint64_t seq;
-    Component* owner;
-    std::string op;
-    std::function<void()> fn;
-  };
-  struct RunningSequence {
-    Component* owner;
-    Sequence::Handle handle;
-  };
-
   void collectComponents(std::vector<Component*>& out);
   void runPendingStarts();
-  void runDelayed();
-  void runSequences();
   void applyDestroys();
   void applySceneChange();
   void destroyNow(GameObject& o);
   void teardownScene(std::unique_ptr<Scene>& scene);
+  /// The one end of life of components, shared by destroy and scene teardown: onDisable of
+  /// each that was enabled, then onDestroy of each that woke, its delayed calls and sequences
+  /// dropped. `markDead` then flags what ends (after the callbacks, so objects made during them
+  /// end too) and the pending starts and destroys forget everything flagged.
+  void endLife(const std::vector<Component*>& components, const std::function<void()>& markDead);
   void activate(std::unique_ptr<Scene> scene);
-  bool resumeSequence(RunningSequence& s);
-  /// Resumes `h`; returns false when it was stopped (and destroyed) while it ran.
-  bool resumeHandle(Sequence::Handle h);
 
   static Engine* current_;
   static inline uint64_t structureVersion_ = 1;
@@ -188,13 +202,10 @@ class Engine {
   std::vector<Component*> pendingStarts_;
   std::vector<GameObject*> pendingDestroy_;
   std::vector<Component*> pendingComponentDestroy_;
-  std::multimap<std::pair<double, uint64_t>, Delayed> delayed_;
-  uint64_t delayedSeq_ = 0;
-  std::vector<RunningSequence> sequences_;
-  /// Sequences being resumed right now (nested when one starts another); stopping one of them
-  /// from inside is deferred until it yields.
-  std::vector<std::pair<Sequence::Handle, bool>> resuming_;
-  std::vector<std::function<void()>> quittingHooks_, preFrame_, fixedStep_, lateFrame_, endFrame_;
+  Scheduler scheduler_;
+  // Before owned_: the services it owns may post until they are gone.
+  PostQueue posts_;
+  std::array<std::vector<std::function<void()>>, kFramePhaseCount> hooks_;
   std::unordered_map<std::type_index, void*> services_;
   std::vector<std::shared_ptr<void>> owned_;
 };

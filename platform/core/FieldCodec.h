@@ -9,6 +9,7 @@
 
 #include "platform/core/Assets.h"
 #include "platform/core/ContentError.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -138,6 +139,21 @@ struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     }
     v = componentOn<T>(o);
     if (!v) c.fail("referenced object " + j.get<std::string>() + " has no component of the field's class");
+  }
+};
+
+template <>
+struct FieldCodec<Ref<GameObject>> {
+  static void decode(const nlohmann::json& j, Ref<GameObject>& v, LoadContext& c) { v = c.object(j); }
+};
+
+/// A reference field that reads null once its target is gone; decoded like the raw pointer.
+template <class T>
+struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+  static void decode(const nlohmann::json& j, Ref<T>& v, LoadContext& c) {
+    T* p = nullptr;
+    FieldCodec<T*>::decode(j, p, c);
+    v = p;
   }
 };
 

@@ -7,7 +7,9 @@
 namespace tc {
 
 GameObject::GameObject(std::string name) : name_(std::move(name)), transform_(*this) {}
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+  ObjectIds::release(id_);
+}
 
 bool GameObject::activeInHierarchy() const {
   const uint64_t version = Engine::structureVersion();
@@ -112,6 +114,7 @@ void GameObject::setScene(Scene* s) {
 
 void GameObject::markDestroyed() {
   destroyed_ = true;
+  ObjectIds::release(id_);
   for (auto& c : components_) c->markDestroyed();
   for (auto& ch : children_) ch->markDestroyed();
 }

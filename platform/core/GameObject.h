@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ObjectId.h"
 #include "platform/core/Transform.h"
 
 namespace tc {
@@ -44,6 +45,8 @@ class GameObject {
   /// Adopts `child` as the last child. The child keeps its local transform.
   GameObject& addChild(std::unique_ptr<GameObject> child);
   bool isDestroyed() const { return destroyed_; }
+  /// This object's id; it stops being alive when the engine destroys the object.
+  ObjectId id() const { return id_; }
 
   template <class T, class... Args>
   T& addComponent(Args&&... args);
@@ -69,6 +72,7 @@ class GameObject {
   void setActiveSilently(bool v);
 
  private:
+  ObjectId id_ = ObjectIds::acquire();
   std::string name_;
   std::string tag_ = "Untagged";
   bool activeSelf_ = true;

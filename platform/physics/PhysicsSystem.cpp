@@ -11,7 +11,7 @@
 namespace tc {
 
 PhysicsSystem::PhysicsSystem(Engine& engine) : engine_(engine) {
-  engine_.fixedStepHooks().push_back([this] { fixedStep(); });
+  engine_.addHook(FramePhase::FixedStep, [this] { fixedStep(); });
 }
 
 PhysicsSystem::~PhysicsSystem() = default;

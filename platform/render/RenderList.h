@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/Material.h"
 #include "platform/render/FrameParams.h"
-#include "platform/render/Material.h"
 #include "platform/render/RenderTypes.h"
 
 namespace tc {

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Material.h"
 #include "platform/render/FrameParams.h"
 #include "platform/render/Image.h"
-#include "platform/render/Material.h"
 #include "platform/render/MeshData.h"
 #include "platform/render/RenderList.h"
 #include "platform/render/RenderTypes.h"

@@ -69,20 +69,10 @@ void AdNetworkOne::tick(double loopTime) {
   runtime_.tick(loopTime);
 }
 
-void AdNetworkOne::runPending() {
-  std::vector<std::function<void()>> actions;
-  {
-    std::lock_guard lk(m_);
-    actions.swap(pendingActions_);
-  }
-  for (auto& action : actions) {
-    if (action) action();
-  }
-}
-
 void AdNetworkOne::executeInUpdate(std::function<void()> action) {
   std::lock_guard lk(m_);
-  pendingActions_.push_back(std::move(action));
+  if (!mainThread_) throw std::logic_error("the first ad network has no main thread to hand work to");
+  mainThread_->postLate(std::move(action));
 }
 
 void AdNetworkOne::clickCurrentAd() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/PostQueue.h"
 #include "platform/sdk/AdNetworkOneTypes.h"
 #include "platform/sdk/AdNetworkRuntime.h"
 #include "platform/sdk/AdTypes.h"
@@ -48,8 +49,11 @@ class AdNetworkOne {
   // Engine side, main thread.
   /// Once a frame with the unscaled loop time: delivers what is due (see AdNetworkRuntime::tick).
   void tick(double loopTime);
-  /// Once a frame: runs the actions handed to MainThreadExecutor before this call, in order.
-  void runPending();
+  /// Where the actions handed to MainThreadExecutor go (the engine's posts(), as late work).
+  void setMainThread(PostQueue* queue) {
+    std::lock_guard lk(m_);
+    mainThread_ = queue;
+  }
   void seed(std::uint64_t seed) { runtime_.seed(seed); }
   /// See AdNetworkBehaviour::configure; throws std::invalid_argument.
   void configure(const std::string& key, const std::string& value) { runtime_.configure(key, value); }
@@ -104,7 +108,7 @@ class AdNetworkOne {
   std::uint64_t generation_ = 0;
   mutable std::mutex m_;
   enum class InitState { NotStarted, Ready, Failed } initState_ = InitState::NotStarted;
-  std::vector<std::function<void()>> pendingActions_;
+  PostQueue* mainThread_ = nullptr;
   std::map<std::uint64_t, BannerSlot> banners_;
   std::uint64_t nextBanner_ = 1;
   // The worker delivers only inside tick, so nothing runs into members being destroyed.

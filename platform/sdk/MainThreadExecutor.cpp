@@ -8,8 +8,4 @@ void MainThreadExecutor::executeInUpdate(std::function<void()> action) {
   AdNetworkOne::require().executeInUpdate(std::move(action));
 }
 
-void MainThreadExecutor::runPending() {
-  if (AdNetworkOne* net = AdNetworkOne::current()) net->runPending();
-}
-
 }  // namespace tc::sdk

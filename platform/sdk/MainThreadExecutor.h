@@ -4,14 +4,12 @@
 
 namespace tc::sdk {
 
-/// The first network's way back to the main thread: actions queued here run when the engine next calls
-/// runPending() (once a frame, on the main thread).
+/// The first network's way back to the main thread: actions handed over here run in the engine's next
+/// drain of its posted work (once a frame, on the main thread), after the other work posted for it.
 class MainThreadExecutor {
  public:
   /// From any thread. Throws std::logic_error when no AdNetworkOne is running.
   static void executeInUpdate(std::function<void()> action);
-  /// Main thread: runs the actions queued before this call, in order. Does nothing without a network.
-  static void runPending();
 };
 
 }  // namespace tc::sdk

@@ -1,8 +1,8 @@
 #include "platform/ui/BackKeyRouter.h"
 
 #include "platform/input/Input.h"
+#include "platform/ui/UiLayout.h"
 #include "platform/ui/Widgets.h"
-#include "platform/view/UiLayout.h"
 
 namespace tc {
 

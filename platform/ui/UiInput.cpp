@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "platform/input/Input.h"
+#include "platform/ui/UiLayout.h"
 #include "platform/ui/Widgets.h"
-#include "platform/view/UiLayout.h"
 
 namespace tc {
 

@@ -2,7 +2,7 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-#include "platform/view/UiPainter.h"
+#include "platform/ui/UiLooks.h"
 
 namespace tc {
 

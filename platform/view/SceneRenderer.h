@@ -9,7 +9,7 @@
 
 #include "platform/render/FrameParams.h"
 #include "platform/render/RenderTypes.h"
-#include "platform/view/UiLayout.h"
+#include "platform/ui/UiLayout.h"
 #include "platform/view/UiPainter.h"
 #include "platform/view/ViewTextures.h"
 

@@ -4,8 +4,8 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/UiLayout.h"
 #include "platform/ui/Widgets.h"
-#include "platform/view/UiLayout.h"
 #include "platform/view/ViewTextures.h"
 
 namespace tc {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/render/RenderTypes.h"
+#include "platform/ui/UiLooks.h"
 
 namespace tc {
 
@@ -12,13 +13,6 @@ class Button;
 class UiLayout;
 struct UiNode;
 class ViewTextures;
-
-/// What the pointer and the keyboard are doing to the buttons, for their looks.
-struct UiLooks {
-  const Button* hovered = nullptr;
-  const Button* pressed = nullptr;  ///< held down under the pointer
-  const Button* focused = nullptr;  ///< keyboard or gamepad focus
-};
 
 /// Draws a laid-out UI into the renderer's 2D layer, node by node in order: an image (plain or
 /// textured; full-screen ones cover the screen), a button's background (its image tinted by its

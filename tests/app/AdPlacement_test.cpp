@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/AdOverlay.h"
 #include "game/state/GameConfig.h"
 #include "platform/core/Engine.h"
 #include "platform/sdk/AdTypes.h"
+#include "platform/ui/UiLayout.h"
 #include "platform/ui/Widgets.h"
-#include "platform/view/AdOverlay.h"
-#include "platform/view/UiLayout.h"
 #include "support/GameFixture.h"
 
 namespace tc::test {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/AdOverlay.h"
 #include "app/GameApp.h"
 #include "game/frontend/CharacterSelection.h"
 #include "game/frontend/OptionsMenu.h"
@@ -26,9 +27,8 @@
 #include "platform/core/Trace.h"
 #include "platform/sdk/AdNetworkOne.h"
 #include "platform/store/SettingsStore.h"
+#include "platform/ui/UiLayout.h"
 #include "platform/ui/Widgets.h"
-#include "platform/view/AdOverlay.h"
-#include "platform/view/UiLayout.h"
 #include "support/GameFixture.h"
 
 namespace tc::test {

@@ -23,7 +23,7 @@
 #include "GameProcess.h"
 #include "platform/sdk/AnalyticsService.h"
 #include "support/GameFixture.h"
-#include "tests/platform/sdk/TestCollector.h"
+#include "tests/support/TestCollector.h"
 
 namespace tc::test {
 namespace {

@@ -92,7 +92,7 @@ TEST_F(OptionsMenuTest, PadButtonsBindEvenTheConfirmAndBackButtons) {
   std::vector<SDL_Event> pending;
   std::string repress;  // the control pad A presses in the same frame, as the UI does
   // Events land in the next frame, after the input's start of frame, as the window's would.
-  engine().preFrameHooks().push_back([&] {
+  engine().addHook(FramePhase::FrameStart, [&] {
     for (SDL_Event& e : pending) app().input().handleSdlEvent(&e);
     pending.clear();
     if (!repress.empty()) menu->rebindPad(repress);

@@ -10,8 +10,8 @@
 #include "game/play/PositionSystem.h"
 #include "game/play/RaceStandings.h"
 #include "platform/core/Engine.h"
+#include "platform/ui/UiLayout.h"
 #include "platform/ui/Widgets.h"
-#include "platform/view/UiLayout.h"
 
 namespace tc::test {
 

@@ -23,6 +23,7 @@
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/Widgets.h"
+#include "tests/support/EngineFixture.h"
 
 namespace tc::test {
 
@@ -60,31 +61,15 @@ std::string prefixOf(const std::string& line) {
 
 }  // namespace
 
-class LevelScriptsTest : public ::testing::Test {
+class LevelScriptsTest : public EngineFixture {
  protected:
-  std::unique_ptr<Engine> engine;
-  std::vector<nlohmann::json> traceLines;
-  std::vector<std::string> logLines;
+  LevelScriptsTest() : EngineFixture({.testScene = false}) {}
   GamePlayManager* gpm = nullptr;
   GameObject* dialogBox = nullptr;
   Text* dialogText = nullptr;
   DoneSceneFadeInOut* dip = nullptr;
   CutScenes* holder = nullptr;
   GameObject* bike = nullptr;
-
-  void SetUp() override {
-    GameConstants::reset();
-    engine = std::make_unique<Engine>(EngineConfig{std::string(TC_SOURCE_DIR) + "/content"});
-    Trace::setWriter([this](const std::string& l) { traceLines.push_back(nlohmann::json::parse(l)); });
-    Log::setSink([this](Log::Level, std::string_view t) { logLines.emplace_back(t); });
-  }
-  void TearDown() override {
-    engine.reset();
-    Trace::setWriter({});
-    Log::setSink({});
-    GameConstants::reset();
-    Time::setTimeScale(1);
-  }
 
   /// Builds the scene for `level` and runs its first frame (the loader runs step 1 there).
   void launch(int level) {
@@ -361,11 +346,11 @@ TEST_F(LevelScriptsTest, LevelsWithoutAScriptIgnoreSetGameCounter) {
     TearDown();
     SetUp();
     launch(level);
-    const size_t scheduled = engine->scheduledCount();
+    const size_t scheduled = engine->scheduler().scheduledCount();
     for (int i = 0; i < 3; ++i) gpm->setGameCounter();
     runFor(1.0);
     EXPECT_EQ(gpm->gameCounter, 1);
-    EXPECT_EQ(engine->scheduledCount(), scheduled);
+    EXPECT_EQ(engine->scheduler().scheduledCount(), scheduled);
     EXPECT_TRUE(texts().empty());
     EXPECT_TRUE(logLines.empty());
   }

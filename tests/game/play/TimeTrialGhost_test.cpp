@@ -10,8 +10,8 @@
 #include "game/play/GamePlayManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Material.h"
 #include "platform/core/Scene.h"
-#include "platform/render/Material.h"
 #include "platform/view/MeshRenderer.h"
 #include "support/GameFixture.h"
 

@@ -9,7 +9,7 @@
 
 #include "platform/sdk/AnalyticsService.h"
 #include "tests/game/services/ServicesFixture.h"
-#include "tests/platform/sdk/TestCollector.h"
+#include "tests/support/TestCollector.h"
 
 namespace tc::test {
 namespace {

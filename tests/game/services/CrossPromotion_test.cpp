@@ -17,7 +17,7 @@
 #include "platform/render/Image.h"
 #include "platform/ui/Widgets.h"
 #include "tests/game/services/ServicesFixture.h"
-#include "tests/platform/net/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace tc::test {
 namespace {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "game/state/GameConstants.h"
+
+#include <gtest/gtest.h>
 
 namespace tc::test {
 

@@ -19,28 +19,18 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameFixture.h"
+#include "tests/support/EngineFixture.h"
 
 namespace tc::test {
 
 namespace {
 
-class LevelManagerTest : public ::testing::Test {
+class LevelManagerTest : public EngineFixture {
  protected:
-  std::unique_ptr<Engine> engine;
-  Scene* scene = nullptr;
+  LevelManagerTest() : EngineFixture({.content = false, .testScene = false}) {}
   LevelManager* lm = nullptr;
   GamePlayManager* gpm = nullptr;
   Text* objText = nullptr;
-
-  void SetUp() override {
-    GameConstants::reset();
-    engine = std::make_unique<Engine>(EngineConfig{""});
-  }
-  void TearDown() override {
-    engine.reset();
-    Time::setTimeScale(1);
-    GameConstants::reset();
-  }
 
   /// Builds the scene; `markerParentYaw` turns the parent of every start marker.
   void build(bool testMode = false, int level = 1, int character = 1, float markerParentYaw = 40) {

@@ -1,59 +1,20 @@
 #pragma once
 // A small engine with a level's pieces built in code: ground, the player's bike, triggers and
-// an (unstarted) gameplay manager, recording log lines and trace lines while it runs.
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <nlohmann/json.hpp>
+// an (unstarted) gameplay manager.
 #include <string>
-#include <vector>
 
 #include "game/play/GamePlayManager.h"
 #include "game/state/GameConstants.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Log.h"
-#include "platform/core/Random.h"
 #include "platform/core/Time.h"
-#include "platform/core/Trace.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "tests/support/EngineFixture.h"
 
 namespace tc::test {
 
-class LevelWorldFixture : public ::testing::Test {
+class LevelWorldFixture : public EngineFixture {
  protected:
-  std::unique_ptr<Engine> engine;
-  Scene* scene = nullptr;
-  std::vector<std::string> logLines;
-  std::vector<nlohmann::json> traceLines;
-
-  void SetUp() override {
-    GameConstants::reset();
-    Random::seed(7);
-    engine = std::make_unique<Engine>(EngineConfig{std::string(TC_SOURCE_DIR) + "/content"});
-    scene = &engine->activateScene(std::make_unique<Scene>("Test"));
-    Log::setSink([this](Log::Level, std::string_view t) { logLines.emplace_back(t); });
-    Trace::setWriter([this](const std::string& line) { traceLines.push_back(nlohmann::json::parse(line)); });
-  }
-  void TearDown() override {
-    Trace::setWriter({});
-    Log::setSink({});
-    engine.reset();
-    Time::setTimeScale(1);
-    GameConstants::reset();
-  }
-
-  GameObject& make(const std::string& name, GameObject* parent = nullptr,
-                   const std::string& tag = "Untagged") {
-    GameObject& o = scene->createObject(name, parent);
-    o.setTag(tag);
-    return o;
-  }
-  GameObject& at(GameObject& o, glm::vec3 p) {
-    o.transform().setPosition(p);
-    return o;
-  }
   /// A static ground slab whose top is at y = 0.
   GameObject& ground() {
     GameObject& g = at(make("ground"), {0, -0.5f, 0});
@@ -90,33 +51,6 @@ class LevelWorldFixture : public ::testing::Test {
     g.mainCanvas = &make("mainCanvas");
     g.crashSound = &make("crashSound").addComponent<AudioSource>();
     return g;
-  }
-
-  void frames(int n, double dt = 1.0 / 60) {
-    for (int i = 0; i < n; ++i) engine->runFrame(dt);
-  }
-  /// Runs whole frames of `dt` covering `s` seconds of loop time.
-  void seconds(double s, double dt = 1.0 / 60) { frames(static_cast<int>(s / dt + 0.5), dt); }
-  /// Runs frames until `done` holds or `s` seconds have passed; true when it held.
-  template <class F>
-  bool runUntil(F done, double s = 10.0) {
-    for (int i = 0; i < static_cast<int>(s * 60); ++i) {
-      if (done()) return true;
-      engine->runFrame(1.0 / 60);
-    }
-    return done();
-  }
-  int countLog(const std::string& text) const {
-    int n = 0;
-    for (auto& l : logLines) n += l == text;
-    return n;
-  }
-  bool logged(const std::string& text) const { return countLog(text) > 0; }
-  std::vector<nlohmann::json> lines(const std::string& kind) const {
-    std::vector<nlohmann::json> out;
-    for (auto& l : traceLines)
-      if (l["kind"] == kind) out.push_back(l);
-    return out;
   }
 };
 

@@ -10,6 +10,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
+#include "tests/support/EngineFixture.h"
 
 namespace tc::test {
 
@@ -38,27 +39,17 @@ class Probe : public Component {
   void rec(const std::string& what) { probeLog().push_back(tagName + ":" + what); }
 };
 
-struct CoreEngine : ::testing::Test {
-  std::unique_ptr<Engine> engine;
-  Scene* scene = nullptr;
+struct CoreEngine : EngineFixture {
+  CoreEngine() : EngineFixture({.content = false}) {}
   void SetUp() override {
     probeLog().clear();
-    engine = std::make_unique<Engine>(EngineConfig{""});
-    scene = &engine->activateScene(std::make_unique<Scene>("Test"));
-  }
-  void TearDown() override { engine.reset(); }
-  GameObject& make(const std::string& name, GameObject* parent = nullptr) {
-    return scene->createObject(name, parent);
+    EngineFixture::SetUp();
   }
   Probe& probe(GameObject& o, const std::string& tag) {
     auto p = std::make_unique<Probe>();
     p->tagName = tag;
     return static_cast<Probe&>(o.addComponent(std::move(p)));
   }
-  void frames(int n, double dt = 1.0 / 60) {
-    for (int i = 0; i < n; ++i) engine->runFrame(dt);
-  }
-  void seconds(double s, double dt = 1.0 / 60) { frames(static_cast<int>(s / dt + 0.5), dt); }
   std::vector<std::string> eventsOf(const std::string& tag) const {
     std::vector<std::string> out;
     for (auto& e : probeLog())

@@ -48,9 +48,9 @@ TEST_F(Timing, DelayedCallsEndWithTheirComponentAndTheirScene) {
   q.invoke("ping", 0.5);
   engine->destroy(o);
   frames(1);
-  EXPECT_EQ(engine->scheduledCount(), 1u);
+  EXPECT_EQ(engine->scheduler().scheduledCount(), 1u);
   engine->activateScene(std::make_unique<Scene>("Next"));
-  EXPECT_EQ(engine->scheduledCount(), 0u);
+  EXPECT_EQ(engine->scheduler().scheduledCount(), 0u);
   seconds(1.0);
   EXPECT_TRUE(std::find(probeLog().begin(), probeLog().end(), "b:ping") == probeLog().end());
 }
@@ -119,6 +119,34 @@ TEST_F(Timing, SequenceThatDeactivatesItsOwnObjectEndsSafely) {
   seconds(0.5);
   EXPECT_EQ(after, 1);
   EXPECT_FALSE(o.activeSelf());
+}
+
+}  // namespace tc::test
+
+namespace tc::test {
+
+/// The scheduler holds owners weakly: an owner deleted without the engine's end of life (here an
+/// object that never joined a scene) leaves delayed calls and sequences that must never run.
+TEST_F(Timing, WorkOfAnOwnerDeletedOutsideTheEngineNeverRuns) {
+  struct Seq {
+    static Sequence run(int& steps) {
+      co_await WaitSeconds{0.2};
+      ++steps;
+    }
+  };
+  int calls = 0, steps = 0;
+  auto loose = std::make_unique<GameObject>("loose");
+  Probe& p = loose->addComponent<Probe>();
+  p.tagName = "loose";
+  p.invoke("ping", 0.2);
+  engine->scheduler().schedule(
+      p, [&] { ++calls; }, 0.2);
+  p.startSequence(Seq::run(steps));
+  loose.reset();
+  seconds(0.5);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(steps, 0);
+  EXPECT_TRUE(eventsOf("loose").empty());
 }
 
 }  // namespace tc::test

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "LoopbackServer.h"
 #include "platform/net/HttpClient.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace tc::test {
 

@@ -9,15 +9,16 @@
 #include "platform/packages/BikeController.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "tests/support/EngineFixture.h"
 
 namespace tc {
 namespace {
 
-class BikeCrashTest : public ::testing::Test {
+class BikeCrashTest : public test::EngineFixture {
  protected:
+  BikeCrashTest() : EngineFixture({.content = false}) {}
   void SetUp() override {
-    engine = std::make_unique<Engine>(EngineConfig{""});
-    scene = &engine->activateScene(std::make_unique<Scene>("Test"));
+    EngineFixture::SetUp();
     GameObject& g = scene->createObject("ground");
     g.transform().setPosition({0, -0.5f, 0});
     auto& gb = g.addComponent<BoxCollider>();
@@ -33,10 +34,6 @@ class BikeCrashTest : public ::testing::Test {
     bike = &b.addComponent<BikeController>();
     bike->externalControl = true;
   }
-  void TearDown() override { engine.reset(); }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) engine->runFrame(1.0 / 60);
-  }
   /// Rides straight, steering `steer`, until the bike goes about 15 m/s.
   void rideUp(float steer = 0) {
     bike->setControls(1, steer);
@@ -45,8 +42,6 @@ class BikeCrashTest : public ::testing::Test {
   }
   glm::vec3 pos() const { return bike->transform().position(); }
 
-  std::unique_ptr<Engine> engine;
-  Scene* scene = nullptr;
   Rigidbody* body = nullptr;
   BikeController* bike = nullptr;
 };

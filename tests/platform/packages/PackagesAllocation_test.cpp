@@ -1,42 +1,8 @@
 // Counts heap allocations of this test executable (operator new) to check that the vehicles'
 // fixed steps allocate nothing once the race is under way.
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "PackagesTestScene.h"
 #include "platform/physics/PhysicsSystem.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-std::atomic<bool> gCounting{false};
-
-// Out of line, so that the compiler does not pair it with operator new and warn.
-[[gnu::noinline]] void release(void* p) {
-  std::free(p);
-}
-}  // namespace
-
-void* operator new(size_t n) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t n) {
-  return operator new(n);
-}
-void operator delete(void* p) noexcept {
-  release(p);
-}
-void operator delete[](void* p) noexcept {
-  release(p);
-}
-void operator delete(void* p, size_t) noexcept {
-  release(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-  release(p);
-}
+#include "tests/support/CountingAllocator.h"
 
 namespace tc::test {
 namespace {
@@ -63,12 +29,12 @@ TEST_F(PackagesAllocationTest, RidingAndRacingStepsAllocateNothingAfterTheStart)
   long during = 0;
   for (int i = 0; i < 500; ++i) {
     b.setControls(1, i % 100 < 50 ? 0.4f : -0.4f);
-    gAllocations = 0;
-    gCounting = true;
-    b.fixedUpdate();
-    for (CarController* c : rivals) c->fixedUpdate();
-    gCounting = false;
-    during += gAllocations;
+    {
+      AllocationCount count;
+      b.fixedUpdate();
+      for (CarController* c : rivals) c->fixedUpdate();
+      during += count.sinceStart();
+    }
     physics->fixedStep();
   }
   EXPECT_EQ(during, 0);

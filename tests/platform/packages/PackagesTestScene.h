@@ -12,27 +12,21 @@
 #include "platform/packages/CarController.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "tests/support/EngineFixture.h"
 
 namespace tc::test {
 
-class PackagesScene : public ::testing::Test {
+class PackagesScene : public EngineFixture {
  protected:
+  PackagesScene() : EngineFixture({.content = false}) {}
   void SetUp() override {
-    engine = std::make_unique<Engine>(EngineConfig{""});
-    scene = &engine->activateScene(std::make_unique<Scene>("Test"));
+    EngineFixture::SetUp();
     GameObject& g = scene->createObject("ground");
     g.transform().setPosition({0, -1, 0});
     auto& gb = g.addComponent<BoxCollider>();
     gb.size = {4000, 2, 4000};
     gb.isStatic = true;
   }
-  void TearDown() override { engine.reset(); }
-
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) engine->runFrame(1.0 / 60);
-  }
-  void seconds(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
-
   /// A vehicle body like the game's: a 0.7 x 1.1 x 2 box standing on its origin.
   GameObject& vehicle(const std::string& name, const glm::vec3& at, float yawDeg = 0,
                       bool kinematic = false) {
@@ -92,9 +86,6 @@ class PackagesScene : public ::testing::Test {
     }
     return pts;
   }
-
-  std::unique_ptr<Engine> engine;
-  Scene* scene = nullptr;
 };
 
 }  // namespace tc::test

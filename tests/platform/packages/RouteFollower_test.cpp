@@ -8,22 +8,16 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
+#include "tests/support/EngineFixture.h"
 
 namespace tc {
 namespace {
 
 constexpr double kDt = 1.0 / 60;
 
-class RouteFollowerTest : public ::testing::Test {
+class RouteFollowerTest : public test::EngineFixture {
  protected:
-  void SetUp() override {
-    engine = std::make_unique<Engine>(EngineConfig{""});
-    scene = &engine->activateScene(std::make_unique<Scene>("Test"));
-  }
-  void TearDown() override {
-    engine.reset();
-    Time::setTimeScale(1);
-  }
+  RouteFollowerTest() : EngineFixture({.content = false}) {}
   /// A 40 x 20 m rectangle of waypoints every 5 m, counter-clockwise from the origin.
   RouteFollower& onRectangle(bool loop = true) {
     GameObject& route = scene->createObject("route");
@@ -52,8 +46,6 @@ class RouteFollowerTest : public ::testing::Test {
     return glm::degrees(std::atan2(fw.x, fw.z));
   }
 
-  std::unique_ptr<Engine> engine;
-  Scene* scene = nullptr;
   GameObject* waypoints = nullptr;
 };
 

@@ -3,46 +3,11 @@
 #include <LinearMath/btAlignedAllocator.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 
 #include "platform/physics/PhysicsWorld.h"
 #include "tests/platform/physics/PhysicsTestUtil.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-
-void* countedMalloc(size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n);
-}
-// Out of line, so that the compiler does not pair it with operator new and warn.
-[[gnu::noinline]] void release(void* p) {
-  std::free(p);
-}
-}  // namespace
-
-void* operator new(size_t n) {
-  if (void* p = countedMalloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t n) {
-  return operator new(n);
-}
-void operator delete(void* p) noexcept {
-  release(p);
-}
-void operator delete[](void* p) noexcept {
-  release(p);
-}
-void operator delete(void* p, size_t) noexcept {
-  release(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-  release(p);
-}
+#include "tests/support/CountingAllocator.h"
 
 namespace tc {
 namespace {
@@ -51,7 +16,7 @@ using namespace testing_physics;
 
 TEST(PhysicsWorldAllocation, SteadyStepsDoNotAllocate) {
   // Bullet's allocator defaults to malloc/free too, so blocks from before the switch free fine.
-  btAlignedAllocSetCustom(countedMalloc, release);
+  btAlignedAllocSetCustom(countedMalloc, countedFree);
   {
     PhysicsWorld w;
     addGround(w);
@@ -74,9 +39,12 @@ TEST(PhysicsWorldAllocation, SteadyStepsDoNotAllocate) {
       hits += w.raycast({0, 10, 0}, {0, -10, 0}) ? 1 : 0;
     };
     for (int i = 0; i < 300; ++i) stepOnce(i);
-    const long before = gAllocations.load();
-    for (int i = 300; i < 400; ++i) stepOnce(i);
-    const long during = gAllocations.load() - before;
+    long during = 0;
+    {
+      AllocationCount count;
+      for (int i = 300; i < 400; ++i) stepOnce(i);
+      during = count.sinceStart();
+    }
     EXPECT_EQ(during, 0);
     EXPECT_EQ(hits, 400);
   }

@@ -6,7 +6,7 @@
 
 #include "platform/render/MeshGen.h"
 #include "platform/render/TextureGen.h"
-#include "tests/platform/render/RenderTestUtil.h"
+#include "tests/support/RenderTestUtil.h"
 
 namespace tc::test {
 namespace {

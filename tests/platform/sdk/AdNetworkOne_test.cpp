@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/sdk/BannerView.h"
@@ -300,8 +301,10 @@ TEST_F(AdNetworkOneTest, BannersShowThemselvesOnceLoadedUnlessHidden) {
   EXPECT_EQ(log.events[2], "load mrec unit/mrec");
 }
 
-TEST_F(AdNetworkOneTest, ExecutorRunsQueuedActionsOnTheMainThreadAtTheNextFrame) {
+TEST_F(AdNetworkOneTest, ExecutorHandsActionsToTheMainThreadQueueAsLateWork) {
   const auto mainThread = std::this_thread::get_id();
+  PostQueue queue;
+  net.setMainThread(&queue);
   bool ran = false;
   net.initialize([&](InitStatus) {
     MainThreadExecutor::executeInUpdate([&] {
@@ -311,8 +314,11 @@ TEST_F(AdNetworkOneTest, ExecutorRunsQueuedActionsOnTheMainThreadAtTheNextFrame)
   });
   clock.advance(net, 0.5);
   EXPECT_FALSE(ran);
-  MainThreadExecutor::runPending();
+  std::string order;
+  queue.post([&] { order += ran ? "late first " : "posted first "; });
+  queue.drain();
   EXPECT_TRUE(ran);
+  EXPECT_EQ(order, "posted first ");
 }
 
 TEST(AdNetworkOneLifetime, OneRunningNetworkAndAdsOutliveItSafely) {

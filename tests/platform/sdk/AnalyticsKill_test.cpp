@@ -13,7 +13,7 @@
 
 #include "platform/sdk/AnalyticsService.h"
 #include "tests/platform/sdk/AnalyticsTestSupport.h"
-#include "tests/platform/sdk/TestCollector.h"
+#include "tests/support/TestCollector.h"
 
 extern char** environ;
 

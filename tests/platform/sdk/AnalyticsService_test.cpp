@@ -11,7 +11,7 @@
 
 #include "platform/sdk/HmacSha256.h"
 #include "tests/platform/sdk/AnalyticsTestSupport.h"
-#include "tests/platform/sdk/TestCollector.h"
+#include "tests/support/TestCollector.h"
 
 namespace tc::sdk {
 namespace {

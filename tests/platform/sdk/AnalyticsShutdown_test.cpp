@@ -1,13 +1,7 @@
 // A batch the collector answered 200 while the service was shutting down counts as sent: the next run on
 // the same data folder does not send it again.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -16,6 +10,7 @@
 
 #include "platform/sdk/AnalyticsService.h"
 #include "tests/platform/sdk/AnalyticsTestSupport.h"
+#include "tests/support/HttpTestServer.h"
 
 namespace tc::sdk {
 namespace {
@@ -31,30 +26,26 @@ constexpr auto kPatience = 30s;
 /// headers and keeps the body back, so the answer is known to the client while its request is still open.
 class SlowBodyCollector {
  public:
-  SlowBodyCollector() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) throw std::runtime_error("socket failed");
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 16) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-      ::close(fd_);
-      throw std::runtime_error("cannot listen on 127.0.0.1");
-    }
-    port_ = ntohs(addr.sin_port);
-    acceptor_ = std::thread([this] { acceptLoop(); });
-  }
-  ~SlowBodyCollector() {
-    hold(false);
-    stop_ = true;
-    acceptor_.join();
-    for (auto& t : connections_) t.join();
-    ::close(fd_);
-  }
+  SlowBodyCollector()
+      : server_([this](const tc::test::HttpTestServer::Request& req) {
+          const auto batch = nlohmann::json::parse(req.body, nullptr, false);
+          {
+            std::lock_guard lk(m_);
+            if (batch.is_array())
+              for (const auto& e : batch) events_.push_back(e);
+          }
+          tc::test::HttpTestServer::Response res;
+          res.body = "[]";
+          res.beforeBody = [this] {
+            std::unique_lock lk(m_);
+            ++answered_;
+            cv_.wait(lk, [this] { return !held_; });
+          };
+          return res;
+        }) {}
+  ~SlowBodyCollector() { hold(false); }
 
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/batch"; }
+  std::string url() const { return server_.url("/batch"); }
   void hold(bool on) {
     {
       std::lock_guard lk(m_);
@@ -73,61 +64,12 @@ class SlowBodyCollector {
   }
 
  private:
-  void acceptLoop() {
-    while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c >= 0) connections_.emplace_back([this, c] { serve(c); });
-    }
-  }
-
-  void serve(int c) {
-    timeval timeout{10, 0};
-    ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    std::string data;
-    char buf[8192];
-    std::size_t end;
-    while ((end = data.find("\r\n\r\n")) == std::string::npos) {
-      const ssize_t n = ::recv(c, buf, sizeof buf, 0);
-      if (n <= 0) return void(::close(c));
-      data.append(buf, static_cast<std::size_t>(n));
-    }
-    std::size_t length = 0;
-    for (std::size_t at = 0; (at = data.find("\r\n", at)) < end; at += 2) {
-      std::string line = data.substr(at + 2, data.find("\r\n", at + 2) - at - 2);
-      for (char& ch : line) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      if (line.rfind("content-length:", 0) == 0) length = std::stoul(line.substr(15));
-    }
-    std::string body = data.substr(end + 4);
-    while (body.size() < length) {
-      const ssize_t n = ::recv(c, buf, sizeof buf, 0);
-      if (n <= 0) return void(::close(c));
-      body.append(buf, static_cast<std::size_t>(n));
-    }
-    const auto batch = nlohmann::json::parse(body, nullptr, false);
-    const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\n";
-    ::send(c, head.data(), head.size(), MSG_NOSIGNAL);
-    std::unique_lock lk(m_);
-    ++answered_;
-    if (batch.is_array())
-      for (const auto& e : batch) events_.push_back(e);
-    cv_.wait(lk, [this] { return !held_; });
-    lk.unlock();
-    ::send(c, "[]", 2, MSG_NOSIGNAL);
-    ::close(c);
-  }
-
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
   mutable std::mutex m_;
   std::condition_variable cv_;
   bool held_ = false;
   int answered_ = 0;
   std::vector<nlohmann::json> events_;
-  std::vector<std::thread> connections_;  // only the acceptor touches it until it has stopped
-  std::thread acceptor_;
+  tc::test::HttpTestServer server_;  // last: stopped first, while the state its handler uses still stands
 };
 
 std::unique_ptr<AnalyticsService> startService(const std::string& url, const std::filesystem::path& dir) {

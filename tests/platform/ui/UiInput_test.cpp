@@ -10,8 +10,8 @@
 #include "platform/core/Scene.h"
 #include "platform/input/Input.h"
 #include "platform/ui/BackKeyRouter.h"
+#include "platform/ui/UiLayout.h"
 #include "platform/ui/Widgets.h"
-#include "platform/view/UiLayout.h"
 
 namespace tc {
 

@@ -10,7 +10,7 @@
 #include "platform/ui/Widgets.h"
 #include "platform/view/MeshLibrary.h"
 #include "platform/view/MeshRenderer.h"
-#include "tests/platform/render/RenderTestUtil.h"
+#include "tests/support/RenderTestUtil.h"
 
 namespace tc::test {
 namespace {
