@@ -111,6 +111,7 @@ class CollectorEndToEnd : public ::testing::Test {
 
   /// A restart on the port the game sends to; the port may linger a moment after a kill.
   std::unique_ptr<CollectorProcess> restartCollector() {
+    std::string said;
     for (int attempt = 0; attempt < 50; ++attempt) {
       auto p = std::make_unique<CollectorProcess>(
           std::vector<std::string>{"--listen", "127.0.0.1:" + std::to_string(port), "--db", db().string(),
@@ -118,9 +119,10 @@ class CollectorEndToEnd : public ::testing::Test {
           dir.path() / "collector.txt");
       if (p->waitForPort()) return p;
       p->wait();
+      said = p->errors();
       std::this_thread::sleep_for(100ms);
     }
-    ADD_FAILURE() << "the collector did not restart: " << CollectorProcess({}, dir.path() / "x.txt").errors();
+    ADD_FAILURE() << "the collector did not restart: " << said;
     return nullptr;
   }
 
