@@ -38,6 +38,9 @@ std::optional<CollectorOptions> parseCollectorOptions(int argc, char** argv, int
   app.add_option("--keys", o.keysFile, "JSON file of {\"game key\": \"secret\", ...}")->required();
   app.add_option("--dashboard-token", o.dashboardToken,
                  "token the dashboard asks for (no token: no dashboard)");
+  std::string dashboardListen = o.dashboardHost + ":" + std::to_string(o.dashboardPort);
+  app.add_option("--dashboard-listen", dashboardListen,
+                 "HOST:PORT of the dashboard (default 127.0.0.1:8788, loopback; port 0: any)");
   app.add_option("--max-in-flight", o.maxInFlight,
                  "uploads handled at once; more are answered 429 (default 16)")
       ->check(CLI::Range(1, 1024));
@@ -50,6 +53,11 @@ std::optional<CollectorOptions> parseCollectorOptions(int argc, char** argv, int
   std::string why;
   if (!parseListenAddress(listen, o.host, o.port, why)) {
     std::cerr << "--listen: " << why << "\n";
+    exitStatus = kExitUsage;
+    return std::nullopt;
+  }
+  if (!parseListenAddress(dashboardListen, o.dashboardHost, o.dashboardPort, why)) {
+    std::cerr << "--dashboard-listen: " << why << "\n";
     exitStatus = kExitUsage;
     return std::nullopt;
   }

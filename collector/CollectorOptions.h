@@ -11,7 +11,9 @@ struct CollectorOptions {
   int port = 8787;                 ///< 0: any free port (the one taken is printed)
   std::string db;                  ///< a SQLite file path, or a postgresql:// address
   std::string keysFile;
-  std::string dashboardToken;  ///< empty: the dashboard is not served
+  std::string dashboardToken;               ///< empty: the dashboard is not served
+  std::string dashboardHost = "127.0.0.1";  ///< the dashboard's own listener: loopback unless told otherwise
+  int dashboardPort = 8788;
   int maxInFlight = 16;
 };
 

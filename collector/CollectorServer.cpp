@@ -41,6 +41,8 @@ CollectorServer::CollectorServer(EventStore& store, KeyRing keys, CollectorLimit
   // A body that is not taken is not read; for one without a declared length, reading stops here.
   http_.set_payload_max_length(wire::kMaxBodyBytes);
   http_.set_keep_alive_timeout(2);
+  // An answer is headers and a body written apart: without this each waits for a delayed ACK.
+  http_.set_tcp_nodelay(true);
   http_.set_read_timeout(10, 0);
   http_.set_write_timeout(10, 0);
   // The declared length is looked at before the body is read.

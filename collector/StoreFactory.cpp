@@ -1,5 +1,6 @@
 #include "collector/StoreFactory.h"
 
+#include "collector/PostgresEventStore.h"
 #include "collector/SqliteEventStore.h"
 
 namespace tc::collector {
@@ -10,7 +11,7 @@ bool isPostgresUrl(const std::string& url) {
 
 std::unique_ptr<EventStore> openEventStore(const std::string& url) {
   if (url.empty()) throw StoreError("no database given");
-  if (isPostgresUrl(url)) throw StoreError("this collector was built without PostgreSQL support");
+  if (isPostgresUrl(url)) return std::make_unique<PostgresEventStore>(url);
   return std::make_unique<SqliteEventStore>(url);
 }
 

@@ -2,16 +2,44 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "collector/CollectorOptions.h"
 #include "collector/CollectorServer.h"
+#include "collector/DashboardServer.h"
 #include "collector/StoreFactory.h"
 
 using namespace tc::collector;
+
+namespace {
+
+std::string shown(const std::string& host) {
+  return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+/// The chart library's script, read once: the dashboard serves it from memory.
+std::string readChartLibrary() {
+  const auto path = Dashboard::findChartLibrary();
+  if (path.empty()) {
+    std::cerr
+        << "throttle-collector: the chart library (package libjs-chart.js) is not installed: the dashboard "
+           "shows its figures without charts\n";
+    return {};
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   int status = kExitOk;
@@ -57,20 +85,51 @@ int main(int argc, char** argv) {
     std::cerr << "throttle-collector: " << e.what() << "\n";
     return kExitListen;
   }
-  const std::string shownHost =
-      options->host.find(':') != std::string::npos ? "[" + options->host + "]" : options->host;
-  std::cout << "throttle-collector: listening on http://" << shownHost << ":" << port
+  std::unique_ptr<DashboardServer> dashboard;
+  int dashboardPort = 0;
+  if (!options->dashboardToken.empty()) {
+    dashboard = std::make_unique<DashboardServer>(*store, options->dashboardToken, readChartLibrary());
+    try {
+      dashboardPort = dashboard->bind(options->dashboardHost, options->dashboardPort);
+    } catch (const std::exception& e) {
+      std::cerr << "throttle-collector: dashboard: " << e.what() << "\n";
+      return kExitListen;
+    }
+  }
+  std::cout << "throttle-collector: listening on http://" << shown(options->host) << ":" << port
             << tc::sdk::wire::kCollectPath << std::endl;
+  if (dashboard) {
+    // The token is not printed: whoever started the collector has it.
+    std::cout << "throttle-collector: dashboard on http://" << shown(options->dashboardHost) << ":"
+              << dashboardPort << "/?token=..." << std::endl;
+  }
+  std::thread dashboardThread;
+  std::atomic<bool> dashboardDone{false};
+  if (dashboard) {
+    dashboardThread = std::thread([&] {
+      dashboard->run();
+      dashboardDone = true;
+    });
+  }
 
   std::thread stopper([&] {
     int signal = 0;
     sigwait(&stopSignals, &signal);
     server.stop();
+    if (dashboard) dashboard->stop();
   });
   server.run();
   // Woken by a signal, or the server stopped on its own: make sure the waiting thread ends.
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
+  if (dashboard) {
+    // A stop that comes before the dashboard's thread has started serving does nothing: repeat it.
+    while (!dashboardDone) {
+      dashboard->stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    dashboardThread.join();
+  }
   std::cerr << "throttle-collector: stopped after " << server.accepted() << " batches stored, "
             << server.refused() << " refused\n";
   return kExitOk;

@@ -67,6 +67,12 @@ ROWS = [
     ("replays of all 20 levels verified (game/wall)", ("replay_bench", "BM_VerifyReplay", "all_levels_speed_x"),
      ("replay_bench", "BM_RideHeadlessFloor", "all_levels_speed_x"), "x", "> 1x"),
     ("replay file, longest level", ("replay_bench", "BM_ReplaySize", "longest_level_kb"), None, "KB", ""),
+    ("collector: batches of 50 events stored through HTTP, SQLite",
+     ("collector_bench", "BM_StoreBatches/sqlite", "http_batches_per_s"),
+     ("collector_bench", "BM_StoreBatches/sqlite", "direct_batches_per_s"), "/s", ""),
+    ("collector: batches of 50 events stored through HTTP, PostgreSQL",
+     ("collector_bench", "BM_StoreBatches/postgres", "http_batches_per_s"),
+     ("collector_bench", "BM_StoreBatches/postgres", "direct_batches_per_s"), "/s", ""),
     ("replay file per 2 minutes, longest level", ("replay_bench", "BM_ReplaySize", "kb_per_2_minutes"),
      None, "KB", "< 50 KB"),
 ]

@@ -4,10 +4,13 @@
 TC_PACKAGES=(cmake g++ pkg-config libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libglm-dev libbullet-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core libcurl4-openssl-dev
   libssl-dev libcli11-dev libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev xvfb xauth
-  desktop-file-utils appstream libsqlitecpp-dev)
-# Only for the fuzz targets (tools/fuzz.sh), and for the benchmark table and the soak run's check.
+  desktop-file-utils appstream libsqlitecpp-dev libpqxx-dev libjs-chart.js)
+# Only for the tests: a PostgreSQL server they start themselves, a browser for the dashboard's.
+TC_TEST_PACKAGES=(postgresql chromium)
+# Only for the fuzz targets (tools/fuzz.sh), and for the benchmark table, the soak run's check
+# and the collector's PostgreSQL figures.
 TC_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-TC_BENCH_PACKAGES=(python3)
+TC_BENCH_PACKAGES=(python3 postgresql)
 # Only for the static checks of .ci/run (tools/format_check.sh, tools/tidy.sh, tools/check_includes.py).
 TC_CHECK_PACKAGES=(clang-format clang-tidy python3)
 
