@@ -81,6 +81,9 @@ void UiLayout::walk(GameObject& o, int parent, int canvas) {
   n.image = o.getComponent<UIImage>();
   n.text = o.getComponent<Text>();
   n.button = o.getComponent<Button>();
+  // An object's own image is its button's look: with the image switched off the button is
+  // neither drawn nor there for the pointer (a promotion box waiting for its picture).
+  if (n.button && n.image && !n.image->enabled()) n.button = nullptr;
   n.slider = o.getComponent<Slider>();
   const int self = static_cast<int>(nodes_.size());
   nodes_.push_back(n);

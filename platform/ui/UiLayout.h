@@ -25,7 +25,7 @@ struct UiNode {
   // The object's UI components, null when absent (enabled or not: drawing checks).
   UIImage* image = nullptr;
   Text* text = nullptr;
-  Button* button = nullptr;
+  Button* button = nullptr;  ///< also null while the object's own image is switched off
   Slider* slider = nullptr;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/net/HttpClient.h"
 #include "platform/render/Image.h"
+#include "platform/ui/UiLayout.h"
 #include "platform/ui/Widgets.h"
 #include "tests/game/services/ServicesFixture.h"
 #include "tests/support/LoopbackServer.h"
@@ -74,10 +75,11 @@ class CrossPromotionTest : public ServicesFixture {
   void start(const json& promotion, const json& extra = json::object()) {
     json config = extra;
     config["promotion"] = promotion;
+    const json panels = json::array(
+        {{{"prefab", "promo_big"}, {"id", "bigLocalAd"}, {"name", "bigLocalAd"}, {"active", true}},
+         {{"prefab", "promo_small"}, {"id", "smallLocalAd"}, {"name", "smallLocalAd"}}});
     launchServices(
-        json::array(
-            {{{"prefab", "promo_big"}, {"id", "bigLocalAd"}, {"name", "bigLocalAd"}, {"active", true}},
-             {{"prefab", "promo_small"}, {"id", "smallLocalAd"}, {"name", "smallLocalAd"}}}),
+        json::array({{{"name", "canvas"}, {"components", {{{"type", "Canvas"}}}}, {"children", panels}}}),
         config);
   }
   BoxView view(const std::string& panel) {
@@ -262,9 +264,35 @@ TEST_F(CrossPromotionTest, ErrorAnswersAreNoContent) {
   EXPECT_FALSE(logged("https://error.example.org/oops"));
 }
 
+TEST_F(CrossPromotionTest, APanelWithoutItsPictureShowsNothingAndTakesNoClick) {
+  start(json::array());
+  object("smallLocalAd")->setActive(true);
+  runFor(0.5);
+  UiLayout layout;
+  Scene* scenes[1] = {engine().activeScene()};
+  layout.build(scenes);
+  for (const char* panel : {"bigLocalAd", "smallLocalAd"}) {
+    const GameObject* root = object(panel);
+    ASSERT_TRUE(root->activeInHierarchy()) << panel;
+    ASSERT_GE(layout.indexOf(root), 0) << panel << " is not laid out";
+    for (const UiNode& n : layout.nodes()) {
+      bool inside = false;
+      for (const GameObject* o = n.object; o && !inside; o = o->parent()) inside = o == root;
+      if (!inside) continue;
+      EXPECT_FALSE(n.button) << panel << ": " << n.object->name() << " would be drawn or clicked";
+      EXPECT_FALSE(n.image && n.image->enabled() && n.image->color.a > 0.0f)
+          << panel << ": " << n.object->name() << " draws a backdrop with nothing on it";
+      EXPECT_FALSE(n.text && n.text->enabled()) << panel << ": " << n.object->name() << " shows text";
+    }
+  }
+}
+
 TEST_F(CrossPromotionTest, PanelsCloseAndTheirHintHidesAfterItsTimeUnlessPaused) {
   start(json::array());
-  GameObject* hint = object("bigLocalAd")->child(0)->child(1);
+  // What a displayed picture switches on: the tag, the hint and the close control.
+  GameObject* shown = object("bigLocalAd")->child(0)->child(0)->child(0);
+  shown->setActive(true);
+  GameObject* hint = shown->child(1);
   ASSERT_TRUE(hint->activeSelf());
   runFor(1.0);
   EXPECT_FALSE(hint->activeSelf());
@@ -277,7 +305,7 @@ TEST_F(CrossPromotionTest, PanelsCloseAndTheirHintHidesAfterItsTimeUnlessPaused)
   EXPECT_TRUE(hint->activeSelf());
   runFor(0.1);
   EXPECT_FALSE(hint->activeSelf());
-  object("bigLocalAd")->child(1)->getComponent<Button>()->press();
+  shown->child(2)->getComponent<Button>()->press();
   EXPECT_FALSE(object("bigLocalAd")->activeSelf());
 }
 
