@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "game/world/MoveShaderOffset.h"
 #include "game/world/MyWayPoint.h"
 #include "game/world/levelgen/MeshBatch.h"
 #include "game/world/levelgen/RoadsideBuilder.h"
@@ -31,11 +30,6 @@ namespace {
 constexpr const char* kRoadTexture = "trackRoadMarkings";
 /// A row of bulbs, lit and dark in turn: scrolled along a banner, the lights chase.
 constexpr const char* kChaseTexture = "trackChaseLights";
-/// Bands of light and shade on the docks' water (tinted by its material), drifting slowly.
-constexpr const char* kWaterTexture = "trackWaterRipples";
-/// Metres of water one texture width covers, and its drift in texture widths per second.
-constexpr float kWaterTextureSize = 24.0f;
-constexpr float kWaterDrift = 0.03f;
 
 /// Ground beyond the road's outermost points, metres: far enough to meet the fog.
 float groundMargin(const std::string& theme) {
@@ -57,9 +51,6 @@ void ensureTextures() {
   if (!TextureLibrary::find(kRoadTexture))
     TextureLibrary::registerTexture(
         kRoadTexture, texgen::roadMarkings(128, {0.24f, 0.24f, 0.26f, 1.0f}, {0.95f, 0.95f, 0.9f, 1.0f}, 7));
-  if (!TextureLibrary::find(kWaterTexture))
-    TextureLibrary::registerTexture(
-        kWaterTexture, texgen::stripes(64, 4, 3, {1.0f, 1.0f, 1.0f, 1.0f}, {0.8f, 0.86f, 0.9f, 1.0f}));
   if (!TextureLibrary::find(kChaseTexture))
     TextureLibrary::registerTexture(
         kChaseTexture, texgen::stripes(128, 8, 12, {1.0f, 0.92f, 0.55f, 1.0f}, {0.3f, 0.12f, 0.05f, 1.0f}));
@@ -242,15 +233,9 @@ bool TrackBuilder::build(const LevelData& data) {
   if (data.theme == "docks") {
     GameObject& w = add("water");
     glm::vec2 mid = (lo + hi) * 0.5f, size = hi - lo + glm::vec2(2 * kWaterMargin);
-    std::vector<MeshData> cells = tiledPlane(size, 0.0f);
-    // Texture coordinates in metres over the texture's size: the bands keep their width
-    // whatever the water's extent.
-    for (MeshData& c : cells)
-      for (const glm::vec3& v : c.positions)
-        c.uvs.emplace_back(glm::vec2(v.x * size.x, v.z * size.y) / kWaterTextureSize);
-    ensureTextures();
-    renderer(w, publishCells("water", std::move(cells)), material("trackWater"));
-    w.addComponent<MoveShaderOffset>().scrollSpeed = kWaterDrift;
+    // Untextured on purpose: the water fills most of a docks frame beyond the quays, and a
+    // texture there costs a software renderer with two threads several milliseconds a frame.
+    renderer(w, publishCells("water", tiledPlane(size, 0.0f)), material("trackWater"));
     w.transform().localPosition = {mid.x, -0.6f, mid.y};
     w.transform().localScale = {size.x, 1.0f, size.y};
   }

@@ -249,12 +249,6 @@ TEST_F(SceneEffectsInPlayTest, ChaseLightsRunAlongTheRaceGantry) {
   expectScrolls(*this, engine(), "gantryLights", "rideChaseLights", "trackChaseLights");
 }
 
-TEST_F(SceneEffectsInPlayTest, WaterDriftsAtTheDocks) {
-  launchLevel(8);
-  runFor(0.5);
-  expectScrolls(*this, engine(), "water", "trackWater", "trackWaterRipples");
-}
-
 TEST_F(SceneEffectsInPlayTest, ListenersInAStoryShotTurnTheirHeadsToTheSpeaker) {
   launchLevel(4);
   runFor(12.5);  // the dialogue shot, the boss's first line
