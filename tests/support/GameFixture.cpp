@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 
 #include "game/state/GameConstants.h"
 #include "platform/app/Application.h"
+#include "platform/core/GameObject.h"
 
 namespace tc::test {
 
@@ -118,6 +121,18 @@ GameObject* GameFixture::object(const std::string& name) {
   if (!found) engine().persistentScene().forEach(visit, true);
   EXPECT_NE(found, nullptr) << "no object named " << name;
   return found;
+}
+
+GameObject* descendant(GameObject& root, const std::string& name) {
+  for (const auto& c : root.children()) {
+    if (c->name() == name) return c.get();
+    if (GameObject* f = descendant(*c, name)) return f;
+  }
+  return nullptr;
+}
+
+float angleBetween(const glm::quat& a, const glm::quat& b) {
+  return glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(a, b)))));
 }
 
 }  // namespace tc::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -73,5 +74,10 @@ class GameFixture : public ::testing::Test {
   std::unique_ptr<GameApp> app_;
   std::vector<nlohmann::json> lines_;
 };
+
+/// The first object named `name` below `root` (depth first, any activity state), or null.
+GameObject* descendant(GameObject& root, const std::string& name);
+/// Degrees between two orientations.
+float angleBetween(const glm::quat& a, const glm::quat& b);
 
 }  // namespace tc::test

@@ -17,19 +17,6 @@
 namespace tc::test {
 namespace {
 
-GameObject* descendant(GameObject& root, const std::string& name) {
-  for (const auto& c : root.children()) {
-    if (c->name() == name) return c.get();
-    if (GameObject* f = descendant(*c, name)) return f;
-  }
-  return nullptr;
-}
-
-/// Degrees between two orientations.
-float angleBetween(const glm::quat& a, const glm::quat& b) {
-  return glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(a, b)))));
-}
-
 class ShowroomTest : public GameFixture {
  protected:
   /// While set, the pointer moves this much every frame (window pixels, y down) with `button` held.

@@ -14,18 +14,6 @@
 namespace tc::test {
 namespace {
 
-GameObject* descendant(GameObject& root, const std::string& name) {
-  for (const auto& c : root.children()) {
-    if (c->name() == name) return c.get();
-    if (GameObject* f = descendant(*c, name)) return f;
-  }
-  return nullptr;
-}
-
-float angleBetween(const glm::quat& a, const glm::quat& b) {
-  return glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(a, b)))));
-}
-
 /// Metres from each hand to its grip, the larger of the two.
 float handsOffGrips(GameObject& vehicle) {
   float worst = 0;
