@@ -17,9 +17,9 @@
 #include <thread>
 
 #include "platform/sdk/AnalyticsService.h"
+#include "support/GameProcess.h"
 #include "tests/collector/CollectorProcess.h"
 #include "tests/collector/CollectorTestSupport.h"
-#include "tests/long/GameProcess.h"
 
 namespace tc::collector::test {
 namespace {

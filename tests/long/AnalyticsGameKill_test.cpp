@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "GameProcess.h"
 #include "platform/sdk/AnalyticsService.h"
 #include "support/GameFixture.h"
+#include "support/GameProcess.h"
 #include "tests/support/TestCollector.h"
 
 namespace tc::test {

@@ -19,9 +19,9 @@
 #include <sstream>
 #include <string>
 
-#include "GameProcess.h"
 #include "platform/store/SettingsFormat.h"
 #include "support/GameFixture.h"
+#include "support/GameProcess.h"
 
 namespace tc::test {
 namespace {

@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "GameProcess.h"
 #include "platform/store/SettingsFormat.h"
 #include "platform/store/SettingsStore.h"
 #include "support/GameFixture.h"
+#include "support/GameProcess.h"
 
 namespace tc::test {
 namespace {

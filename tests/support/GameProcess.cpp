@@ -1,3 +1,5 @@
+#include "support/GameProcess.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,8 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-
-#include "GameProcess.h"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 #pragma once
-// The real executable as a child process, for the long runs: its trace arrives line by line
-// through a pipe (stdout is made line-buffered with stdbuf), so a line read means the game had
-// done that before the line was written.
+// The real executable as a child process, for the long runs and the collector's end-to-end
+// runs: its trace arrives line by line through a pipe (stdout is made line-buffered with
+// stdbuf), so a line read means the game had done that before the line was written.
 #include <sys/types.h>
 
 #include <chrono>
