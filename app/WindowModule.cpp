@@ -107,7 +107,8 @@ class WindowModule : public AppModule {
     return true;
   }
 
-  /// The frame-rate readout, top right, when the player asked for it: frames drawn in the last
+  /// The frame-rate readout, top right beside the corner where screens keep their pause and close
+  /// buttons (so it covers none of them), when the player asked for it: frames drawn in the last
   /// second of real time.
   void drawFps(Renderer& r) {
     if (!settings_ || !settings_->get(Setting::ShowFps)) return;
@@ -122,8 +123,8 @@ class WindowModule : public AppModule {
         fpsSince_ = now;
       }
     }
-    r.drawRect(1170, 6, 104, 30, {0, 0, 0, 0.55f});
-    r.drawText(fpsText_, 1266, 10, 20, {1, 1, 0.6f, 1}, TextAlign::Right);
+    r.drawRect(1076, 16, 104, 30, {0, 0, 0, 0.55f});
+    r.drawText(fpsText_, 1172, 20, 20, {1, 1, 0.6f, 1}, TextAlign::Right);
   }
 
   void shutdown() override {
