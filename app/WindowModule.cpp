@@ -13,6 +13,7 @@
 #include "app/AdOverlay.h"
 #include "app/AppModule.h"
 #include "app/DisplaySettings.h"
+#include "app/FpsReadout.h"
 #include "app/GameApp.h"
 #include "game/services/cpManager.h"
 #include "game/state/UserSettings.h"
@@ -107,8 +108,7 @@ class WindowModule : public AppModule {
     return true;
   }
 
-  /// The frame-rate readout, top right beside the corner where screens keep their pause and close
-  /// buttons (so it covers none of them), when the player asked for it: frames drawn in the last
+  /// The frame-rate readout (FpsReadout), when the player asked for it: frames drawn in the last
   /// second of real time.
   void drawFps(Renderer& r) {
     if (!settings_ || !settings_->get(Setting::ShowFps)) return;
@@ -123,8 +123,10 @@ class WindowModule : public AppModule {
         fpsSince_ = now;
       }
     }
-    r.drawRect(1076, 16, 104, 30, {0, 0, 0, 0.55f});
-    r.drawText(fpsText_, 1172, 20, 20, {1, 1, 0.6f, 1}, TextAlign::Right);
+    const glm::vec4 box = FpsReadout::kRect;
+    r.drawRect(box.x, box.y, box.z, box.w, {0, 0, 0, 0.55f});
+    r.drawText(fpsText_, box.x + box.z - 8, box.y + (box.w - FpsReadout::kTextSize) * 0.5f,
+               FpsReadout::kTextSize, {1, 1, 0.6f, 1}, TextAlign::Right);
   }
 
   void shutdown() override {

@@ -1,14 +1,18 @@
-// Where the networks' banners sit, against every shipped screen and the panels over it: no
-// control and no text of what the player sees may lie under the banner (up on every screen once
-// the networks started) or under the medium rectangle (up behind the loading screens and the
-// level's panels). The 2D layer is letterboxed into the window, so the reference layout checked
-// here is what a 1280x720, 16:10 or 4:3 window shows.
+// Where the networks' banners and the frame-rate readout sit, against every shipped screen and the
+// panels over it: no control and no text of what the player sees may lie under the banner (up on
+// every screen once the networks started), under the readout (on every screen when turned on) or
+// under the medium rectangle (up behind the loading screens and the level's panels). The readout
+// is checked against controls only: a text's rectangle spans its whole line (titles the screen's
+// width) while its words sit centred, so it would be no test of what the readout covers. The 2D layer is
+// letterboxed into the window, so the reference layout checked here is what a 1280x720, 16:10 or 4:3 window
+// shows.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "app/AdOverlay.h"
+#include "app/FpsReadout.h"
 #include "game/state/GameConfig.h"
 #include "platform/core/Engine.h"
 #include "platform/sdk/AdTypes.h"
@@ -47,8 +51,8 @@ bool hidden(const UiLayout& layout, int i) {
 
 class AdPlacementTest : public GameFixture {
  protected:
-  /// Names of the visible controls and texts under `ad` in the scene as it is now.
-  std::vector<std::string> under(const glm::vec4& ad) {
+  /// Names of the visible controls (and, with `texts`, texts) under `ad` in the scene as it is now.
+  std::vector<std::string> under(const glm::vec4& ad, bool texts = true) {
     UiLayout layout;
     Scene* scenes[2] = {engine().activeScene(), &engine().persistentScene()};
     layout.build(scenes);
@@ -56,7 +60,7 @@ class AdPlacementTest : public GameFixture {
     const auto& nodes = layout.nodes();
     for (size_t i = 0; i < nodes.size(); ++i) {
       const UiNode& n = nodes[i];
-      const bool text = n.text && n.text->enabled() && !n.text->text.empty();
+      const bool text = texts && n.text && n.text->enabled() && !n.text->text.empty();
       // A click-anywhere catcher (the intro's skip) is no control a banner could hide.
       const bool wholeScreen = n.rect.z >= UiLayout::kWidth && n.rect.w >= UiLayout::kHeight;
       const bool control = n.button && n.button->enabled() && !wholeScreen;
@@ -80,10 +84,14 @@ class AdPlacementTest : public GameFixture {
   void check(const std::vector<std::string>& panels, const std::vector<std::string>& mrecPanels) {
     const std::string scene = engine().activeScene()->name();
     EXPECT_EQ(under(banner()), std::vector<std::string>{}) << scene << " under the banner";
+    EXPECT_EQ(under(FpsReadout::kRect, false), std::vector<std::string>{})
+        << scene << " under the frame-rate readout";
     for (const std::string& p : panels) {
       GameObject* o = object(p);
       o->setActive(true);
       EXPECT_EQ(under(banner()), std::vector<std::string>{}) << scene << " + " << p << " under the banner";
+      EXPECT_EQ(under(FpsReadout::kRect, false), std::vector<std::string>{})
+          << scene << " + " << p << " under the frame-rate readout";
       for (const std::string& m : mrecPanels) {
         if (m == p) {
           EXPECT_EQ(under(mrec()), std::vector<std::string>{}) << scene << " + " << p << " under the mrec";
