@@ -12,6 +12,9 @@
 #include "game/world/WheelRotator.h"
 #include "platform/anim/Animator.h"
 #include "platform/input/Input.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/UiLayout.h"
+#include "platform/view/MeshRenderer.h"
 #include "support/GameFixture.h"
 
 namespace tc::test {
@@ -60,7 +63,51 @@ class ShowroomTest : public GameFixture {
     frame();  // let go
   }
   OrbitCam& orbit() { return *object("Main Camera")->getComponent<OrbitCam>(); }
+
+  /// The screen rectangle (reference units, x, y, width, height) that the meshes below `root`
+  /// cover as the showroom's camera sees them, each primitive taken as its unit box.
+  glm::vec4 screenBounds(GameObject& root) {
+    GameObject* cam = object("Main Camera");
+    CameraParams params;
+    params.position = cam->transform().position();
+    params.rotation = cam->transform().rotation();
+    params.fovYDegrees = cam->getComponent<CameraView>()->fieldOfView;
+    const glm::mat4 clip =
+        cameraProjection(params, UiLayout::kWidth / UiLayout::kHeight) * cameraView(params);
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    std::vector<GameObject*> todo{&root};
+    while (!todo.empty()) {
+      GameObject* o = todo.back();
+      todo.pop_back();
+      if (!o->activeSelf()) continue;
+      for (const auto& c : o->children()) todo.push_back(c.get());
+      if (!o->getComponent<MeshRenderer>()) continue;
+      const glm::mat4 world = o->transform().worldMatrix();
+      for (int k = 0; k < 8; ++k) {
+        const glm::vec4 corner(k & 1 ? 0.5f : -0.5f, k & 2 ? 0.5f : -0.5f, k & 4 ? 0.5f : -0.5f, 1.0f);
+        const glm::vec4 c = clip * world * corner;
+        const glm::vec2 ndc = glm::vec2(c) / c.w;
+        const glm::vec2 px((ndc.x + 1.0f) * 0.5f * UiLayout::kWidth,
+                           (1.0f - ndc.y) * 0.5f * UiLayout::kHeight);
+        lo = glm::min(lo, px);
+        hi = glm::max(hi, px);
+      }
+    }
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+  }
+  /// The laid-out rectangle of a UI object of the scene, or a zero rectangle when it is not shown.
+  glm::vec4 uiRect(const std::string& name) {
+    Scene* scenes[1] = {engine().activeScene()};
+    UiLayout layout;
+    layout.build(scenes);
+    const int i = layout.indexOf(object(name));
+    return i < 0 ? glm::vec4(0.0f) : layout.nodes()[static_cast<size_t>(i)].rect;
+  }
 };
+
+bool overlaps(const glm::vec4& a, const glm::vec4& b) {
+  return a.x < b.x + b.z && b.x < a.x + a.z && a.y < b.y + b.w && b.y < a.y + a.w;
+}
 
 TEST_F(ShowroomTest, ARightDragOrbitsTheCameraWhichSpinsOnAndSettlesWithinItsPitchLimits) {
   OrbitCam& cam = orbit();
@@ -142,6 +189,40 @@ TEST_F(ShowroomTest, TheBikeTurnsOnItsStandWheelsTurningRiderOnTheBarsPlateUprig
       GameObject* grip = descendant(*shown, std::string("grip") + side);
       ASSERT_TRUE(hand && grip);
       EXPECT_LT(glm::distance(hand->transform().position(), grip->transform().position()), 0.03f) << side;
+    }
+  }
+}
+
+TEST_F(ShowroomTest, ALockedBikeShowsItsLockBesideTheModelNeverOverIt) {
+  OrbitCam& cam = orbit();
+  // Every bike locked on a fresh install, all the way round the turntable, from the camera's
+  // start and from either pitch limit.
+  for (int k = 2; k <= 6; ++k) {
+    SCOPED_TRACE("bike " + std::to_string(k));
+    script("at " + std::to_string(now() + 0.01) + " call CharacterSelection.nextCar\n");
+    runFor(0.1);
+    GameObject* bike = object("character" + std::to_string(k));
+    ASSERT_TRUE(bike->activeInHierarchy());
+    const glm::vec4 lock = uiRect("lockImg");
+    ASSERT_GT(lock.z * lock.w, 0.0f) << "locked on a fresh install";
+    const glm::vec4 screen(0, 0, UiLayout::kWidth, UiLayout::kHeight);
+    EXPECT_TRUE(rectContains(screen, {lock.x, lock.y}) &&
+                rectContains(screen, {lock.x + lock.z, lock.y + lock.w}));
+    for (const char* other : {"title", "specPanel", "prevButton", "nextButton", "unlockBtn"})
+      EXPECT_FALSE(overlaps(lock, uiRect(other))) << "the lock sits on " << other;
+    for (int dy : {0, 40, -40}) {
+      if (dy != 0) {
+        drag(1, 0, dy, 1.0);
+        runFor(1.0);
+      }
+      for (int step = 0; step < 18; ++step) {
+        runFor(1.0);
+        const glm::vec4 model = screenBounds(*bike);
+        ASSERT_GT(model.z, 50.0f) << "the bike is in view";
+        EXPECT_FALSE(overlaps(lock, model))
+            << "pitch " << cam.rotationXAxis << ", " << step << " s: the bike spans x " << model.x << ".."
+            << model.x + model.z << ", y " << model.y << ".." << model.y + model.w;
+      }
     }
   }
 }
