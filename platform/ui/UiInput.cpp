@@ -66,9 +66,12 @@ void UiInput::update(const Input& input, const glm::vec2& pointer, const UiLayou
   if (blocked) {
     hovered_ = nullptr;
     down_ = nullptr;
+    pointerTaken_ = input.mouseHeld(0);
     return;
   }
   hovered_ = layout.buttonAt(pointer);
+  if (input.mousePressed(0)) pointerTaken_ = hovered_ != nullptr;
+  if (!input.mouseHeld(0)) pointerTaken_ = false;
 
   if (input.mousePressed(0)) down_ = hovered_ && hovered_->interactable ? hovered_ : nullptr;
   if (input.mouseReleased(0)) {

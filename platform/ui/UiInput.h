@@ -33,6 +33,10 @@ class UiInput {
   /// The looks of the last update, checked against `layout` (buttons gone since give nothing).
   UiLooks looks(const UiLayout& layout) const;
   Button* focused() const { return focused_; }
+  /// The primary button is held and its press went down on a button (interactable or not) or
+  /// while something above the UI took the input: the press is the UI's, not a drag of the view
+  /// behind it.
+  bool pointerTaken() const { return pointerTaken_; }
   void reset() { *this = UiInput{}; }
 
  private:
@@ -43,6 +47,7 @@ class UiInput {
   Button* hovered_ = nullptr;
   Button* down_ = nullptr;
   Button* focused_ = nullptr;
+  bool pointerTaken_ = false;
   std::vector<int> candidates_;  ///< node indices
 };
 

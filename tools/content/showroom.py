@@ -6,7 +6,7 @@ content/scenes/CharacterSelection.json, the showroom: the nine bikes of the game
 it (bikes.py), each with its rider holding the bars (IKHandling) and its wheels turning, on a
 turntable that circles its stand (RotateAround); a name plate with the bike's number in front of
 each bike stays upright and facing the room as the turntable turns (ClampRotation); the camera
-orbits the stand when the player drags with the right mouse button (OrbitCam), with a spin that
+orbits the stand when the player drags the view with either mouse button (OrbitCam), with a spin that
 dies away and its pitch between just above the floor and well above the bike.
 
 content/scenes/VehicleSelection.json: the two cars on display turn their wheels slowly

@@ -1,5 +1,5 @@
 // The rider selection as the player meets it: a camera that orbits the bike when dragged with
-// the right mouse button, the bike turning on its turntable with its wheels going round, its
+// either mouse button, the bike turning on its turntable with its wheels going round, its
 // rider holding the bars, and a name plate that stays upright and facing the room.
 #include <SDL.h>
 
@@ -25,6 +25,8 @@ class ShowroomTest : public GameFixture {
   /// While set, the pointer moves this much every frame (window pixels, y down) with `button` held.
   int dragX = 0, dragY = 0, button = -1;
   bool wasHeld = false;
+  /// What the window's UI reports of the primary press (headless runs have no UI pointer).
+  bool onUi = false;
 
   void SetUp() override {
     launchScene("CharacterSelection");
@@ -34,6 +36,7 @@ class ShowroomTest : public GameFixture {
   }
   void feedPointer() {
     Input& in = app().input();
+    in.setPointerOnUi(onUi);
     SDL_Event e{};
     if (button >= 0 && !wasHeld) {
       e.type = SDL_MOUSEBUTTONDOWN;
@@ -109,7 +112,7 @@ bool overlaps(const glm::vec4& a, const glm::vec4& b) {
   return a.x < b.x + b.z && b.x < a.x + a.z && a.y < b.y + b.w && b.y < a.y + a.w;
 }
 
-TEST_F(ShowroomTest, ARightDragOrbitsTheCameraWhichSpinsOnAndSettlesWithinItsPitchLimits) {
+TEST_F(ShowroomTest, ADragOrbitsTheCameraWhichSpinsOnAndSettlesWithinItsPitchLimits) {
   OrbitCam& cam = orbit();
   ASSERT_NE(cam.target, nullptr);
   const glm::vec3 centre = cam.target->transform().position();
@@ -123,7 +126,8 @@ TEST_F(ShowroomTest, ARightDragOrbitsTheCameraWhichSpinsOnAndSettlesWithinItsPit
   runFor(0.5);
   EXPECT_FLOAT_EQ(cam.rotationYAxis, yaw0) << "still without a drag";
 
-  // A left drag is the menus' pointer: it does not turn the view.
+  // A left press the UI took (it went down on a button) does not turn the view.
+  onUi = true;
   drag(0, 20, 0, 0.3);
   EXPECT_FLOAT_EQ(cam.rotationYAxis, yaw0);
 
@@ -142,6 +146,24 @@ TEST_F(ShowroomTest, ARightDragOrbitsTheCameraWhichSpinsOnAndSettlesWithinItsPit
   EXPECT_LT(cam.rotationYAxis - released - coasted, coasted) << "the spin dies away";
   runFor(4.0);
   EXPECT_LT(std::abs(cam.velocityX), 0.01f);
+
+  // The pointer's move in the frame a button goes down came before the press: no drag.
+  button = 1, dragX = 300, dragY = 200;
+  frame();
+  button = -1;
+  frame();
+  EXPECT_LT(std::abs(cam.velocityX), 0.01f);
+  EXPECT_LT(std::abs(cam.velocityY), 0.01f);
+
+  // The right button is never the UI's; a left drag on the view turns it as the right one does.
+  for (auto [b, ui] : {std::pair{1, true}, std::pair{0, false}}) {
+    onUi = ui;
+    const float from = cam.rotationYAxis;
+    drag(b, 12, 0, 0.5);
+    EXPECT_GT(cam.rotationYAxis, from + 5.0f) << "button " << b;
+    runFor(5.0);
+  }
+  onUi = false;
 
   // Pitch: dragging down raises the camera up to its limit and no further; up, down to the floor's.
   for (auto [dy, limit] : {std::pair{40, cam.yMaxLimit}, std::pair{-40, cam.yMinLimit}}) {
