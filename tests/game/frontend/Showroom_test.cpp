@@ -215,6 +215,47 @@ TEST_F(ShowroomTest, TheBikeTurnsOnItsStandWheelsTurningRiderOnTheBarsPlateUprig
   }
 }
 
+TEST_F(ShowroomTest, EachNamePlateReadsItsBikesNumberFromTheRoom) {
+  // Seven segments: a top, b and c right (top, bottom), d bottom, e and f left (bottom, top), g middle.
+  const char* digits[] = {"bc", "abdeg", "abcdg", "bcfg", "acdfg", "acdefg", "abc", "abcdefg", "abcdfg"};
+  for (int k = 1; k <= 9; ++k) {
+    SCOPED_TRACE("bike " + std::to_string(k));
+    GameObject* bike = object("character" + std::to_string(k));
+    if (!bike->activeInHierarchy()) {
+      script("at " + std::to_string(now() + 0.01) + " call CharacterSelection.nextCar\n");
+      runFor(0.1);
+    }
+    ASSERT_TRUE(bike->activeInHierarchy());
+    GameObject* namePlate = descendant(*bike, "namePlate");
+    ASSERT_NE(namePlate, nullptr);
+    GameObject* plate = descendant(*namePlate, "plate");
+    ASSERT_NE(plate, nullptr);
+    const glm::vec4 p = screenBounds(*plate);
+    const glm::vec2 centre(p.x + p.z / 2, p.y + p.w / 2);
+    std::string lit;
+    for (char seg = 'a'; seg <= 'g'; ++seg) {
+      GameObject* o = descendant(*namePlate, std::string("segment_") + seg);
+      if (!o) continue;
+      lit += seg;
+      const glm::vec4 r = screenBounds(*o);
+      const glm::vec2 at = glm::vec2(r.x + r.z / 2, r.y + r.w / 2) - centre;
+      if (std::string("bc").find(seg) != std::string::npos) {
+        EXPECT_GT(at.x, 2.0f) << seg << " on the right";
+      }
+      if (std::string("ef").find(seg) != std::string::npos) {
+        EXPECT_LT(at.x, -2.0f) << seg << " on the left";
+      }
+      if (std::string("abf").find(seg) != std::string::npos) {
+        EXPECT_LT(at.y, -2.0f) << seg << " in the top half";
+      }
+      if (std::string("cde").find(seg) != std::string::npos) {
+        EXPECT_GT(at.y, 2.0f) << seg << " in the bottom half";
+      }
+    }
+    EXPECT_EQ(lit, digits[k - 1]);
+  }
+}
+
 TEST_F(ShowroomTest, ALockedBikeShowsItsLockBesideTheModelNeverOverIt) {
   OrbitCam& cam = orbit();
   // Every bike locked on a fresh install, all the way round the turntable, from the camera's
