@@ -256,23 +256,34 @@ TEST_F(ShowroomTest, EachNamePlateReadsItsBikesNumberFromTheRoom) {
   }
 }
 
-TEST_F(ShowroomTest, ALockedBikeShowsItsLockBesideTheModelNeverOverIt) {
+TEST_F(ShowroomTest, NoControlPanelOrLockCoversTheBikeAtAnyTurnOrPitch) {
   OrbitCam& cam = orbit();
-  // Every bike locked on a fresh install, all the way round the turntable, from the camera's
-  // start and from either pitch limit.
-  for (int k = 2; k <= 6; ++k) {
+  const glm::vec4 screen(0, 0, UiLayout::kWidth, UiLayout::kHeight);
+  // What stays on screen over the display (the message panels come and go over everything).
+  const char* ui[] = {"title",     "lockImg",   "specPanel",  "prevButton",       "nextButton",
+                      "selectBtn", "unlockBtn", "menuButton", "unlockInfoButton", "garageInfoButton"};
+  // Every bike, all the way round the turntable, from the camera's start and from either pitch
+  // limit.
+  for (int k = 1; k <= 9; ++k) {
     SCOPED_TRACE("bike " + std::to_string(k));
-    script("at " + std::to_string(now() + 0.01) + " call CharacterSelection.nextCar\n");
-    runFor(0.1);
+    if (k > 1) {
+      script("at " + std::to_string(now() + 0.01) + " call CharacterSelection.nextCar\n");
+      runFor(0.1);
+    }
     GameObject* bike = object("character" + std::to_string(k));
     ASSERT_TRUE(bike->activeInHierarchy());
     const glm::vec4 lock = uiRect("lockImg");
-    ASSERT_GT(lock.z * lock.w, 0.0f) << "locked on a fresh install";
-    const glm::vec4 screen(0, 0, UiLayout::kWidth, UiLayout::kHeight);
-    EXPECT_TRUE(rectContains(screen, {lock.x, lock.y}) &&
-                rectContains(screen, {lock.x + lock.z, lock.y + lock.w}));
-    for (const char* other : {"title", "specPanel", "prevButton", "nextButton", "unlockBtn"})
-      EXPECT_FALSE(overlaps(lock, uiRect(other))) << "the lock sits on " << other;
+    const bool locked = k >= 2 && k <= 6;
+    ASSERT_EQ(lock.z * lock.w > 0.0f, locked) << "bikes 2 to 6 are locked on a fresh install";
+    if (locked) {
+      EXPECT_TRUE(rectContains(screen, {lock.x, lock.y}) &&
+                  rectContains(screen, {lock.x + lock.z, lock.y + lock.w}));
+      for (const char* other : ui) {
+        if (std::string(other) != "lockImg") {
+          EXPECT_FALSE(overlaps(lock, uiRect(other))) << "the lock sits on " << other;
+        }
+      }
+    }
     for (int dy : {0, 40, -40}) {
       if (dy != 0) {
         drag(1, 0, dy, 1.0);
@@ -282,9 +293,12 @@ TEST_F(ShowroomTest, ALockedBikeShowsItsLockBesideTheModelNeverOverIt) {
         runFor(1.0);
         const glm::vec4 model = screenBounds(*bike);
         ASSERT_GT(model.z, 50.0f) << "the bike is in view";
-        EXPECT_FALSE(overlaps(lock, model))
-            << "pitch " << cam.rotationXAxis << ", " << step << " s: the bike spans x " << model.x << ".."
-            << model.x + model.z << ", y " << model.y << ".." << model.y + model.w;
+        for (const char* name : ui) {
+          EXPECT_FALSE(overlaps(uiRect(name), model))
+              << name << " covers the bike at pitch " << cam.rotationXAxis << ", " << step
+              << " s: the bike spans x " << model.x << ".." << model.x + model.z << ", y " << model.y << ".."
+              << model.y + model.w;
+        }
       }
     }
   }
