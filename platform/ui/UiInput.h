@@ -15,7 +15,8 @@ class UiLayout;
 ///
 /// - Pointer: the topmost button under the pointer is hovered; pressing the primary button on an
 ///   interactable button and releasing it over the same button presses it (both in one frame
-///   counts). Panels drawn over a button shield it (see UiLayout::buttonAt).
+///   counts) and gives it the focus unless its canvas has autoFocus off. Panels drawn over a
+///   button shield it (see UiLayout::buttonAt).
 /// - Focus: the topmost canvas that has reachable, interactable buttons holds the focus. When
 ///   the focused button is gone or covered (a screen or panel came up), its `autoFocus` button,
 ///   else its first, takes the focus at once, so it shows from the first frame; a canvas with

@@ -243,6 +243,30 @@ TEST_F(UiInputTest, ArrowKeyButtonsTakeLeftAndRight) {
   EXPECT_EQ(ui.focused(), scene.find("select")->getComponent<Button>());
 }
 
+TEST_F(UiInputTest, AClickMovesTheFocusToTheButtonClickedExceptOnTheRidingDisplay) {
+  button("audio", {300, 100});
+  button("controls", {900, 100});
+  button("back", {640, 600});
+  frame({});
+  ASSERT_EQ(ui.focused(), scene.find("audio")->getComponent<Button>());
+  click({900, 100});
+  EXPECT_EQ(ui.focused(), scene.find("controls")->getComponent<Button>())
+      << "one highlight, on the tab in use";
+  tap(SDLK_DOWN);
+  tap(SDLK_RETURN);
+  EXPECT_EQ(PressProbe::presses, (Presses{"controls", "back"})) << "keys go on from the clicked button";
+
+  GameObject& hud = scene.createObject("hud");
+  hud.addComponent<Canvas>().autoFocus = false;
+  hud.getComponent<Canvas>()->sortOrder = 10;
+  button("pause", {640, 360}, &hud);
+  frame({});
+  click({640, 360});
+  EXPECT_EQ(ui.focused(), nullptr);
+  padTap(SDL_CONTROLLER_BUTTON_A);  // the throttle
+  EXPECT_EQ(PressProbe::presses, (Presses{"controls", "back", "pause"}));
+}
+
 TEST_F(UiInputTest, GamepadDPadAndAWorkLikeArrowsAndEnter) {
   button("left", {300, 300});
   button("right", {900, 300});
