@@ -176,6 +176,7 @@ class WindowModule : public AppModule {
     const glm::vec2 p = pointer(input);
     const bool adUp = ads_.handleInput(input, p);
     ui_.update(input, p, layout_, adUp);
+    input.setPointerOnUi(ui_.pointerTaken());
   }
 
   void draw(Engine& engine) {

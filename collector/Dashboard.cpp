@@ -4,10 +4,12 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 
 #include "collector/DashboardAssets.h"
+#include "collector/NaturalOrder.h"
 
 namespace tc::collector {
 namespace {
@@ -114,7 +116,14 @@ Dashboard::Answer Dashboard::get(const Request& request) const {
     }
     if (request.path == "/api/design") {
       nlohmann::json out = nlohmann::json::array();
-      for (const auto& d : store_.designEvents(scope)) out.push_back({{"id", d.eventId}, {"count", d.count}});
+      std::vector<DesignCount> design = store_.designEvents(scope);
+      // Most frequent first; ids of equal count in number-aware order, so that a level's events
+      // read 1, 2, ... 10 rather than 1, 10, 2.
+      std::sort(design.begin(), design.end(), [](const DesignCount& a, const DesignCount& b) {
+        if (a.count != b.count) return a.count > b.count;
+        return naturalLess(a.eventId, b.eventId);
+      });
+      for (const auto& d : design) out.push_back({{"id", d.eventId}, {"count", d.count}});
       return json(out);
     }
     if (request.path == "/api/ads") {

@@ -15,7 +15,7 @@ namespace tc::collector {
 
 /// The publisher's dashboard: one page at "/" with four charts, and the JSON behind each chart:
 ///   /api/funnel    [{level, starts, completions, failures, failure_reasons: [{reason, count}]}]
-///   /api/design    [{id, count}]
+///   /api/design    [{id, count}], most frequent first, ids of equal count in number-aware order
 ///   /api/ads       [{network, format, requests, shows, rewards}]
 ///   /api/sessions  [{day, sessions}]
 /// `?game=KEY` narrows every endpoint to one game key. The page and the endpoints answer only a

@@ -31,7 +31,11 @@ void OrbitCam::start() {
 void OrbitCam::lateUpdate() {
   if (!target) return;
   Engine* engine = Engine::current();
-  if (Input* in = engine ? engine->service<Input>() : nullptr; in && in->mouseHeld(1)) {
+  // Either button drags the view; a primary press that went down on the UI is the UI's. A drag
+  // counts from the frame after its press: what the pointer moved in that frame came before it.
+  Input* in = engine ? engine->service<Input>() : nullptr;
+  const auto dragging = [in](int button) { return in->mouseHeld(button) && !in->mousePressed(button); };
+  if (in && (dragging(1) || (dragging(0) && !in->pointerOnUi()))) {
     velocityX += xSpeed * in->axis("Mouse X") * kDragStep;
     velocityY += ySpeed * in->axis("Mouse Y") * kDragStep;
   }

@@ -6,8 +6,9 @@ namespace tc {
 
 class GameObject;
 
-/// Orbits the camera around `target` at `distance`, turned by drags with the secondary pointer
-/// button, with a spin that dies away and the pitch held within [yMinLimit, yMaxLimit].
+/// Orbits the camera around `target` at `distance`, turned by pointer drags (the secondary
+/// button anywhere, the primary one where its press did not go down on the UI), with a spin that
+/// dies away and the pitch held within [yMinLimit, yMaxLimit].
 /// Angles in degrees; yaw is never wrapped.
 class OrbitCam : public Component {
  public:

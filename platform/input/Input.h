@@ -38,6 +38,11 @@ class Input {
   bool mouseHeld(int button) const { return mouseBit(mouseHeld_, button); }
   bool mousePressed(int button) const { return mouseBit(mousePressed_, button); }
   bool mouseReleased(int button) const { return mouseBit(mouseReleased_, button); }
+  /// The primary button's press, while held, belongs to the UI (it went down on a button, or an
+  /// ad covers the screen): what lies behind the UI must not take it as a drag. Set by the UI
+  /// once a frame; kept until set again.
+  bool pointerOnUi() const { return pointerOnUi_; }
+  void setPointerOnUi(bool onUi) { pointerOnUi_ = onUi; }
 
   /// "Mouse X" / "Mouse Y": pointer movement of the frame times kMouseAxisScale, right and up positive.
   /// "Horizontal" / "Vertical": -1..1 from arrows/WASD, else the left stick (the override when set).
@@ -117,6 +122,7 @@ class Input {
   int mouseX_ = 0, mouseY_ = 0, mouseDx_ = 0, mouseDy_ = 0;
   bool back_ = false;
   bool backNotPadB_ = false;
+  bool pointerOnUi_ = false;
   bool override_ = false;
   float overrideThrottle_ = 0.0f, overrideSteer_ = 0.0f;
   Gamepads pads_;

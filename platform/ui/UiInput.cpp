@@ -66,15 +66,27 @@ void UiInput::update(const Input& input, const glm::vec2& pointer, const UiLayou
   if (blocked) {
     hovered_ = nullptr;
     down_ = nullptr;
+    pointerTaken_ = input.mouseHeld(0);
     return;
   }
   hovered_ = layout.buttonAt(pointer);
+  if (input.mousePressed(0)) pointerTaken_ = hovered_ != nullptr;
+  if (!input.mouseHeld(0)) pointerTaken_ = false;
 
   if (input.mousePressed(0)) down_ = hovered_ && hovered_->interactable ? hovered_ : nullptr;
   if (input.mouseReleased(0)) {
     Button* clicked = down_ && hovered_ == down_ ? down_ : nullptr;
     down_ = nullptr;
-    if (clicked) clicked->press();
+    if (clicked) {
+      // The focus follows the pointer's click, so keys go on from the button last used and one
+      // highlight marks it; never on a canvas without a focus of its own (the riding display),
+      // where pad A opens the throttle and must not press what was clicked.
+      const int node = layout.indexOf(&clicked->gameObject());
+      const UiNode* n = node >= 0 ? &layout.nodes()[static_cast<size_t>(node)] : nullptr;
+      const Canvas* canvas = n ? layout.canvases()[static_cast<size_t>(n->canvas)] : nullptr;
+      if (!canvas || canvas->autoFocus) focused_ = clicked;
+      clicked->press();
+    }
   }
 
   const glm::vec2 dirs[4] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};

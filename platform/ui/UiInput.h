@@ -15,7 +15,8 @@ class UiLayout;
 ///
 /// - Pointer: the topmost button under the pointer is hovered; pressing the primary button on an
 ///   interactable button and releasing it over the same button presses it (both in one frame
-///   counts). Panels drawn over a button shield it (see UiLayout::buttonAt).
+///   counts) and gives it the focus unless its canvas has autoFocus off. Panels drawn over a
+///   button shield it (see UiLayout::buttonAt).
 /// - Focus: the topmost canvas that has reachable, interactable buttons holds the focus. When
 ///   the focused button is gone or covered (a screen or panel came up), its `autoFocus` button,
 ///   else its first, takes the focus at once, so it shows from the first frame; a canvas with
@@ -33,6 +34,10 @@ class UiInput {
   /// The looks of the last update, checked against `layout` (buttons gone since give nothing).
   UiLooks looks(const UiLayout& layout) const;
   Button* focused() const { return focused_; }
+  /// The primary button is held and its press went down on a button (interactable or not) or
+  /// while something above the UI took the input: the press is the UI's, not a drag of the view
+  /// behind it.
+  bool pointerTaken() const { return pointerTaken_; }
   void reset() { *this = UiInput{}; }
 
  private:
@@ -43,6 +48,7 @@ class UiInput {
   Button* hovered_ = nullptr;
   Button* down_ = nullptr;
   Button* focused_ = nullptr;
+  bool pointerTaken_ = false;
   std::vector<int> candidates_;  ///< node indices
 };
 

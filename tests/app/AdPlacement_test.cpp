@@ -139,5 +139,21 @@ TEST_F(AdPlacementTest, LevelScreensKeepTheAdSlotsFree) {
   check(panels, mrecPanels);
 }
 
+// The options open over the pause panel, whose medium rectangle stays up; every page keeps clear
+// of it and of the banner.
+TEST_F(AdPlacementTest, OptionsOverThePausePanelKeepTheAdSlotsFree) {
+  launchLevel(1);
+  frame();
+  object("tutorialPanel")->setActive(false);
+  object("pausePanel")->setActive(true);
+  object("optionsPanel")->setActive(true);
+  const char* pages[] = {"optionsAudio", "optionsDisplay", "optionsGraphics", "optionsControls"};
+  for (const char* page : pages) {
+    for (const char* other : pages) object(other)->setActive(std::string(other) == page);
+    EXPECT_EQ(under(mrec()), std::vector<std::string>{}) << page << " under the mrec";
+    EXPECT_EQ(under(banner()), std::vector<std::string>{}) << page << " under the banner";
+  }
+}
+
 }  // namespace
 }  // namespace tc::test

@@ -20,6 +20,7 @@
 #include "game/play/GamePlayManager.h"
 #include "game/state/GameConstants.h"
 #include "game/state/UserSettings.h"
+#include "game/world/OrbitCam.h"
 #include "platform/app/Application.h"
 #include "platform/audio/MixerSoundBank.h"
 #include "platform/core/Engine.h"
@@ -121,6 +122,56 @@ class WindowRun : public ::testing::Test {
     push(e);
     frames(1);
   }
+  /// The left button goes down at a reference-space point, moves `steps` frames by `dx` window
+  /// pixels a frame, and comes up where it got to.
+  void leftDrag(const glm::vec2& ref, int dx, int steps) {
+    glm::ivec2 p = toWindow(ref);
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = p.x;
+    e.motion.y = p.y;
+    push(e);
+    frames(1);
+    e = {};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.x = p.x;
+    e.button.y = p.y;
+    push(e);
+    frames(1);
+    for (int i = 0; i < steps; ++i) {
+      p.x += dx;
+      e = {};
+      e.type = SDL_MOUSEMOTION;
+      e.motion.x = p.x;
+      e.motion.y = p.y;
+      e.motion.xrel = dx;
+      e.motion.state = SDL_BUTTON_LMASK;
+      push(e);
+      frames(1);
+    }
+    e = {};
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_RELEASED;
+    e.button.x = p.x;
+    e.button.y = p.y;
+    push(e);
+    frames(1);
+  }
+  /// The middle of the named object as the UI lays it out now, or nothing.
+  std::optional<glm::vec2> centreOf(const std::string& name) {
+    GameObject* o = engine().find(name);
+    if (!o) return std::nullopt;
+    UiLayout layout;
+    Scene* scenes[2] = {engine().activeScene(), &engine().persistentScene()};
+    layout.build(scenes);
+    const int i = layout.indexOf(o);
+    if (i < 0) return std::nullopt;
+    const glm::vec4 r = layout.nodes()[static_cast<size_t>(i)].rect;
+    return glm::vec2(r.x + r.z / 2, r.y + r.w / 2);
+  }
   /// Clicks the middle of the named object as the UI lays it out now.
   bool click(const std::string& name) {
     GameObject* o = engine().find(name);
@@ -216,6 +267,35 @@ TEST_F(WindowRun, PlayerClicksFromTheSplashToTheRace) {
       },
       60.0);
   EXPECT_TRUE(started) << "no race start";
+}
+
+TEST_F(WindowRun, ALeftDragTurnsTheShowroomAndAPressOnAButtonStaysAClick) {
+  Options o;
+  o.scene = "CharacterSelection";
+  launch(o);
+  frames(5);
+  for (int i = 0; i < 4 && engine().find("closeButton"); ++i) ASSERT_TRUE(click("closeButton"));
+  frames(2);
+  OrbitCam* cam = engine().find("Main Camera")->getComponent<OrbitCam>();
+  auto settled = [&] { return runUntil([&] { return std::abs(cam->velocityX) < 1e-3f; }, 10.0); };
+  ASSERT_TRUE(settled());
+  const float yaw0 = cam->rotationYAxis;
+
+  // On the next button: however far the pointer wanders while held, the view stays put and the
+  // release over the button moves the carousel on.
+  const auto next = centreOf("nextButton");
+  ASSERT_TRUE(next);
+  leftDrag(*next, 0, 10);
+  leftDrag(*next, 30, 10);
+  frames(3);
+  EXPECT_FLOAT_EQ(cam->rotationYAxis, yaw0) << "a press on a button turned the view";
+  EXPECT_EQ(engine().find("CharacterSelection")->getComponent<CharacterSelection>()->currentCharacter, 2)
+      << "one click: the drag that wandered off the button does not press it";
+
+  // On the floor below the stand: the view turns, and no button is pressed on the way.
+  leftDrag({640, 560}, 20, 15);
+  EXPECT_GT(cam->rotationYAxis, yaw0 + 5.0f) << "a left drag on the view turns it";
+  EXPECT_EQ(engine().find("CharacterSelection")->getComponent<CharacterSelection>()->currentCharacter, 2);
 }
 
 TEST_F(WindowRun, EscapeGoesBackOneStepOnEveryMenuAndPanel) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "collector/DashboardServer.h"
+#include "collector/NaturalOrder.h"
 #include "collector/SqliteEventStore.h"
 #include "tests/collector/CollectorTestSupport.h"
 
@@ -142,6 +143,60 @@ TEST_F(DashboardTest, EndpointsAnswerTheStoresFiguresPerGame) {
   res = d.get("/api/funnel?game=another-game", kToken);
   ASSERT_TRUE(res);
   EXPECT_EQ(res->body, "[]");
+}
+
+TEST_F(DashboardTest, DesignBarsAreMostFrequentFirstThenInNumberAwareOrder) {
+  StoredBatch batch{test::kGameKey, 1798070400, {}};
+  int n = 0;
+  for (const auto& [id, times] : {std::pair{"LevelComplete:levelNumber:10", 2},
+                                  {"LevelComplete:levelNumber:2", 2},
+                                  {"LevelComplete:levelNumber:1", 2},
+                                  {"GameExitted:MainMenu:1", 3},
+                                  {"LevelComplete:levelNumber:20", 2},
+                                  {"LevelComplete:levelNumber:3", 1}}) {
+    for (int k = 0; k < times; ++k) {
+      StoredEvent e;
+      e.id = "d" + std::to_string(++n);
+      e.sessionId = "s";
+      e.category = "design";
+      e.clientTs = 1798070400;
+      e.eventId = id;
+      e.json = "{}";
+      batch.events.push_back(e);
+    }
+  }
+  store.store(batch);
+  ServedDashboard d(store, kToken);
+  const auto res = d.get("/api/design", kToken);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(nlohmann::json::parse(res->body), nlohmann::json::parse(R"([
+    {"id": "GameExitted:MainMenu:1", "count": 3},
+    {"id": "LevelComplete:levelNumber:1", "count": 2},
+    {"id": "LevelComplete:levelNumber:2", "count": 2},
+    {"id": "LevelComplete:levelNumber:10", "count": 2},
+    {"id": "LevelComplete:levelNumber:20", "count": 2},
+    {"id": "LevelComplete:levelNumber:3", "count": 1}])"));
+}
+
+TEST(NaturalOrder, DigitRunsCompareByValueTheRestByteByByte) {
+  struct Case {
+    const char *a, *b;
+    bool less;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"level:2", "level:10", true},
+           {"level:10", "level:2", false},
+           {"a9b", "a10a", true},           // the number decides before what follows it
+           {"level:7", "level:007", true},  // equal value: fewer leading zeros first, so the order is total
+           {"level:007", "level:7", false},
+           {"level:7", "level:7", false},
+           {"level", "level:1", true},
+           {"Level:1", "level:1", true},                                       // no case folding
+           {"x:99999999999999999999999", "x:100000000000000000000000", true},  // longer than any integer
+           {"x:2a", "x:2b", true},
+       }) {
+    EXPECT_EQ(naturalLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+  }
 }
 
 TEST(DashboardStore, AStoreFailureIs503WithRetryAfter) {

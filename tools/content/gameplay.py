@@ -235,8 +235,11 @@ def cameras():
 MINIMAP_VIEWPORT = [0.785, 0.70, 0.195, 0.27]
 
 
+HUD_PLATE = [0.03, 0.04, 0.07, 0.45]  # a dim backing, so the display's texts read over bright scenery
+
+
 def hud():
-    plate = [0.03, 0.04, 0.07, 0.45]  # a dim backing, so the texts read over bright scenery
+    plate = HUD_PLATE
     place = text("Dialog", "%dTH" % START_PLACE, anchor=(0.0, 0.0), size=(150, 60), offset=(16, 12), font=48,
                  id_="Dialog", bold=True)
     place["components"].insert(1, comp("UIImage", color=plate))  # hidden with the place in rides
@@ -420,8 +423,10 @@ def timer_object(n, pre, hold=False):
     timer = comp("Timer", gpm=ref("gpm"), text=ref(pre + "time"))
     if hold:
         timer["holdUntilGo"] = True
-    return [timer], \
-        text("text", "", anchor=(0.5, 0.0), size=(200, 44), offset=(0, 20), font=32, id_=pre + "time", bold=True)
+    shown = text("text", "", anchor=(0.5, 0.0), size=(200, 44), offset=(0, 20), font=32, id_=pre + "time", bold=True)
+    # The display's dim backing: the time reads over snow and bright skies too.
+    shown["components"].insert(1, comp("UIImage", color=HUD_PLATE))
+    return [timer], shown
 
 
 def race_start(n, pre, active):

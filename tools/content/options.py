@@ -25,6 +25,10 @@ BOX_W, BOX_H = 1060, 660
 ROW_TOP = 150
 ROW_STEP = 54
 BUTTON = [0.22, 0.24, 0.32, 1]
+# The rows' labels: left-aligned in a column whose left edge is 310 px from the screen's, clear of
+# the medium-rectangle ad (300 x 250, bottom left) that stays up while the options are opened
+# from the pause panel.
+LABEL_X, LABEL_W = -195, 270
 WHITE = [1, 1, 1, 1]
 
 TABS = [
@@ -79,7 +83,7 @@ def button(name, label, binding, x, y, w, h, id_=None, label_name=None, font=24)
 
 
 def stepper_row(row, label, y, slider):
-    children = [text(row + "Label", label, -250, y, 400, 44, align="left")]
+    children = [text(row + "Label", label, LABEL_X, y, LABEL_W, 44, align="left")]
     children.append(button(row + "Down", "<", bind("decrease", row), 40, y, 56, 44))
     if slider:
         children.append(obj(row + "Slider", [rect(210, y + 34, 250, 8),
@@ -103,13 +107,13 @@ def controls_page():
     step = 44
     for i, (action, label) in enumerate(ACTIONS):
         y = y0 + 34 + step * i
-        children.append(text(action + "Label", label, -250, y, 400, 40, align="left"))
+        children.append(text(action + "Label", label, LABEL_X, y, LABEL_W, 40, align="left"))
         children.append(button(action + "Key", "", bind("rebindKey", action), 60, y, 240, 40,
                                label_name="key." + action + "Value", font=22))
         children.append(button(action + "Pad", "", bind("rebindPad", action), 330, y, 240, 40,
                                label_name="pad." + action + "Value", font=22))
     y = y0 + 34 + step * len(ACTIONS) + 6
-    children += [text("deadZoneLabel", "Gamepad dead zone", -250, y, 400, 40, align="left"),
+    children += [text("deadZoneLabel", "Gamepad dead zone", LABEL_X, y, LABEL_W, 40, align="left"),
                  button("deadZoneDown", "<", bind("decrease", "deadZone"), 40, y, 56, 40),
                  text("deadZoneValue", "", 210, y, 260, 36),
                  button("deadZoneUp", ">", bind("increase", "deadZone"), 380, y, 56, 40)]

@@ -6,7 +6,7 @@ content/scenes/CharacterSelection.json, the showroom: the nine bikes of the game
 it (bikes.py), each with its rider holding the bars (IKHandling) and its wheels turning, on a
 turntable that circles its stand (RotateAround); a name plate with the bike's number in front of
 each bike stays upright and facing the room as the turntable turns (ClampRotation); the camera
-orbits the stand when the player drags with the right mouse button (OrbitCam), with a spin that
+orbits the stand when the player drags the view with either mouse button (OrbitCam), with a spin that
 dies away and its pitch between just above the floor and well above the bike.
 
 content/scenes/VehicleSelection.json: the two cars on display turn their wheels slowly
@@ -71,8 +71,9 @@ def name_plate(k):
     segs = []
     for s in DIGITS[k]:
         x, y, across = SEGMENTS[s]
-        # The plate faces -z, towards the camera's starting place; x is mirrored accordingly.
-        segs.append(_mesh("segment_" + s, "box", "bikeLight", [-x, 0.05 + y, -0.035],
+        # The plate faces -z, towards the camera's starting place, which looks along +z with +x
+        # on its right: the digit is laid out as read from there.
+        segs.append(_mesh("segment_" + s, "box", "bikeLight", [x, 0.05 + y, -0.035],
                           [0.1, 0.02, 0.01] if across else [0.02, 0.1, 0.01]))
     return _obj("namePlate", [{"type": "ClampRotation", "x": 0, "y": 0, "z": 0, "w": 1, "isLocal": False}], [
         _mesh("post", "cylinder", "bikeChrome", [0, -0.2, 0], [0.04, 0.4, 0.04]),

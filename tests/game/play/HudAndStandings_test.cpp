@@ -55,7 +55,9 @@ class HudTest : public PlayFixture {
   struct Box {
     std::string name;
     glm::vec4 r;
-    int parent = -1;  ///< index of the box this one sits on (a backing plate), or -1
+    int parent = -1;                 ///< index of the box this one sits on (a backing plate), or -1
+    const Text* text = nullptr;      ///< its text, when it has one
+    const UIImage* image = nullptr;  ///< its image, when it has one
   };
   /// The visible elements of the display and of the level's own canvases, down to the texts on
   /// their backing plates, and the minimap's view, in reference pixels.
@@ -79,7 +81,7 @@ class HudTest : public PlayFixture {
       if (onPlate)
         for (size_t i = 0; i < out.size(); ++i)
           if (out[i].name == parent->name()) at = static_cast<int>(i);
-      out.push_back({n.object->name(), n.rect, at});
+      out.push_back({n.object->name(), n.rect, at, n.text, n.image});
     }
     if (GameObject* m = object("minimap"); m && m->activeInHierarchy()) {
       const glm::vec4 v = m->getComponent<MiniMap>()->viewport;
@@ -92,6 +94,24 @@ class HudTest : public PlayFixture {
   }
   static bool inside(const glm::vec4& a, const glm::vec4& b) {
     return a.x >= b.x && a.y >= b.y && a.x + a.z <= b.x + b.z && a.y + a.w <= b.y + b.w;
+  }
+  /// Snow, fog and bright skies lie behind the display: every text of it reads on a backing of
+  /// its own or of its plate.
+  void expectTextsOnBackings() {
+    const auto boxes = hudBoxes();
+    int texts = 0;
+    for (const Box& b : boxes) {
+      if (!b.text || b.text->text.empty()) continue;
+      ++texts;
+      const UIImage* backing = b.image && b.image->enabled() ? b.image : nullptr;
+      if (!backing && b.parent >= 0) {
+        const UIImage* plate = boxes[static_cast<size_t>(b.parent)].image;
+        if (plate && plate->enabled()) backing = plate;
+      }
+      ASSERT_NE(backing, nullptr) << b.name << " (\"" << b.text->text << "\") has no backing";
+      EXPECT_GE(backing->color.a, 0.4f) << b.name;
+    }
+    EXPECT_GE(texts, 4);
   }
   void expectNoOverlap(const std::vector<std::string>& mustShow) {
     auto boxes = hudBoxes();
@@ -118,6 +138,7 @@ TEST_F(HudTest, RaceDisplayShowsPlaceLapsSpeedTimerAndMinimapApart) {
   start(7, {{"tutorial", 1}});
   runFor(kGo + 0.5);
   expectNoOverlap({"Dialog", "lapLabel", "lapText", "speedText", "pauseButton", "text", "minimap"});
+  expectTextsOnBackings();
   EXPECT_EQ(text("Dialog"), "4TH");
   EXPECT_EQ(text("lapLabel"), "LAP");
   EXPECT_EQ(text("lapText"), "0 / 1");
@@ -127,6 +148,7 @@ TEST_F(HudTest, RideDisplayCountsCheckpointsAndHidesThePlace) {
   start(8, {{"tutorial", 1}});
   runFor(0.5);
   expectNoOverlap({"lapLabel", "lapText", "speedText", "pauseButton", "text", "minimap"});
+  expectTextsOnBackings();
   EXPECT_FALSE(shown("Dialog"));
   EXPECT_EQ(text("lapLabel"), "CHECKPOINT");
   EXPECT_EQ(text("lapText"), "0 / 4");

@@ -120,6 +120,38 @@ TEST_F(UiInputTest, ClickPressesTheButtonUnderThePointerOnly) {
   EXPECT_EQ(PressProbe::presses, (Presses{"play", "play"}));
 }
 
+TEST_F(UiInputTest, APressOnAButtonHoldsThePointerUntilReleasedOneElsewhereDoesNot) {
+  button("play", {300, 300});
+  button("off", {700, 300}).interactable = false;
+  struct Case {
+    const char* what;
+    glm::vec2 at;
+    bool taken;
+  };
+  for (const Case& c : {Case{"on a button", {300, 300}, true}, Case{"on a disabled button", {700, 300}, true},
+                        Case{"on nothing", {1000, 600}, false}}) {
+    frame({mouse(true, c.at)});
+    EXPECT_EQ(ui.pointerTaken(), c.taken) << c.what;
+    SDL_Event away{};
+    away.type = SDL_MOUSEMOTION;
+    away.motion.x = static_cast<int>(c.at.x) < 500 ? 600 : 300;  // onto the other button or off it
+    away.motion.y = 300;
+    frame({away});
+    EXPECT_EQ(ui.pointerTaken(), c.taken) << c.what << ", held and moved";
+    frame({mouse(false, {away.motion.x, 300})});
+    EXPECT_FALSE(ui.pointerTaken()) << c.what << ", released";
+  }
+  // An ad over the UI takes the press wherever it lands.
+  input.beginFrame();
+  const SDL_Event down = mouse(true, {1000, 600});
+  input.handleSdlEvent(&down);
+  Scene* scenes[] = {&scene};
+  layout.build(scenes);
+  ui.update(input, {1000, 600}, layout, true);
+  EXPECT_TRUE(ui.pointerTaken());
+  EXPECT_TRUE(PressProbe::presses.empty());
+}
+
 TEST_F(UiInputTest, TopmostButtonWinsAndPanelsShieldWhatIsUnder) {
   button("under", {300, 300});
   button("over", {350, 320});
@@ -209,6 +241,30 @@ TEST_F(UiInputTest, ArrowKeyButtonsTakeLeftAndRight) {
   tap(SDLK_DOWN);  // up and down still move the focus
   EXPECT_EQ(PressProbe::presses, (Presses{"next", "next", "prev"}));
   EXPECT_EQ(ui.focused(), scene.find("select")->getComponent<Button>());
+}
+
+TEST_F(UiInputTest, AClickMovesTheFocusToTheButtonClickedExceptOnTheRidingDisplay) {
+  button("audio", {300, 100});
+  button("controls", {900, 100});
+  button("back", {640, 600});
+  frame({});
+  ASSERT_EQ(ui.focused(), scene.find("audio")->getComponent<Button>());
+  click({900, 100});
+  EXPECT_EQ(ui.focused(), scene.find("controls")->getComponent<Button>())
+      << "one highlight, on the tab in use";
+  tap(SDLK_DOWN);
+  tap(SDLK_RETURN);
+  EXPECT_EQ(PressProbe::presses, (Presses{"controls", "back"})) << "keys go on from the clicked button";
+
+  GameObject& hud = scene.createObject("hud");
+  hud.addComponent<Canvas>().autoFocus = false;
+  hud.getComponent<Canvas>()->sortOrder = 10;
+  button("pause", {640, 360}, &hud);
+  frame({});
+  click({640, 360});
+  EXPECT_EQ(ui.focused(), nullptr);
+  padTap(SDL_CONTROLLER_BUTTON_A);  // the throttle
+  EXPECT_EQ(PressProbe::presses, (Presses{"controls", "back", "pause"}));
 }
 
 TEST_F(UiInputTest, GamepadDPadAndAWorkLikeArrowsAndEnter) {
