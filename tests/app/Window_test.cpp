@@ -101,27 +101,7 @@ class WindowRun : public ::testing::Test {
     push(e);
   }
   /// A left click at a reference-space point: move, press, release, a frame apart.
-  void clickAt(const glm::vec2& ref) {
-    const glm::ivec2 p = toWindow(ref);
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = p.x;
-    e.motion.y = p.y;
-    push(e);
-    frames(1);
-    e = {};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = SDL_PRESSED;
-    e.button.x = p.x;
-    e.button.y = p.y;
-    push(e);
-    frames(1);
-    e.type = SDL_MOUSEBUTTONUP;
-    e.button.state = SDL_RELEASED;
-    push(e);
-    frames(1);
-  }
+  void clickAt(const glm::vec2& ref) { leftDrag(ref, 0, 0); }
   /// The left button goes down at a reference-space point, moves `steps` frames by `dx` window
   /// pixels a frame, and comes up where it got to.
   void leftDrag(const glm::vec2& ref, int dx, int steps) {
@@ -174,16 +154,9 @@ class WindowRun : public ::testing::Test {
   }
   /// Clicks the middle of the named object as the UI lays it out now.
   bool click(const std::string& name) {
-    GameObject* o = engine().find(name);
-    if (!o) return false;
-    UiLayout layout;
-    Scene* scenes[2] = {engine().activeScene(), &engine().persistentScene()};
-    layout.build(scenes);
-    const int i = layout.indexOf(o);
-    if (i < 0) return false;
-    const glm::vec4 r = layout.nodes()[static_cast<size_t>(i)].rect;
-    clickAt({r.x + r.z / 2, r.y + r.w / 2});
-    return true;
+    const std::optional<glm::vec2> c = centreOf(name);
+    if (c) clickAt(*c);
+    return c.has_value();
   }
   void tapKey(SDL_Keycode k) {
     SDL_Event e{};
