@@ -1,8 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,9 +9,8 @@
 #include <regex>
 #include <sstream>
 
+#include "support/ChildProcess.h"
 #include "tests/collector/CollectorProcess.h"
-
-extern char** environ;
 
 namespace tc::collector::test {
 
@@ -29,19 +26,10 @@ CollectorProcess::CollectorProcess(const std::vector<std::string>& args,
     : stderrFile_(stderrFile) {
   std::vector<std::string> all = {collectorPath()};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, stderrFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  out_ = fds[0];
+  const tc::test::PipedChild child =
+      tc::test::spawnPiped(std::move(all), stderrFile_.string(), O_WRONLY | O_CREAT | O_APPEND);
+  pid_ = child.pid;
+  out_ = child.out;
 }
 
 CollectorProcess::~CollectorProcess() {
@@ -80,10 +68,7 @@ void CollectorProcess::signal(int sig) {
 int CollectorProcess::wait() {
   if (status_) return *status_;
   if (pid_ <= 0) return -1;
-  int raw = 0;
-  while (::waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
-  }
-  status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  status_ = tc::test::reap(pid_);
   return *status_;
 }
 

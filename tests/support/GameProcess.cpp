@@ -3,15 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace tc::test {
 
@@ -35,25 +33,9 @@ int envInt(const char* name, int def) {
 GameProcess::GameProcess(const std::vector<std::string>& args) {
   std::vector<std::string> all = {"/usr/bin/stdbuf", "-oL", throttlePath(), "--headless", "--trace", "-"};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  // An ignored signal stays ignored across exec.
-  struct sigaction ignore {
-  }, previous{};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &previous);
-  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  ::sigaction(SIGXFSZ, &previous, nullptr);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  fd_ = fds[0];
+  const PipedChild child = spawnPiped(std::move(all), "/dev/null", O_WRONLY, /*ignoreFileSizeSignal=*/true);
+  pid_ = child.pid;
+  fd_ = child.out;
 }
 
 GameProcess::~GameProcess() {
@@ -124,10 +106,7 @@ int GameProcess::wait() {
   if (status_) return *status_;
   while (readSome(1000)) {
   }
-  int st = 0;
-  while (::waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
-  }
-  status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  status_ = reap(pid_);
   return *status_;
 }
 
