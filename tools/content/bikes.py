@@ -21,6 +21,7 @@ Contract with gameplay.py and showroom.py:
 """
 
 import math
+from scenejson import obj as _obj, r3 as _r3
 
 # Bars of the rider selection, per bike: speed, acceleration, handling, braking.
 BARS = [(25, 30, 20, 20), (30, 36, 27, 29), (36, 36, 35, 37), (42, 45, 44, 40), (42, 55, 40, 45),
@@ -71,10 +72,6 @@ def materials():
         m["rivalJacket%d" % i] = {"color": jacket + [1]}
         m["rivalHelmet%d" % i] = {"color": helmet + [1]}
     return m
-
-
-def _r3(v):
-    return [round(float(x), 3) for x in v]
 
 
 def _part(name, shape, material, position, scale, rotation=None):
@@ -232,18 +229,6 @@ def rider_rig(style, bike_id, body, components, sleeve="riderSkinless", sleeve_e
     return _obj("rider", [{"type": "Animator", "humanoid": True}] + components + [ik],
                 [hips] + leg("Left", -1) + leg("Right", 1) + list(extra), id=bike_id + "_rider",
                 position=[0, hip_y, z])
-
-
-def _obj(name, components=None, children=None, **kw):
-    o = {"name": name}
-    for key in ("id", "position", "rotation", "scale"):
-        if kw.get(key) is not None:
-            o[key] = _r3(kw[key]) if key != "id" else kw[key]
-    if components:
-        o["components"] = components
-    if children:
-        o["children"] = children
-    return o
 
 
 def _wheel(name, bike_id, z, width, spin):

@@ -30,6 +30,7 @@ import bikes  # noqa: E402
 import props  # noqa: E402
 import rides  # noqa: E402
 import story  # noqa: E402
+from scenejson import obj, r3  # noqa: E402
 
 LEVELS = 20
 RIDERS = 9
@@ -55,22 +56,6 @@ RIVAL_PAINT = [[0.6, 0.1, 0.1], [0.2, 0.2, 0.6], [0.5, 0.5, 0.1], [0.1, 0.45, 0.
 
 
 # Helpers ------------------------------------------------------------------------------------
-
-def r3(v):
-    return [round(float(x), 3) for x in v]
-
-
-def obj(name, components=None, children=None, **kw):
-    o = {"name": name}
-    for key in ("id", "tag", "active", "position", "rotation", "scale"):
-        if key in kw and kw[key] is not None:
-            o[key] = r3(kw[key]) if key in ("position", "rotation", "scale") else kw[key]
-    if components:
-        o["components"] = components
-    if children:
-        o["children"] = children
-    return o
-
 
 def comp(type_, **fields):
     d = {"type": type_}

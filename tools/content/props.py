@@ -18,6 +18,7 @@ MATERIALS: this module's materials, merged into the GamePlay scene's.
 """
 
 import math
+from scenejson import r3 as _r3
 
 # Metres the road runs on past both ends of a ride's centre line (TrackBuilder::kRideRunOff).
 RIDE_RUN_OFF = 40.0
@@ -132,10 +133,6 @@ def _straights(pts, closed, min_length):
 
 def _heading(a, b):
     return math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
-
-
-def _r3(v):
-    return [round(float(x), 3) for x in v]
 
 
 # Objects -----------------------------------------------------------------------------------

@@ -20,6 +20,7 @@ bikes in gameplay.py.
 """
 
 import math
+from scenejson import obj as _obj, r3 as _r3
 
 RIDE_LEVELS = (6, 8, 10, 12, 14, 16, 18, 20)
 RIDERS = 9
@@ -30,22 +31,6 @@ CAR_COLOURS = 4
 
 
 # Helpers -----------------------------------------------------------------------------------
-
-def _r3(v):
-    return [round(float(x), 3) for x in v]
-
-
-def _obj(name, components=None, children=None, **kw):
-    o = {"name": name}
-    for key in ("id", "tag", "active", "position", "rotation", "scale"):
-        if kw.get(key) is not None:
-            o[key] = _r3(kw[key]) if key in ("position", "rotation", "scale") else kw[key]
-    if components:
-        o["components"] = components
-    if children:
-        o["children"] = children
-    return o
-
 
 def _comp(type_, **fields):
     d = {"type": type_}

@@ -27,6 +27,7 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, HERE)
 
 import bikes  # noqa: E402
+from scenejson import obj as _obj, r3 as _r3  # noqa: E402
 
 BIKES = 9
 # The stand's centre: the orbit camera circles a point above it, the turntable turns about it.
@@ -34,22 +35,6 @@ STAND = (0.0, 0.05, 0.4)
 ORBIT_HEIGHT = 0.75    # metres above the floor that the camera looks at
 TURNTABLE_OFFSET = 1.0  # the turntable object sits this far in front of the centre, facing it
 DISPLAY_SPIN = 24      # revolutions per minute of the wheels on display
-
-
-def _r3(v):
-    return [round(float(x), 3) for x in v]
-
-
-def _obj(name, components=None, children=None, **kw):
-    o = {"name": name}
-    for key in ("id", "active", "position", "rotation", "scale"):
-        if kw.get(key) is not None:
-            o[key] = _r3(kw[key]) if key in ("position", "rotation", "scale") else kw[key]
-    if components:
-        o["components"] = components
-    if children:
-        o["children"] = children
-    return o
 
 
 def _mesh(name, shape, material, position, scale, rotation=None):
