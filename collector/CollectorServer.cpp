@@ -32,19 +32,14 @@ class InFlight {
 
 }  // namespace
 
+// Requests past the in-flight limit must reach a thread to be answered 429 rather than wait in
+// the pool's queue: a few threads more than the limit.
 CollectorServer::CollectorServer(EventStore& store, KeyRing keys, CollectorLimits limits)
-    : store_(store), keys_(std::move(keys)), limits_(limits) {
-  // Requests past the in-flight limit must reach a thread to be answered 429 rather than wait
-  // in the pool's queue: a few threads more than the limit.
-  const int threads = limits_.maxInFlight + 4;
-  http_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-  // A body that is not taken is not read; for one without a declared length, reading stops here.
-  http_.set_payload_max_length(wire::kMaxBodyBytes);
+    : HttpListener(static_cast<std::size_t>(limits.maxInFlight + 4), wire::kMaxBodyBytes),
+      store_(store),
+      keys_(std::move(keys)),
+      limits_(limits) {
   http_.set_keep_alive_timeout(2);
-  // An answer is headers and a body written apart: without this each waits for a delayed ACK.
-  http_.set_tcp_nodelay(true);
-  http_.set_read_timeout(10, 0);
-  http_.set_write_timeout(10, 0);
   // The declared length is looked at before the body is read.
   http_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (req.method == "POST" && req.path == wire::kCollectPath && req.has_header("Content-Length")) {
@@ -68,20 +63,6 @@ CollectorServer::CollectorServer(EventStore& store, KeyRing keys, CollectorLimit
 
 CollectorServer::~CollectorServer() {
   stop();
-}
-
-int CollectorServer::bind(const std::string& host, int port) {
-  const int bound = port == 0 ? http_.bind_to_any_port(host) : (http_.bind_to_port(host, port) ? port : -1);
-  if (bound < 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
-  return bound;
-}
-
-void CollectorServer::run() {
-  http_.listen_after_bind();
-}
-
-void CollectorServer::stop() {
-  http_.stop();
 }
 
 void CollectorServer::refuse(httplib::Response& res, int status, const std::string& why,

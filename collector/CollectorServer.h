@@ -8,6 +8,7 @@
 #include <string>
 
 #include "collector/EventStore.h"
+#include "collector/HttpListener.h"
 #include "collector/KeyRing.h"
 
 namespace tc::collector {
@@ -32,7 +33,7 @@ struct CollectorLimits {
 ///   429  saturated: maxInFlight uploads are under way; Retry-After
 ///   503  the store failed; nothing of the batch was kept; Retry-After
 /// Every refusal stores nothing. Other routes (the dashboard) are added on http().
-class CollectorServer {
+class CollectorServer : public HttpListener {
  public:
   using LogSink = std::function<void(const std::string&)>;
 
@@ -43,12 +44,6 @@ class CollectorServer {
 
   /// Diagnostic lines (never a secret or a signature); called from the server's threads.
   void setLogSink(LogSink sink) { log_ = std::move(sink); }
-
-  /// Binds `host`:`port` (0: a free port); returns the port. Throws std::runtime_error.
-  int bind(const std::string& host, int port);
-  /// Serves until stop(); call after bind().
-  void run();
-  void stop();
 
   /// For further routes.
   httplib::Server& http() { return http_; }
@@ -67,7 +62,6 @@ class CollectorServer {
   KeyRing keys_;
   CollectorLimits limits_;
   LogSink log_;
-  httplib::Server http_;
   std::atomic<int> inFlight_{0};
   std::atomic<std::uint64_t> accepted_{0}, refused_{0};
 };
