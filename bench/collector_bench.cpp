@@ -17,7 +17,7 @@
 #include "collector/CollectorServer.h"
 #include "collector/KeyRing.h"
 #include "collector/StoreFactory.h"
-#include "platform/sdk/AnalyticsWire.h"
+#include "platform/wire/AnalyticsWire.h"
 #include "tests/collector/PostgresServer.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdk/AnalyticsWire.h"
+#include "platform/wire/AnalyticsWire.h"
 
 namespace tc::collector {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/sdk/AnalyticsWire.h"
+#include "platform/wire/AnalyticsWire.h"
 
 namespace wire = tc::sdk::wire;
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "platform/sdk/AnalyticsJournal.h"
-#include "platform/sdk/AnalyticsWire.h"
 #include "platform/store/SettingsFormat.h"
 #include "platform/store/SettingsStore.h"
+#include "platform/wire/AnalyticsWire.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

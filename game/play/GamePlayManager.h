@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/play/RaceStandings.h"
+#include "game/world/LevelRun.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
@@ -18,8 +19,9 @@ class LevelManager;
 /// The hub of the gameplay scene: sets a level run up, runs its story steps, takes the race
 /// verdict, ends the run as complete or failed (the first of the two wins), stores progress,
 /// shows ads and reports analytics at fixed moments, and leaves for the next level, a
-/// restart, the bike selection or the main menu. One level run is one load of the scene.
-class GamePlayManager : public Component {
+/// restart, the bike selection or the main menu. One level run is one load of the scene. The
+/// world's components reach it only as their LevelRun.
+class GamePlayManager : public LevelRun {
  public:
   Ref<GameObject> player;
   Ref<GameObject> mainCam;
@@ -54,7 +56,7 @@ class GamePlayManager : public Component {
   int playerPosTemp = 0;
   int playerPos = 8;
   int playerLap = 0;
-  /// Live position display, kept to the true order of the race (also written by PositionSystem).
+  /// Live position display, kept to the true order of the race; written by setLivePlace only.
   Ref<Text> Dialog;
   /// Speed of the player's bike, km/h.
   Ref<Text> speedText;
@@ -73,8 +75,8 @@ class GamePlayManager : public Component {
   void start() override;
   void update() override;
 
-  void setGameCounter();
-  void startGame();
+  void setGameCounter() override;
+  void startGame() override;
   void hideObjective();
   void GameOver();
   void LevelComplete();
@@ -104,24 +106,24 @@ class GamePlayManager : public Component {
   void toggleUnlockPanel(bool val);
   void toggleComplatePanel(bool val);
   void setTutorial();
-  void toggleMiniMap(bool val);
+  void toggleMiniMap(bool val) override;
   void throwGrenade();
   void resetThrow();
   void testing();
   void startFadeToBlack(float time);
   void startFadeToClear();
-  void startFadingToBlack();
-  void resumeToNormal();
-  void fadeIn(float time);
+  void startFadingToBlack() override;
+  void resumeToNormal() override;
+  void fadeIn(float time) override;
   void fadeOut();
   /// Names the reason the next GameOver shows ("Time up"); without one a finished race shows
   /// the place reached and anything else "Crashed".
   void setFailReason(const std::string& reason);
   /// A checkpoint of a ride was reached (its counter on the display).
-  void checkpointPassed();
+  void checkpointPassed() override;
   /// The first-run help: shown when a race's countdown starts (after any story) or when a ride
   /// starts, until "GOT IT" or the start of the race; never once dismissed for good.
-  void showTutorial();
+  void showTutorial() override;
   void hideTutorial();
   /// Skips the rest of the story to its hand-over (Esc or the dialogue box's "Skip"), on a
   /// replay only: a level already completed or a story already seen.
@@ -136,7 +138,20 @@ class GamePlayManager : public Component {
   /// finish.
   double runTime() const;
   /// The race has been started at "GO!!!" (always true in a ride once it runs).
-  bool raceStarted() const { return runStart_ >= 0; }
+  bool raceStarted() const override { return runStart_ >= 0; }
+
+  // The rest of the world's view of the run (LevelRun).
+  void fail(const std::string& reason) override;
+  void complete() override;
+  GameObject* playerBike() const override;
+  void setPlayer(GameObject* bike) override;
+  void aimCameraAt(GameObject& bike) override;
+  GameObject* mainCamera() const override;
+  void setHudShown(bool shown) override;
+  void setLivePlace(std::optional<int> place) override;
+  Text* countdownText() const override;
+  DialogScript* storyDialog() const override;
+  void playCrashSound() override;
 
   /// Settings key of a level's best time, milliseconds.
   static std::string bestTimeKey(int level) { return "bestTime" + std::to_string(level); }

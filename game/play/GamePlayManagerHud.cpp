@@ -8,7 +8,6 @@
 
 #include "game/play/GamePlayManager.h"
 #include "game/play/LevelScripts.h"
-#include "game/play/PositionSystem.h"
 #include "game/state/GameConstants.h"
 #include "game/state/Prefs.h"
 #include "game/world/DestinationPoint.h"
@@ -72,7 +71,7 @@ void GamePlayManager::prepareHud() {
   if (!race_) {
     countCheckpoints(*root, checkpoints_);
     // Rides have no laps and no rivals: the counter shows checkpoints, the place is hidden.
-    if (Dialog) Dialog->gameObject().setActive(false);
+    setLivePlace(std::nullopt);
     setText(lapLabel, "CHECKPOINT");
     runStart_ = Time::time();
     showTutorial();
@@ -83,8 +82,7 @@ void GamePlayManager::prepareHud() {
   truePlace_ = standings_.place(posOrder);
   PositionInt = truePlace_;
   standings_.syncTriggers();
-  if (const char* t = PositionSystem::placeText(PositionInt))
-    if (Dialog) Dialog->setText(t);
+  setLivePlace(PositionInt);
   if (Trace::enabled()) Trace::emit("standing", {{"place", truePlace_}, {"riders", standings_.riders()}});
 }
 
@@ -106,8 +104,7 @@ void GamePlayManager::updateStandings() {
   mismatchSince_ = -1;
   PositionInt = place;
   standings_.syncTriggers();
-  if (const char* t = PositionSystem::placeText(place))
-    if (Dialog) Dialog->setText(t);
+  setLivePlace(place);
 }
 
 void GamePlayManager::updateHud() {

@@ -27,8 +27,7 @@ void PositionSystem::onTriggerExit(Collider& other) {
   gpm->PositionInt = counted;
   if (otherCollider) otherCollider->setActive(true);
   gameObject().setActive(false);
-  if (const char* t = placeText(gpm->PositionInt))
-    if (Dialog) Dialog->setText(t);
+  gpm->setLivePlace(gpm->PositionInt);
 }
 
 }  // namespace tc

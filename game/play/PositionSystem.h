@@ -9,10 +9,11 @@ class GamePlayManager;
 class Text;
 
 /// One of the pair of overtake triggers a rival carries. The player's "check" collider leaving
-/// the active trigger moves the live position by one and hands over to the other trigger.
+/// the active trigger moves the live position by one (shown through the manager) and hands over
+/// to the other trigger.
 class PositionSystem : public Component {
  public:
-  /// The live position display.
+  /// The live position display, as the scene names it; the manager's setLivePlace writes it.
   Ref<Text> Dialog;
   /// Looked up when the trigger starts.
   Ref<GamePlayManager> gpm;

@@ -7,7 +7,6 @@
 
 #include "game/play/GamePlayManager.h"
 #include "game/play/Player.h"
-#include "game/play/PositionSystem.h"
 #include "game/play/TimeTrialGhost.h"
 #include "game/services/Analytics.h"
 #include "game/state/GameConstants.h"
@@ -106,8 +105,7 @@ void TimeTrial::start() {
     if (GameObject* rivals = entry(lm->Enemies, level_); rivals && rivals->childCount() > 0) {
       race_ = true;
       // Alone on the road: the race position shown would tell nothing.
-      if (auto* ps = e ? e->findObjectOfType<PositionSystem>() : nullptr)
-        if (ps->Dialog) ps->Dialog->gameObject().setActive(false);
+      gpm->setLivePlace(std::nullopt);
       rivals->setActive(false);
     }
   root_ = lm ? entry(lm->levels, level_) : nullptr;

@@ -3,7 +3,7 @@
 #include <glm/glm.hpp>
 #include <string>
 
-#include "game/play/GamePlayManager.h"
+#include "game/world/LevelRun.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/GameObject.h"
@@ -18,20 +18,21 @@ void play(AudioSource* s) {
 void setActive(GameObject* o, bool v) {
   if (o) o->setActive(v);
 }
-void showCount(GamePlayManager* gpm, const char* text, const glm::vec4& color) {
-  if (!gpm || !gpm->countDownTxt) return;
-  gpm->countDownTxt->setText(text);
-  gpm->countDownTxt->color = color;
+void showCount(LevelRun* gpm, const char* text, const glm::vec4& color) {
+  Text* t = gpm ? gpm->countdownText() : nullptr;
+  if (!t) return;
+  t->setText(text);
+  t->color = color;
 }
 }  // namespace
 
 void Countdown::onEnable() {
   play(tuntun);
   if (gpm) {
-    setActive(gpm->mainCam, false);
+    setActive(gpm->mainCamera(), false);
     gpm->toggleMiniMap(false);
-    setActive(gpm->mainCanvas, false);
-    if (gpm->countDownTxt) gpm->countDownTxt->gameObject().setActive(true);
+    gpm->setHudShown(false);
+    if (Text* t = gpm->countdownText()) t->gameObject().setActive(true);
     gpm->showTutorial();
     // A story hands over behind its closing dip to black: the dip clears now, so the level
     // comes into view with "3" instead of a second later.

@@ -6,13 +6,13 @@ namespace tc {
 
 class AudioSource;
 class GameObject;
-class GamePlayManager;
+class LevelRun;
 
 /// The start sequence of a race: "3", "2", "1" 1.7 s of game time apart, then "GO!!!" and the
 /// race start. Runs each time its object becomes active.
 class Countdown : public Component {
  public:
-  Ref<GamePlayManager> gpm;
+  Ref<LevelRun> gpm;
   /// Beep at "3", "2" and "1".
   Ref<AudioSource> tuntun;
   /// Sound at "GO!!!".

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "game/play/GamePlayManager.h"
+#include "game/world/LevelRun.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
@@ -13,7 +13,7 @@
 namespace tc {
 
 void DestinationPoint::start() {
-  if (Engine* e = Engine::current()) gpm = e->findObjectOfType<GamePlayManager>();
+  if (Engine* e = Engine::current()) gpm = e->findObjectOfType<LevelRun>();
 }
 
 void DestinationPoint::onTriggerEnter(Collider& other) {
@@ -42,8 +42,8 @@ void DestinationPoint::Complete() {
   Log::plain("DP Complete");
   if (completeTimeCheck) return;
   if (gpm) {
-    if (gpm->mainCanvas) gpm->mainCanvas->setActive(true);
-    gpm->LevelComplete();
+    gpm->setHudShown(true);
+    gpm->complete();
   }
   completeTimeCheck = true;
 }
@@ -53,7 +53,7 @@ void DestinationPoint::startFade() {
 }
 
 void DestinationPoint::Fail() {
-  if (gpm) gpm->GameOver();
+  if (gpm) gpm->fail("");
 }
 
 }  // namespace tc

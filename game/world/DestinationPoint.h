@@ -5,7 +5,7 @@
 namespace tc {
 
 class GameObject;
-class GamePlayManager;
+class LevelRun;
 class AudioSource;
 
 /// One checkpoint of a ride's chain. Only the next checkpoint is active; when the player's bike
@@ -14,7 +14,7 @@ class AudioSource;
 /// Also offers the scene a few end-of-level operations (complete, fail, fade, crash switch).
 class DestinationPoint : public Component {
  public:
-  Ref<GamePlayManager> gpm;
+  Ref<LevelRun> gpm;
   Ref<GameObject> nextDestination;
   Ref<GameObject> hideDest;
   bool isLast = false;

@@ -1,6 +1,6 @@
 #include "game/world/DialogScript.h"
 
-#include "game/play/GamePlayManager.h"
+#include "game/world/LevelRun.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/ui/Widgets.h"
 
@@ -18,7 +18,7 @@ Button* buttonOf(GameObject* o) {
 void DialogScript::showDialogs(const std::string& textToShow) {
   setActive(dialogBox, true);
   if (Button* b = buttonOf(dialogBox)) b->setInteractable(false);
-  if (gpm) setActive(gpm->mainCanvas, false);
+  if (gpm) gpm->setHudShown(false);
   if (dialogText) dialogText->setText(textToShow);
   if (Button* b = buttonOf(dialogBox)) b->setInteractable(true);
 }
@@ -27,7 +27,7 @@ void DialogScript::showDialogBox(const std::string& textToShow) {
   if (objText) objText->setText(textToShow);
   setActive(objBox, true);
   if (gpm) {
-    setActive(gpm->mainCanvas, false);
+    gpm->setHudShown(false);
     gpm->toggleMiniMap(false);
   }
 }
@@ -35,7 +35,7 @@ void DialogScript::showDialogBox(const std::string& textToShow) {
 void DialogScript::hideDialogBox() {
   setActive(objBox, false);
   if (gpm) {
-    setActive(gpm->mainCanvas, true);
+    gpm->setHudShown(true);
     gpm->toggleMiniMap(true);
   }
 }
@@ -43,14 +43,14 @@ void DialogScript::hideDialogBox() {
 void DialogScript::hideDialogs() {
   setActive(dialogBox, false);
   if (gpm) {
-    setActive(gpm->mainCanvas, true);
-    gpm->LevelComplete();
+    gpm->setHudShown(true);
+    gpm->complete();
   }
 }
 
 void DialogScript::showCanvas() {
   if (gpm) {
-    setActive(gpm->mainCanvas, true);
+    gpm->setHudShown(true);
     gpm->toggleMiniMap(true);
   }
 }

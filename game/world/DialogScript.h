@@ -8,7 +8,7 @@ namespace tc {
 
 class Text;
 class GameObject;
-class GamePlayManager;
+class LevelRun;
 
 /// The story's two text boxes: the tappable dialogue box (one line at a time, speaker prefix
 /// included) and the objective box. While either is up the heads-up display is hidden.
@@ -18,7 +18,7 @@ class DialogScript : public Component {
   Ref<Text> objText;
   Ref<GameObject> objBox;
   Ref<GameObject> dialogBox;
-  Ref<GamePlayManager> gpm;
+  Ref<LevelRun> gpm;
 
   void showDialogs(const std::string& textToShow);
   void showDialogBox(const std::string& textToShow);

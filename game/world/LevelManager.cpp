@@ -1,19 +1,16 @@
 #include "game/world/LevelManager.h"
 
-#include "game/play/GamePlayManager.h"
-#include "game/play/Player.h"
 #include "game/state/GameConstants.h"
 #include "game/world/CutScenes.h"
 #include "game/world/DialogScript.h"
+#include "game/world/LevelRun.h"
 #include "game/world/levelgen/LevelData.h"
 #include "game/world/levelgen/TrackBuilder.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/packages/BikeController.h"
 #include "platform/packages/BikeReset.h"
-#include "platform/physics/Rigidbody.h"
 
 namespace tc {
 
@@ -67,16 +64,10 @@ void LevelManager::start() {
 void LevelManager::setPlayerBike() {
   if (!gpm) return;
   GameObject* bike = entry(playerBikes, GameConstants::activeCharacter - 1);
-  gpm->player = bike;
+  gpm->setPlayer(bike);
   if (!bike) return;
   bike->setActive(true);
-  BikeFollowCamera* cam = gpm->mainCam ? gpm->mainCam->getComponent<BikeFollowCamera>() : nullptr;
-  if (!cam) return;
-  cam->target = bike;
-  Player* p = bike->getComponent<Player>();
-  if (p && p->driver)
-    if (Rigidbody* rb = p->driver->getComponentInChildren<Rigidbody>())
-      cam->riderReference = &rb->gameObject();
+  gpm->aimCameraAt(*bike);
 }
 
 // The bike's reset to the road rides along the level's road line.
@@ -103,17 +94,18 @@ void LevelManager::loadLevel() {
   if (n < 1 || n > 20 || !gpm) return;
   setActive(entry(levels, n - 1), true);
   if (isStoryLevel(n)) {
-    setActive(gpm->mainCam, false);
+    setActive(gpm->mainCamera(), false);
     gpm->toggleMiniMap(false);
-    setActive(gpm->mainCanvas, false);
+    gpm->setHudShown(false);
     gpm->setGameCounter();
   } else if (n == 6) {
     gpm->setGameCounter();
   }
   GameObject* marker = entry(startingPoints, n - 1);
-  if (gpm->player) giveRoad(*gpm->player, n);
-  if (!gpm->player || !marker) return;
-  Transform& pt = gpm->player->transform();
+  GameObject* player = gpm->playerBike();
+  if (player) giveRoad(*player, n);
+  if (!player || !marker) return;
+  Transform& pt = player->transform();
   pt.setPosition(marker->transform().position());
   // Levels 4 and 9 take the marker's local orientation, as their content was laid out for.
   if (n == 4 || n == 9)
@@ -125,19 +117,20 @@ void LevelManager::loadLevel() {
 void LevelManager::startFirstLevel() {
   if (!gpm) return;
   GameObject* marker = entry(startingPoints, 0);
-  if (gpm->player && marker) {
-    gpm->player->transform().setPosition(marker->transform().position());
-    gpm->player->transform().setRotation(marker->transform().rotation());
+  GameObject* player = gpm->playerBike();
+  if (player && marker) {
+    player->transform().setPosition(marker->transform().position());
+    player->transform().setRotation(marker->transform().rotation());
   }
-  setActive(gpm->mainCam, true);
-  setActive(gpm->mainCanvas, true);
+  setActive(gpm->mainCamera(), true);
+  gpm->setHudShown(true);
   showDialog();
 }
 
 void LevelManager::showDialog() {
   const int n = GameConstants::activeLevel;
   if (const char* text = objectiveText(n)) {
-    if (gpm && gpm->dialogScript) gpm->dialogScript->showDialogBox(text);
+    if (DialogScript* d = gpm ? gpm->storyDialog() : nullptr) d->showDialogBox(text);
   } else if (n == 9) {
     setActive(entry(levels, 8), true);
   }

@@ -7,7 +7,7 @@
 namespace tc {
 
 class GameObject;
-class GamePlayManager;
+class LevelRun;
 class CutScenes;
 
 /// Sets the active level up when the gameplay scene starts: makes the chosen rider's bike the
@@ -19,7 +19,7 @@ class LevelManager : public Component {
  public:
   /// The scene's own level and character replace the stored choice when the scene loads.
   bool testMode = false;
-  Ref<GamePlayManager> gpm;
+  Ref<LevelRun> gpm;
   std::vector<GameObject*> levels;
   std::vector<GameObject*> startingPoints;
   std::vector<GameObject*> playerBikes;

@@ -1,24 +1,25 @@
 #pragma once
 #include <vector>
 
+#include "game/world/levelgen/MovesAlongRoute.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 
 namespace tc {
 
 class GameObject;
-class GamePlayManager;
+class LevelRun;
 
 /// Moves its object along a route at constant speed, turning it smoothly towards the waypoint
 /// ahead. The route is `path`'s children in order. Forward mode runs it once and stops at the
 /// end (`go` false, `num` back to 0); `reverse` runs it from the last child to the first
 /// without end; `rand` jumps to a random waypoint (0 <= i < waypoints.size()) after each arrival.
-class MyWayPoint : public Component {
+class MyWayPoint : public Component, public MovesAlongRoute {
  public:
   /// Only its length is used: the number of waypoints random mode draws from.
   std::vector<GameObject*> waypoints;
   Ref<GameObject> path;
-  Ref<GamePlayManager> gpm;
+  Ref<LevelRun> gpm;
   /// Index of the child of `path` being headed for.
   int num = 0;
   /// Arrival radius, world units.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "game/play/GamePlayManager.h"
 #include "game/world/FinishSound.h"
+#include "game/world/LevelRun.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/ClassRegistry.h"
@@ -49,7 +49,7 @@ void Obstacles::onTriggerEnter(Collider& other) {
     Log::plain(std::string("player triggered ") + (isAnimator ? "True" : "False"));
     crashBike(other);
     changeMaterial();
-    if (gpm && gpm->crashSound) gpm->crashSound->play();
+    if (gpm) gpm->playCrashSound();
     if (isAnimator) {
       Log::plain("stop");
       if (auto* anim = gameObject().getComponentInParent<Animator>()) anim->speed = 0.0f;
@@ -59,7 +59,7 @@ void Obstacles::onTriggerEnter(Collider& other) {
     Log::plain("player triggered");
     freezeBike(other);
     if (FinishSound* finish = FinishSound::current()) finish->playOnce();
-    if (gpm && gpm->mainCanvas) gpm->mainCanvas->setActive(false);
+    if (gpm) gpm->setHudShown(false);
     invoke("Complete", kVerdictDelay);
   }
 }
@@ -80,14 +80,14 @@ void Obstacles::changeMaterial2() {
 
 void Obstacles::LevelFail() {
   if (!gpm) return;
-  if (gpm->mainCanvas) gpm->mainCanvas->setActive(true);
-  gpm->GameOver();
+  gpm->setHudShown(true);
+  gpm->fail("");
 }
 
 void Obstacles::Complete() {
   if (!gpm) return;
-  if (gpm->mainCanvas) gpm->mainCanvas->setActive(true);
-  gpm->LevelComplete();
+  gpm->setHudShown(true);
+  gpm->complete();
 }
 
 }  // namespace tc

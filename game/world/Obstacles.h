@@ -5,7 +5,7 @@
 
 namespace tc {
 
-class GamePlayManager;
+class LevelRun;
 
 /// An obstacle (tagged "obstacle") or the end marker of a ride (tagged "End"). The player's
 /// bike riding into an obstacle crashes: the bike freezes, the crash sound plays, the obstacle
@@ -14,7 +14,7 @@ class GamePlayManager;
 /// No guard: every qualifying contact schedules another verdict; the manager takes the first.
 class Obstacles : public Component {
  public:
-  Ref<GamePlayManager> gpm;
+  Ref<LevelRun> gpm;
   /// The warning material shown in turn with the object's own one after a crash.
   MaterialPtr materialToRender;
   /// The object's own material, taken at start.

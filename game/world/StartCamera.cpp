@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <glm/glm.hpp>
 
-#include "game/play/GamePlayManager.h"
+#include "game/world/LevelRun.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -13,13 +13,13 @@ namespace tc {
 
 void StartCamera::onEnable() {
   if (!gpm)
-    if (Engine* e = Engine::current()) gpm = e->findObjectOfType<GamePlayManager>();
+    if (Engine* e = Engine::current()) gpm = e->findObjectOfType<LevelRun>();
   since_ = Time::time();
   place();
 }
 
 void StartCamera::lateUpdate() {
-  if (gpm && gpm->mainCam && gpm->mainCam->activeInHierarchy()) {
+  if (GameObject* cam = gpm ? gpm->mainCamera() : nullptr; cam && cam->activeInHierarchy()) {
     gameObject().setActive(false);
     return;
   }
@@ -27,8 +27,9 @@ void StartCamera::lateUpdate() {
 }
 
 void StartCamera::place() {
-  if (!gpm || !gpm->player) return;
-  const Transform& bike = gpm->player->transform();
+  GameObject* player = gpm ? gpm->playerBike() : nullptr;
+  if (!player) return;
+  const Transform& bike = player->transform();
   glm::vec3 fwd = bike.forward();
   fwd.y = 0;
   fwd = glm::length(fwd) > 1e-4f ? glm::normalize(fwd) : glm::vec3(0, 0, 1);

@@ -4,7 +4,7 @@
 
 namespace tc {
 
-class GamePlayManager;
+class LevelRun;
 
 /// The camera of a race's start: while the countdown runs (the gameplay camera is off), it
 /// moves slowly along the grid from ahead of the player's bike, past its side, to the place
@@ -13,7 +13,7 @@ class GamePlayManager;
 /// a camera view.
 class StartCamera : public Component {
  public:
-  Ref<GamePlayManager> gpm;
+  Ref<LevelRun> gpm;
   /// Seconds of game time from the first spot to the last (the countdown's length).
   float duration = 5.1f;
   /// Metres ahead of the bike, to its right and above the road at the start of the move.

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/play/GamePlayManager.h"
 #include "game/state/GameConstants.h"
+#include "game/world/LevelRun.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Time.h"
 #include "platform/ui/Widgets.h"
@@ -73,8 +73,7 @@ void Timer::update() {
   }
   show();
   if (timeLeft <= 1.0f && gpm) {
-    gpm->setFailReason("Time up");
-    gpm->GameOver();
+    gpm->fail("Time up");
   }
 }
 

@@ -7,7 +7,7 @@
 
 namespace tc {
 
-class GamePlayManager;
+class LevelRun;
 class Text;
 
 /// A level's time limit: counts down from the level's limit, shows minutes and seconds, and
@@ -18,7 +18,7 @@ class Timer : public Component {
   float timeLeft = 300.0f;
   /// The time ran out: display and counting stop.
   bool stop = false;
-  Ref<GamePlayManager> gpm;
+  Ref<LevelRun> gpm;
   float minutes = 0.0f;
   /// Seconds part of timeLeft, at most 59.
   float seconds = 0.0f;

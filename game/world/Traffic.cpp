@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "game/play/GamePlayManager.h"
 #include "game/world/AutoMoveAndRotate.h"
+#include "game/world/LevelRun.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -62,7 +62,7 @@ void Traffic::resumeRoute() {
 }
 
 void Traffic::fail() {
-  if (gpm) gpm->GameOver();
+  if (gpm) gpm->fail("");
 }
 
 }  // namespace tc

@@ -5,7 +5,7 @@
 namespace tc {
 
 class GameObject;
-class GamePlayManager;
+class LevelRun;
 class RouteFollower;
 
 /// A traffic vehicle (tagged "Enemy") driven along its route by the route follower. It is kept
@@ -15,7 +15,7 @@ class RouteFollower;
 /// the trigger, the vehicle pulls away `routeResumeDelay` seconds later.
 class Traffic : public Component {
  public:
-  Ref<GamePlayManager> gpm;
+  Ref<LevelRun> gpm;
   /// The object whose contact last stopped this vehicle; empty until the first stop.
   Ref<GameObject> otherObj;
   /// Seconds between the wheels spinning again and the vehicle taking up its route.

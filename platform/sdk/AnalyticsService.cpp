@@ -13,7 +13,7 @@
 
 #include "platform/core/FileRead.h"
 #include "platform/sdk/AnalyticsUploader.h"
-#include "platform/sdk/AnalyticsWire.h"
+#include "platform/wire/AnalyticsWire.h"
 
 namespace tc::sdk {
 namespace {

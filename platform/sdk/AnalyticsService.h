@@ -16,7 +16,7 @@
 
 #include "platform/sdk/AnalyticsEvent.h"
 #include "platform/sdk/AnalyticsJournal.h"
-#include "platform/sdk/AnalyticsWire.h"
+#include "platform/wire/AnalyticsWire.h"
 
 namespace tc::sdk {
 

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <memory>
 
-#include "platform/sdk/AnalyticsWire.h"
+#include "platform/wire/AnalyticsWire.h"
 
 namespace tc::sdk {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "collector/CollectorServer.h"
 #include "collector/EventStore.h"
-#include "platform/sdk/AnalyticsWire.h"
+#include "platform/wire/AnalyticsWire.h"
 
 namespace tc::collector::test {
 

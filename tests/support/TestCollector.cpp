@@ -1,6 +1,6 @@
 #include "tests/support/TestCollector.h"
 
-#include "platform/sdk/HmacSha256.h"
+#include "platform/wire/HmacSha256.h"
 
 namespace tc::sdk::test {
 

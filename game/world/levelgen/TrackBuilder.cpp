@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "game/world/MyWayPoint.h"
 #include "game/world/levelgen/MeshBatch.h"
+#include "game/world/levelgen/MovesAlongRoute.h"
 #include "game/world/levelgen/RoadsideBuilder.h"
 #include "game/world/levelgen/SceneLooks.h"
 #include "game/world/levelgen/SceneryKit.h"
@@ -122,7 +122,7 @@ constexpr float kSetRoom = 22.0f;
 void gatherSets(const GameObject& o, const TrackPath& road, float minDistance, std::vector<glm::vec2>& out) {
   for (size_t i = 0; i < o.childCount(); ++i) {
     const GameObject& c = *o.child(i);
-    if (c.getComponent<MyWayPoint>()) continue;
+    if (c.getComponent<MovesAlongRoute>()) continue;
     if (c.getComponent<MeshRenderer>() || c.getComponent<CameraView>()) {
       glm::vec3 p = c.transform().position();
       if (road.distanceTo({p.x, p.z}) > minDistance) out.emplace_back(p.x, p.z);

@@ -100,19 +100,21 @@ TEST_F(DestinationPointTest, CrashPlayerSetsTheCrashSwitchOfTheBikeInNextDestina
 }
 
 TEST_F(DestinationPointTest, CompleteShowsTheDisplayAndCompletesOnceButLogsEveryTime) {
-  GamePlayManager& gpm = manager();
-  gpm.mainCanvas->setActive(false);
-  cps[0]->gpm = &gpm;
+  FakeLevelRun& run = levelRun();
+  run.hud->setActive(false);
+  cps[0]->gpm = &run;
   cps[0]->completeTimeCheck = true;  // already completed from here: nothing but the line
   cps[0]->Complete();
-  EXPECT_FALSE(gpm.mainCanvas->activeSelf());
+  EXPECT_FALSE(run.hud->activeSelf());
+  EXPECT_TRUE(run.endings.empty());
   cps[0]->completeTimeCheck = false;
   cps[0]->Complete();
-  EXPECT_TRUE(gpm.mainCanvas->activeSelf());
+  EXPECT_TRUE(run.hud->activeSelf());
   EXPECT_TRUE(cps[0]->completeTimeCheck);
-  gpm.mainCanvas->setActive(false);
+  run.hud->setActive(false);
   cps[0]->Complete();
-  EXPECT_FALSE(gpm.mainCanvas->activeSelf());
+  EXPECT_FALSE(run.hud->activeSelf());
+  EXPECT_EQ(run.endings, std::vector<std::string>{"complete"});
   EXPECT_EQ(countLog("DP Complete"), 3);
 }
 

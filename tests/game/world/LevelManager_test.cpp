@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "game/play/GamePlayManager.h"
 #include "game/play/Player.h"
 #include "game/state/GameConstants.h"
 #include "game/world/CutScenes.h"
@@ -16,9 +15,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/packages/BikeController.h"
-#include "platform/physics/Rigidbody.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameFixture.h"
+#include "tests/game/world/FakeLevelRun.h"
 #include "tests/support/EngineFixture.h"
 
 namespace tc::test {
@@ -29,7 +28,7 @@ class LevelManagerTest : public EngineFixture {
  protected:
   LevelManagerTest() : EngineFixture({.content = false, .testScene = false}) {}
   LevelManager* lm = nullptr;
-  GamePlayManager* gpm = nullptr;
+  FakeLevelRun* run = nullptr;
   Text* objText = nullptr;
 
   /// Builds the scene; `markerParentYaw` turns the parent of every start marker.
@@ -37,34 +36,28 @@ class LevelManagerTest : public EngineFixture {
     auto s = std::make_unique<Scene>("GamePlay");
     scene = s.get();
     GameObject& managers = scene->createObject("managers");
-    gpm = &managers.addComponent<GamePlayManager>();
+    run = &managers.addComponent<FakeLevelRun>();
     // Woken once its fields are set, as the scene loader does.
     GameObject& lmObj = scene->createObject("LevelManager");
     lmObj.setActive(false);
     lm = &lmObj.addComponent<LevelManager>();
-    lm->gpm = gpm;
+    lm->gpm = run;
     lm->testMode = testMode;
     lm->level = level;
     lm->character = character;
-    gpm->lm = lm;
-    gpm->mainCam = &scene->createObject("mainCam");
-    gpm->mainCam->addComponent<BikeFollowCamera>();
-    gpm->mainCanvas = &scene->createObject("mainCanvas");
+    run->camera = &scene->createObject("mainCam");
+    run->hud = &scene->createObject("mainCanvas");
     GameObject& box = scene->createObject("objBox");
     box.setActive(false);
     objText = &scene->createObject("objText").addComponent<Text>();
     auto& ds = scene->createObject("dialogScript").addComponent<DialogScript>();
     ds.objBox = &box;
     ds.objText = objText;
-    ds.gpm = gpm;
-    gpm->dialogScript = &ds;
+    ds.gpm = run;
+    run->dialog = &ds;
     for (int r = 1; r <= 3; ++r) {
       GameObject& bike = scene->createObject("bike" + std::to_string(r));
       bike.setActive(false);
-      auto& p = bike.addComponent<Player>();
-      GameObject& rider = scene->createObject("rider", &bike);
-      scene->createObject("hips", &rider).addComponent<Rigidbody>().isKinematic = true;
-      p.driver = &rider;
       lm->playerBikes.push_back(&bike);
     }
     GameObject& turned = scene->createObject("markers");
@@ -98,14 +91,14 @@ TEST_F(LevelManagerTest, SetsEveryLevelUpAsItsTableSays) {
     GameConstants::activeLevel = n;
     GameConstants::activeCharacter = 2;
     build();
-    EXPECT_EQ(gpm->player, &bike(2));
+    EXPECT_EQ(run->playerBike(), &bike(2));
     EXPECT_TRUE(bike(2).activeSelf());
     EXPECT_TRUE(lm->levels[static_cast<size_t>(n - 1)]->activeSelf());
     EXPECT_EQ(activeRoots(), 1);
     const bool hidden = LevelManager::isStoryLevel(n);
     EXPECT_EQ(hidden, n <= 5 || n == 9 || n == 13 || n == 17);
-    EXPECT_EQ(gpm->mainCam->activeSelf(), !hidden);
-    EXPECT_EQ(gpm->mainCanvas->activeSelf(), !hidden);
+    EXPECT_EQ(run->camera->activeSelf(), !hidden);
+    EXPECT_EQ(run->hud->activeSelf(), !hidden);
 
     GameObject* marker = lm->startingPoints[static_cast<size_t>(n - 1)];
     Transform& t = bike(2).transform();
@@ -121,12 +114,11 @@ TEST_F(LevelManagerTest, SetsEveryLevelUpAsItsTableSays) {
   }
 }
 
-TEST_F(LevelManagerTest, FollowCameraAimsAtTheBikeAndItsRider) {
+TEST_F(LevelManagerTest, FollowCameraAimsAtTheChosenBikeOnceItIsActive) {
   GameConstants::activeCharacter = 3;
   build();
-  auto* cam = gpm->mainCam->getComponent<BikeFollowCamera>();
-  EXPECT_EQ(cam->target, &bike(3));
-  EXPECT_EQ(cam->riderReference, bike(3).findChild("rider")->findChild("hips"));
+  EXPECT_EQ(run->aimedAt, &bike(3));
+  EXPECT_TRUE(bike(3).activeSelf());
 }
 
 TEST_F(LevelManagerTest, TestModeReplacesTheStoredChoice) {
@@ -136,7 +128,7 @@ TEST_F(LevelManagerTest, TestModeReplacesTheStoredChoice) {
   EXPECT_EQ(GameConstants::activeLevel, 7);
   EXPECT_EQ(GameConstants::activeCharacter, 2);
   EXPECT_TRUE(lm->levels[6]->activeSelf());
-  EXPECT_EQ(gpm->player, &bike(2));
+  EXPECT_EQ(run->playerBike(), &bike(2));
 }
 
 TEST_F(LevelManagerTest, LevelsOutsideOneToTwentySetNothingUp) {
@@ -145,10 +137,10 @@ TEST_F(LevelManagerTest, LevelsOutsideOneToTwentySetNothingUp) {
     GameConstants::activeLevel = n;
     build();
     EXPECT_EQ(activeRoots(), 0);
-    EXPECT_TRUE(gpm->mainCam->activeSelf());
-    EXPECT_TRUE(gpm->mainCanvas->activeSelf());
-    EXPECT_EQ(gpm->player, &bike(1));
-    EXPECT_EQ(gpm->mainCam->getComponent<BikeFollowCamera>()->target, &bike(1));
+    EXPECT_TRUE(run->camera->activeSelf());
+    EXPECT_TRUE(run->hud->activeSelf());
+    EXPECT_EQ(run->playerBike(), &bike(1));
+    EXPECT_EQ(run->aimedAt, &bike(1));
     EXPECT_EQ(bike(1).transform().position(), glm::vec3(0));
   }
 }
@@ -194,11 +186,11 @@ TEST_F(LevelManagerTest, ShowDialogOfLevelNineActivatesItsRootAndLaterLevelsDoNo
 TEST_F(LevelManagerTest, StartFirstLevelPutsThePlayerOnTheFirstMarkerWithCameraAndDisplay) {
   GameConstants::activeLevel = 1;
   build();
-  ASSERT_FALSE(gpm->mainCam->activeSelf());
+  ASSERT_FALSE(run->camera->activeSelf());
   lm->startFirstLevel();
-  EXPECT_TRUE(gpm->mainCam->activeSelf());
+  EXPECT_TRUE(run->camera->activeSelf());
   // The display came back, and the objective box that follows hides it again.
-  EXPECT_FALSE(gpm->mainCanvas->activeSelf());
+  EXPECT_FALSE(run->hud->activeSelf());
   EXPECT_TRUE(engine->activeScene()->find("objBox") != nullptr);
   EXPECT_LT(glm::distance(bike(1).transform().position(), lm->startingPoints[0]->transform().position()),
             1e-4f);

@@ -1,14 +1,13 @@
 #pragma once
 // A small engine with a level's pieces built in code: ground, the player's bike, triggers and
-// an (unstarted) gameplay manager.
+// a stand-in for the running level.
 #include <string>
 
-#include "game/play/GamePlayManager.h"
 #include "game/state/GameConstants.h"
-#include "platform/audio/AudioSource.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "tests/game/world/FakeLevelRun.h"
 #include "tests/support/EngineFixture.h"
 
 namespace tc::test {
@@ -43,14 +42,11 @@ class LevelWorldFixture : public EngineFixture {
     rb.freezeRotation = true;
     return b;
   }
-  /// A gameplay manager on an inactive object (never started), with a display and a crash sound.
-  GamePlayManager& manager() {
-    GameObject& holder = make("gpm");
-    holder.setActive(false);
-    auto& g = holder.addComponent<GamePlayManager>();
-    g.mainCanvas = &make("mainCanvas");
-    g.crashSound = &make("crashSound").addComponent<AudioSource>();
-    return g;
+  /// The running level's stand-in, with a display.
+  FakeLevelRun& levelRun() {
+    auto& run = make("gpm").addComponent<FakeLevelRun>();
+    run.hud = &make("mainCanvas");
+    return run;
   }
 };
 

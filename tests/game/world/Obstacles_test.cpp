@@ -13,7 +13,7 @@ class ObstaclesTest : public LevelWorldFixture {
   void SetUp() override {
     LevelWorldFixture::SetUp();
     ground();
-    gpm = &manager();
+    run = &levelRun();
     own = std::make_shared<Material>();
     warning = std::make_shared<Material>();
     warning->color = {1, 0, 0, 1};
@@ -24,7 +24,7 @@ class ObstaclesTest : public LevelWorldFixture {
     GameObject& o = triggerBox(tag + "Object", tag, {0, 1, 0});
     o.addComponent<MeshRenderer>().materials = {own};
     auto& ob = o.addComponent<Obstacles>();
-    ob.gpm = gpm;
+    ob.gpm = run;
     ob.materialToRender = warning;
     frames(2);
     return ob;
@@ -40,7 +40,7 @@ class ObstaclesTest : public LevelWorldFixture {
   }
   MaterialPtr shown(Obstacles& ob) const { return ob.gameObject().getComponent<MeshRenderer>()->material(); }
 
-  GamePlayManager* gpm = nullptr;
+  FakeLevelRun* run = nullptr;
   GameObject* player = nullptr;
   MaterialPtr own, warning;
 };
@@ -52,8 +52,7 @@ TEST_F(ObstaclesTest, CrashFreezesBikePlaysSoundBlinksAndFailsThreeSecondsLater)
   EXPECT_TRUE(logged("player triggered False"));
   EXPECT_TRUE(logged("Obstacle touched by PlayerBike"));
   EXPECT_TRUE(player->getComponent<Rigidbody>()->isKinematic) << "the bike freezes at once";
-  EXPECT_TRUE(gpm->crashSound->isPlaying());
-  EXPECT_EQ(lines("sound").size(), 1u);
+  EXPECT_EQ(run->crashSounds, 1);
   EXPECT_EQ(shown(ob), warning) << "blinking starts with the warning material";
   glm::vec3 frozenAt = player->transform().position();
 
@@ -65,31 +64,37 @@ TEST_F(ObstaclesTest, CrashFreezesBikePlaysSoundBlinksAndFailsThreeSecondsLater)
   seconds(0.5);
   EXPECT_EQ(shown(ob), warning);
 
-  gpm->mainCanvas->setActive(false);
+  run->hud->setActive(false);
   seconds(1.85);  // 2.9 s after the crash
-  EXPECT_FALSE(logged("Game Over True"));
-  EXPECT_FALSE(gpm->mainCanvas->activeSelf());
+  EXPECT_TRUE(run->endings.empty());
+  EXPECT_FALSE(run->hud->activeSelf());
   seconds(0.15);
-  EXPECT_TRUE(gpm->mainCanvas->activeSelf()) << "the display returns with the failure";
-  EXPECT_EQ(countLog("Game Over True"), 1);
-  EXPECT_EQ(Time::timeScale(), 0.0);
+  EXPECT_TRUE(run->hud->activeSelf()) << "the display returns with the failure";
+  EXPECT_EQ(run->endings, std::vector<std::string>{"fail: "}) << "the run's own reason (a crash)";
   EXPECT_EQ(glm::distance(player->transform().position(), frozenAt), 0.0f);
 
-  // Time scale 0 holds the blinking where it is.
+  // The ended run stops the clock (time scale 0), which holds the blinking where it is.
+  Time::setTimeScale(0);
   MaterialPtr held = shown(ob);
   seconds(2.0);
   EXPECT_EQ(shown(ob), held);
 }
 
-TEST_F(ObstaclesTest, SecondCrashWithinThreeSecondsGivesOneFailure) {
+// Each crash asks for its failure three seconds on; the run keeps only the first ending
+// (LevelRunTest).
+TEST_F(ObstaclesTest, EveryCrashAsksForAFailureThreeSecondsLater) {
   place("obstacle");
   rideIn();
   seconds(1.0);
   rideOut();
   rideIn();
   EXPECT_EQ(countLog("player triggered False"), 2);
-  seconds(5.0);
-  EXPECT_EQ(countLog("Game Over True"), 1);
+  seconds(1.9);  // just short of 3 s after the first crash
+  EXPECT_TRUE(run->endings.empty());
+  seconds(0.2);
+  EXPECT_EQ(run->endings, std::vector<std::string>{"fail: "});
+  seconds(1.1);
+  EXPECT_EQ(run->endings, (std::vector<std::string>{"fail: ", "fail: "}));
 }
 
 TEST_F(ObstaclesTest, AnimatedObstacleFreezesItsAnimationOnTheParent) {
@@ -101,7 +106,7 @@ TEST_F(ObstaclesTest, AnimatedObstacleFreezesItsAnimationOnTheParent) {
   box.isTrigger = true;
   o.addComponent<MeshRenderer>().materials = {own};
   auto& ob = o.addComponent<Obstacles>();
-  ob.gpm = gpm;
+  ob.gpm = run;
   ob.materialToRender = warning;
   ob.isAnimator = true;
   auto& slide = o.addComponent<AnimatorSlide>();
@@ -131,40 +136,40 @@ TEST_F(ObstaclesTest, OtherCollidersPassThrough) {
   EXPECT_FALSE(rival.getComponent<Rigidbody>()->isKinematic);
   EXPECT_EQ(shown(ob), own);
   seconds(4.0);
-  EXPECT_FALSE(logged("Game Over True"));
+  EXPECT_TRUE(run->endings.empty());
 }
 
 TEST_F(ObstaclesTest, EndMarkerHidesTheDisplayAtOnceAndCompletesThreeSecondsLater) {
   place("End");
-  gpm->mainCanvas->setActive(true);
+  run->hud->setActive(true);
   rideIn();
   EXPECT_TRUE(logged("player triggered"));
-  EXPECT_FALSE(gpm->mainCanvas->activeSelf());
+  EXPECT_FALSE(run->hud->activeSelf());
   EXPECT_TRUE(player->getComponent<Rigidbody>()->isKinematic);
-  EXPECT_TRUE(lines("sound").empty());
+  EXPECT_EQ(run->crashSounds, 0);
   seconds(2.9);
-  EXPECT_FALSE(logged("Level Complete"));
+  EXPECT_TRUE(run->endings.empty());
   seconds(0.15);
-  EXPECT_TRUE(gpm->mainCanvas->activeSelf());
-  EXPECT_EQ(countLog("Level Complete"), 1);
+  EXPECT_TRUE(run->hud->activeSelf());
+  EXPECT_EQ(run->endings, std::vector<std::string>{"complete"});
 }
 
-TEST_F(ObstaclesTest, CrashAfterTheEndCompletedChangesNothing) {
+// The obstacle still reports the crash; the run keeps the first ending (GamePlayManager's tests).
+TEST_F(ObstaclesTest, CrashAfterTheEndIsReportedAfterTheCompletion) {
   place("End");
   GameObject& o = triggerBox("rock", "obstacle", {0, 1, 40});
   auto& rock = o.addComponent<Obstacles>();
-  rock.gpm = gpm;
+  rock.gpm = run;
   frames(2);
   rideIn();
   seconds(3.1);
-  ASSERT_EQ(countLog("Level Complete"), 1);
+  ASSERT_EQ(run->endings, std::vector<std::string>{"complete"});
   player->getComponent<Rigidbody>()->setKinematic(false);
   player->getComponent<Rigidbody>()->teleport({0, 0, 40}, glm::quat(1, 0, 0, 0));
   frames(2);
   EXPECT_TRUE(logged("player triggered False"));
   seconds(3.5);
-  EXPECT_FALSE(logged("Game Over True"));
-  EXPECT_EQ(Time::timeScale(), 1.0);
+  EXPECT_EQ(run->endings, (std::vector<std::string>{"complete", "fail: "}));
 }
 
 }  // namespace

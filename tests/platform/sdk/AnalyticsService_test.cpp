@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/sdk/HmacSha256.h"
+#include "platform/wire/HmacSha256.h"
 #include "tests/platform/sdk/AnalyticsTestSupport.h"
 #include "tests/support/TestCollector.h"
 

@@ -1,4 +1,4 @@
-#include "platform/sdk/AnalyticsWire.h"
+#include "platform/wire/AnalyticsWire.h"
 
 #include <gtest/gtest.h>
 

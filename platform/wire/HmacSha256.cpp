@@ -1,4 +1,4 @@
-#include "platform/sdk/HmacSha256.h"
+#include "platform/wire/HmacSha256.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>

@@ -1,10 +1,10 @@
-#include "platform/sdk/AnalyticsWire.h"
+#include "platform/wire/AnalyticsWire.h"
 
 #include <openssl/crypto.h>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/sdk/HmacSha256.h"
+#include "platform/wire/HmacSha256.h"
 
 namespace tc::sdk::wire {
 namespace {
