@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/GameApp.h"
+#include "bench/BenchSupport.h"
 #include "game/state/GameConstants.h"
 #include "game/state/UserSettings.h"
 #include "game/world/levelgen/TrackBuilder.h"
@@ -27,29 +28,13 @@ namespace tc {
 namespace {
 
 constexpr double kBudgetMs = 1000.0 / 60.0;
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+using bench::Clock;
+using bench::msSince;
 
 Renderer* sharedRenderer() {
-  static std::unique_ptr<Renderer> renderer = [] {
-    RendererConfig config;
-    config.headless = true;
-    std::string error;
-    auto r = Renderer::create(config, &error);
-    if (!r) std::fprintf(stderr, "frame_render_bench: %s\n", error.c_str());
-    return r;
-  }();
-  return renderer.get();
-}
-
-std::string dataDir() {
-  auto p = std::filesystem::temp_directory_path() / "tc-frame-render-bench";
-  std::filesystem::remove_all(p);
-  std::filesystem::create_directories(p);
-  return p.string();
+  RendererConfig config;
+  config.headless = true;
+  return bench::sharedRenderer(config, "frame_render_bench");
 }
 
 std::unique_ptr<GameApp> startLevel(int level, const std::string& quality = {}) {
@@ -60,7 +45,7 @@ std::unique_ptr<GameApp> startLevel(int level, const std::string& quality = {}) 
   o.headless = true;
   o.level = level;
   o.rider = 1;
-  o.dataDir = dataDir();
+  o.dataDir = bench::freshDir("frame-render-bench").string();
   auto app = std::make_unique<GameApp>(o);
   if (app->init() != 0) return nullptr;
   return app;
@@ -109,17 +94,9 @@ void BM_EmptyFrame(benchmark::State& state) {
   Renderer* r = sharedRenderer();
   if (!r) return state.SkipWithError("no GL context");
   std::vector<double> ms;
-  for (int i = 0; i < 10; ++i) {
-    r->beginFrame();
-    r->endFrame();
-  }
-  r->finish();
+  for (int i = 0; i < 10; ++i) bench::emptyFrameMs(*r);
   for (auto _ : state) {
-    const auto t0 = Clock::now();
-    r->beginFrame();
-    r->endFrame();
-    r->finish();
-    const double m = msSince(t0);
+    const double m = bench::emptyFrameMs(*r);
     state.SetIterationTime(m / 1000.0);
     ms.push_back(m);
   }

@@ -2,7 +2,6 @@
 // level files it is built from), and heap allocations per steady-state frame in the heaviest
 // race (19) and the heaviest ride (20), after warm-up: the target is 0.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "app/GameApp.h"
+#include "bench/BenchSupport.h"
 #include "game/state/GameConstants.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -26,25 +26,19 @@ namespace {
 constexpr int kLevels = 20;
 const std::string kContent = std::string(TC_SOURCE_DIR) + "/content";
 
-using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+using tc::bench::Clock;
+using tc::bench::msSince;
 
 /// The game in this process, headless, with a fresh data folder, started in one level.
 class GameRun {
  public:
-  explicit GameRun(int level)
-      : dir_(std::filesystem::temp_directory_path() /
-             ("tc-load-bench-" + std::to_string(::getpid()) + "-" + std::to_string(level))) {
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+  explicit GameRun(int level) : dir_("load-bench-" + std::to_string(level)) {
     tc::Options o;
     o.headless = true;
     o.level = level;
     o.rider = 1;
     o.seed = 1;
-    o.dataDir = dir_.string();
+    o.dataDir = dir_.str();
     o.contentDir = kContent;
     app_ = std::make_unique<tc::GameApp>(o);
     ok_ = app_->init() == 0;
@@ -54,14 +48,12 @@ class GameRun {
     if (app_) app_->shutdown();
     app_.reset();
     tc::GameConstants::reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
   bool ok() const { return ok_; }
   tc::GameApp& app() { return *app_; }
 
  private:
-  std::filesystem::path dir_;
+  tc::bench::ScratchDir dir_;
   std::unique_ptr<tc::GameApp> app_;
   bool ok_ = false;
 };

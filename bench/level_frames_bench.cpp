@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/GameApp.h"
+#include "bench/BenchSupport.h"
 #include "game/play/GamePlayManager.h"
 #include "game/state/GameConstants.h"
 #include "game/state/UserSettings.h"
@@ -45,11 +46,8 @@ constexpr double kBudgetMs = 1000.0 / 60.0;
 constexpr int kStepsPerFrame = 6;
 constexpr int kMaxFrames = 1200;
 constexpr int kWarmUpFrames = 30;
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+using bench::Clock;
+using bench::msSince;
 
 /// CPU time of the whole process, every thread (the rasteriser's too), in milliseconds. On a loaded
 /// machine it follows the work done where wall time follows the other programs.
@@ -60,25 +58,12 @@ double processCpuMs() {
 }
 
 Renderer* sharedRenderer() {
-  static std::unique_ptr<Renderer> renderer = [] {
-    RendererConfig config;
-    config.width = 1280;
-    config.height = 720;
-    config.headless = false;
-    config.vsync = false;
-    std::string error;
-    auto r = Renderer::create(config, &error);
-    if (!r) std::fprintf(stderr, "level_frames_bench: %s\n", error.c_str());
-    return r;
-  }();
-  return renderer.get();
-}
-
-std::string dataDir() {
-  auto p = std::filesystem::temp_directory_path() / "tc-level-frames-bench";
-  std::filesystem::remove_all(p);
-  std::filesystem::create_directories(p);
-  return p.string();
+  RendererConfig config;
+  config.width = 1280;
+  config.height = 720;
+  config.headless = false;
+  config.vsync = false;
+  return bench::sharedRenderer(config, "level_frames_bench");
 }
 
 struct Figures {
@@ -134,18 +119,10 @@ std::string threads() {
 void BM_EmptyFrame(benchmark::State& state) {
   Renderer* r = sharedRenderer();
   if (!r) return state.SkipWithError("no window with OpenGL 3.3");
-  for (int i = 0; i < 30; ++i) {
-    r->beginFrame();
-    r->endFrame();
-  }
-  r->finish();
+  for (int i = 0; i < 30; ++i) bench::emptyFrameMs(*r);
   std::vector<double> ms;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
-    r->beginFrame();
-    r->endFrame();
-    r->finish();
-    const double m = msSince(t0);
+    const double m = bench::emptyFrameMs(*r);
     state.SetIterationTime(m / 1000.0);
     ms.push_back(m);
   }
@@ -178,7 +155,7 @@ void BM_Level(benchmark::State& state) {
   o.level = level;
   o.rider = 1;
   o.autopilot = true;
-  o.dataDir = dataDir();
+  o.dataDir = bench::freshDir("level-frames-bench").string();
   const char* quality = std::getenv("TC_BENCH_QUALITY");
   const int preset = quality ? UserSettings::qualityFromName(quality) : -1;
   if (preset >= 0) {

@@ -3,13 +3,7 @@
 // memory in each level beside the engine alone in the splash scene; and the speed of the
 // headless campaign (game time / wall time), when --autoplay exists.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/ChildProcess.h"
+#include "bench/BenchSupport.h"
 
 namespace {
 
@@ -26,22 +20,10 @@ using tc::bench::runProcess;
 using tc::bench::throttle;
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-class DataDir {
- public:
-  DataDir() : path_(fs::temp_directory_path() / ("tc-process-bench-" + std::to_string(::getpid()))) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~DataDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string str() const { return path_.string(); }
-
- private:
-  fs::path path_;
+/// A fresh data folder for one benchmark, removed after it.
+struct DataDir : tc::bench::ScratchDir {
+  DataDir() : ScratchDir("process-bench") {}
 };
 
 std::string describe(const Outcome& o) {

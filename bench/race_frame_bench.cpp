@@ -3,13 +3,13 @@
 // headless, before rendering; beside the floor of a bare physics world holding the same bodies,
 // stepped at the same rate. The target is 0.3 ms per frame on one core.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/GameApp.h"
+#include "bench/BenchSupport.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -24,24 +24,19 @@ constexpr int kStretch = 1200;
 
 class RaceRun {
  public:
-  RaceRun() : dir_(std::filesystem::temp_directory_path() / ("tc-race-bench-" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(dir_);
+  RaceRun() : dir_("race-bench") {
     tc::Options o;
     o.headless = true;
     o.level = kLevel;
     o.rider = 1;
     o.seed = 1;
-    o.dataDir = dir_.string();
+    o.dataDir = dir_.str();
     o.contentDir = std::string(TC_SOURCE_DIR) + "/content";
     app_ = std::make_unique<tc::GameApp>(o);
     ok_ = app_->init() == 0;
     tc::Log::setEchoErrors(false);
   }
-  ~RaceRun() {
-    app_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  ~RaceRun() { app_.reset(); }
   bool ok() const { return ok_; }
   /// A fresh level run, past "GO!!!" with the rivals riding.
   void restart() {
@@ -51,7 +46,7 @@ class RaceRun {
   bool step() { return app_->step(); }
 
  private:
-  std::filesystem::path dir_;
+  tc::bench::ScratchDir dir_;
   std::unique_ptr<tc::GameApp> app_;
   bool ok_ = false;
 };

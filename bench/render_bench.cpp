@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/render/MeshGen.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/TextureGen.h"
@@ -173,23 +174,17 @@ struct HeavyScene {
 };
 
 Renderer* sharedRenderer() {
-  static std::unique_ptr<Renderer> renderer = [] {
-    RendererConfig config;
-    config.headless = true;
-    std::string error;
-    auto r = Renderer::create(config, &error);
-    if (!r) std::fprintf(stderr, "render_bench: %s\n", error.c_str());
-    return r;
-  }();
-  return renderer.get();
+  RendererConfig config;
+  config.headless = true;
+  return bench::sharedRenderer(config, "render_bench");
 }
 
 double frameMs(Renderer& r, const auto& submit) {
-  const auto t0 = std::chrono::steady_clock::now();
+  const auto t0 = bench::Clock::now();
   submit();
   r.endFrame();
   r.finish();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  return bench::msSince(t0);
 }
 
 double measureFloorMs(Renderer& r, int frames) {

@@ -3,19 +3,14 @@
 // floor of riding the same level headless by the bot for as long; and the replay files' sizes.
 // The executable is found beside this benchmark's build folder, or at $TC_THROTTLE.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "bench/ChildProcess.h"
+#include "bench/BenchSupport.h"
 #include "game/state/ReplayFile.h"
 #include "platform/core/Time.h"
 
@@ -24,7 +19,6 @@ namespace {
 using tc::bench::throttle;
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 /// Runs a program with its output discarded; returns its exit status (-1 if it did not exit) and
 /// the wall time in `seconds`.
@@ -50,9 +44,7 @@ struct Recorded {
   static const Recorded& get() {
     static Recorded r = [] {
       Recorded out;
-      out.dir = fs::temp_directory_path() / ("tc-replay-bench-" + std::to_string(::getpid()));
-      fs::remove_all(out.dir);
-      fs::create_directories(out.dir);
+      out.dir = tc::bench::freshDir("replay-bench");
       double s = 0;
       const int status = run(
           {throttle(), "--headless", "--autoplay", "--seconds", "7200", "--data-dir", out.dir.string()}, s);
