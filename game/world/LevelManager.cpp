@@ -14,17 +14,11 @@
 #include "platform/packages/BikeController.h"
 #include "platform/packages/BikeReset.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/ui/NullSafe.h"
 
 namespace tc {
 
 namespace {
-/// Entry `i` of a content table, or null when the content is short of it.
-GameObject* entry(const std::vector<GameObject*>& v, int i) {
-  return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<size_t>(i)] : nullptr;
-}
-void setActive(GameObject* o, bool v) {
-  if (o) o->setActive(v);
-}
 const char* objectiveText(int level) {
   switch (level) {
     case 1:
@@ -49,6 +43,11 @@ const char* objectiveText(int level) {
 }
 }  // namespace
 
+GameObject* LevelManager::entryFor(const std::vector<Ref<GameObject>>& table, int level) {
+  return level >= 1 && level <= static_cast<int>(table.size()) ? table[static_cast<size_t>(level - 1)].get()
+                                                               : nullptr;
+}
+
 bool LevelManager::isStoryLevel(int n) {
   return n == 1 || n == 2 || n == 3 || n == 4 || n == 5 || n == 9 || n == 13 || n == 17;
 }
@@ -66,7 +65,7 @@ void LevelManager::start() {
 
 void LevelManager::setPlayerBike() {
   if (!gpm) return;
-  GameObject* bike = entry(playerBikes, GameConstants::activeCharacter - 1);
+  GameObject* bike = entryFor(playerBikes, GameConstants::activeCharacter);
   gpm->player = bike;
   if (!bike) return;
   bike->setActive(true);
@@ -101,7 +100,7 @@ void LevelManager::giveRoad(GameObject& bike, int n) {
 void LevelManager::loadLevel() {
   const int n = GameConstants::activeLevel;
   if (n < 1 || n > 20 || !gpm) return;
-  setActive(entry(levels, n - 1), true);
+  setActive(entryFor(levels, n), true);
   if (isStoryLevel(n)) {
     setActive(gpm->mainCam, false);
     gpm->toggleMiniMap(false);
@@ -110,7 +109,7 @@ void LevelManager::loadLevel() {
   } else if (n == 6) {
     gpm->setGameCounter();
   }
-  GameObject* marker = entry(startingPoints, n - 1);
+  GameObject* marker = entryFor(startingPoints, n);
   if (gpm->player) giveRoad(*gpm->player, n);
   if (!gpm->player || !marker) return;
   Transform& pt = gpm->player->transform();
@@ -124,7 +123,7 @@ void LevelManager::loadLevel() {
 
 void LevelManager::startFirstLevel() {
   if (!gpm) return;
-  GameObject* marker = entry(startingPoints, 0);
+  GameObject* marker = entryFor(startingPoints, 1);
   if (gpm->player && marker) {
     gpm->player->transform().setPosition(marker->transform().position());
     gpm->player->transform().setRotation(marker->transform().rotation());
@@ -139,7 +138,7 @@ void LevelManager::showDialog() {
   if (const char* text = objectiveText(n)) {
     if (gpm && gpm->dialogScript) gpm->dialogScript->showDialogBox(text);
   } else if (n == 9) {
-    setActive(entry(levels, 8), true);
+    setActive(entryFor(levels, 9), true);
   }
 }
 

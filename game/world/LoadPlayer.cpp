@@ -31,7 +31,7 @@ void LoadPlayer::start() {
 }
 
 void LoadPlayer::loadObject() {
-  for (GameObject* o : objectsToRender)
+  for (GameObject* o : pointers(objectsToRender))
     if (o) o->setActive(false);
   int i = riderIndex(objectsToRender.size(), "model");
   if (i >= 0 && objectsToRender[static_cast<size_t>(i)])

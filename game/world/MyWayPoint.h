@@ -16,7 +16,7 @@ class GamePlayManager;
 class MyWayPoint : public Component {
  public:
   /// Only its length is used: the number of waypoints random mode draws from.
-  std::vector<GameObject*> waypoints;
+  std::vector<Ref<GameObject>> waypoints;
   Ref<GameObject> path;
   Ref<GamePlayManager> gpm;
   /// Index of the child of `path` being headed for.
