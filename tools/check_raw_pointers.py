@@ -1,19 +1,20 @@
 #!/usr/bin/env python3
-"""Finds raw pointers to scene objects held in member fields of components and widgets.
+"""Finds raw pointers to scene objects held in member fields of components, modules and widgets.
 
 A field that refers to a GameObject or a component must be a Ref<T> (it reads null once the
 target is gone); a raw pointer dangles when the target is destroyed first. This reads the class
-declarations of the headers, without a build:
-    tools/check_raw_pointers.py              the tree's platform/, game/ and app/ headers
-    tools/check_raw_pointers.py DIR...       the headers under the given folders instead
+declarations of the sources (headers, and classes declared in .cpp files), without a build:
+    tools/check_raw_pointers.py              the tree's platform/, game/ and app/
+    tools/check_raw_pointers.py DIR...       the files under the given folders instead
 Exit 1 with one line per offence (file:line: Class::field holds a raw T*), 0 when clean.
 
-What is checked: every class deriving (directly or not) from Component, the classes such a class
-holds by value (a std::vector<Binding> makes Binding's fields the component's), the classes nested
-in them, and every class of platform/ui (the widgets and the input state kept between frames).
-Object types are GameObject and every class deriving from Component. The engine's own object
-model (platform/core) and the UI's per-frame snapshots (FRAME_SNAPSHOTS) hold raw pointers by
-design and are not checked.
+What is checked: every class deriving (directly or not) from Component or AppModule, the classes
+such a class holds by value (a std::vector<Binding> makes Binding's fields the component's), the
+classes nested in them, and every class of platform/ui (the widgets and the input state kept
+between frames). Object types are GameObject and every class deriving from Component. A member is
+a declaration without parentheses (methods and callbacks take pointers, they hold none). The
+engine's own object model (platform/core) and per-frame snapshots (FRAME_SNAPSHOTS) hold raw
+pointers by design and are not checked.
 """
 import pathlib
 import re
