@@ -294,7 +294,7 @@ class ReplayModule : public AppModule {
       if (!finishSeen_ && (GameConstants::isLevelComplete || failed || complete)) {
         finishSeen_ = true;
         rec_.resultStep = steps_;
-        rec_.finalPose = pose(gpm_ ? gpm_->player : nullptr);
+        rec_.finalPose = pose(gpm_ ? gpm_->player.get() : nullptr);
       }
       if (failed || complete) {
         resultKnown_ = true;
@@ -420,7 +420,7 @@ class ReplayModule : public AppModule {
   uint32_t steps_ = 0;     ///< fixed steps up to the finish
   uint32_t allSteps_ = 0;  ///< fixed steps of the run so far
   size_t index_ = 0, press_ = 0;
-  GamePlayManager* gpm_ = nullptr;
+  Ref<GamePlayManager> gpm_;
   ReplayRun rec_, play_, last_;
 };
 

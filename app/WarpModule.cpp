@@ -27,7 +27,7 @@ GameObject* findTarget(Engine& e, const std::string& target, std::string& error)
       error = "no start marker for level " + std::to_string(n);
       return nullptr;
     }
-    return lm->startingPoints[static_cast<size_t>(n - 1)];
+    return lm->startingPoints[static_cast<size_t>(n - 1)].get();
   }
   if (std::string tag = prefixed("tag:"); !tag.empty()) {
     if (GameObject* o = e.findWithTag(tag)) return o;
@@ -49,7 +49,7 @@ class WarpModule : public AppModule {
     Engine* engine = &ctx.engine;
     ctx.scenarioHooks.warp = [engine](const std::string& target, std::string& error) {
       auto* gpm = engine->findObjectOfType<GamePlayManager>();
-      GameObject* bike = gpm ? gpm->player : nullptr;
+      GameObject* bike = gpm ? gpm->player.get() : nullptr;
       if (!bike) {
         error = "no player's bike in this scene";
         return false;

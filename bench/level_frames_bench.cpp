@@ -134,7 +134,7 @@ BENCHMARK(BM_EmptyFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMil
 /// The level's race or ride is under way: the story (if any) is over and the HUD is up.
 bool riding(GamePlayManager* gpm) {
   if (!gpm || !gpm->started() || !gpm->mainCanvas || !gpm->mainCanvas->activeInHierarchy()) return false;
-  const GameObject* box = gpm->dialogScript ? gpm->dialogScript->dialogBox : nullptr;
+  const GameObject* box = gpm->dialogScript ? gpm->dialogScript->dialogBox.get() : nullptr;
   return !box || !box->activeInHierarchy();
 }
 

@@ -124,7 +124,7 @@ class AutoplayModule : public AppModule {
     if (!gpm || !gpm->started() || run_.reported) return;
     // Looked up until found (a story race's timer wakes with the hand-over), then kept.
     if (!timer_) timer_ = engine().findObjectOfType<Timer>();
-    Timer* timer = timer_;
+    Timer* timer = timer_.get();
     if (timer && timer->started() && !timer->stop) run_.limit = std::max<double>(run_.limit, timer->timeLeft);
     // The story is tapped through by the autopilot itself.
     if (GameConstants::isLevelComplete && run_.finishedAt < 0) {
@@ -134,8 +134,8 @@ class AutoplayModule : public AppModule {
     }
     if (run_.finishedAt >= 0 && run_.rivalGap < 0 && gpm->posOrder.size() > run_.finishersAtPlayer)
       run_.rivalGap = Time::time() - run_.finishedAt;
-    if (active(gpm->levelFailPanel)) return report(false, now);
-    if (active(gpm->levelCompletePanel)) {
+    if (active(gpm->levelFailPanel.get())) return report(false, now);
+    if (active(gpm->levelCompletePanel.get())) {
       if (run_.decidedAt < 0) run_.decidedAt = now;
       // Give the rivals a while to cross the line, for the gap figure.
       bool race = !gpm->posOrder.empty();
@@ -246,7 +246,7 @@ class AutoplayModule : public AppModule {
   double sceneSince_ = 0;
   bool acted_ = false;
   LevelRun run_;
-  Timer* timer_ = nullptr;
+  Ref<Timer> timer_;
 };
 
 }  // namespace tc

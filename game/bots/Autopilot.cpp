@@ -132,7 +132,7 @@ bool Autopilot::prepare() {
   const int n = GameConstants::activeLevel;
   GameObject* root = nullptr;
   if (gpm_->lm && n >= 1 && n <= static_cast<int>(gpm_->lm->levels.size()))
-    root = gpm_->lm->levels[static_cast<size_t>(n - 1)];
+    root = gpm_->lm->levels[static_cast<size_t>(n - 1)].get();
   if (!loadRoad(n) && root) {
     // No level data: ride the racing line of the level, if it has one.
     for (size_t i = 0; i < root->childCount(); ++i)
@@ -152,8 +152,8 @@ bool Autopilot::prepare() {
 }
 
 GameObject* Autopilot::nextGoal() const {
-  if (!checkpoints_.empty()) return checkpoints_.front();
-  return ends_.empty() ? nullptr : ends_.front();
+  if (!checkpoints_.empty()) return checkpoints_.front().get();
+  return ends_.empty() ? nullptr : ends_.front().get();
 }
 
 void Autopilot::keepClear(bool alongLine, float s, const glm::vec3& towards, float edge, float& lane,
@@ -186,7 +186,7 @@ void Autopilot::keepClear(bool alongLine, float s, const glm::vec3& towards, flo
     const Transform& t = c->transform();
     consider(t.position(), c->speed() * glm::dot(flatUnit(t.forward()), dir), 0.35f, glm::vec3(0.0f));
   }
-  for (GameObject* th : things_) {
+  for (GameObject* th : pointers(things_)) {
     const Transform& t = th->transform();
     glm::vec3 centre = t.position(), swing(0.0f);
     if (glm::distance(centre, pos) > kWatchRadius) continue;
@@ -213,7 +213,7 @@ void Autopilot::tapThroughStory() {
   if (!e) return;
   if (!gpm_) gpm_ = e->findObjectOfType<GamePlayManager>();
   if (!gpm_) return;
-  GameObject* box = gpm_->dialogScript ? gpm_->dialogScript->dialogBox : nullptr;
+  GameObject* box = gpm_->dialogScript ? gpm_->dialogScript->dialogBox.get() : nullptr;
   const bool line = box && box->activeInHierarchy();
   const bool help = gpm_->tutorialPanel && gpm_->tutorialPanel->activeInHierarchy();
   if (!line && !help) {

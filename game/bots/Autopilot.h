@@ -37,7 +37,7 @@ class Autopilot : public Component {
   bool prepared() const { return prepared_; }
   bool racing() const { return race_; }
   /// The checkpoint or end marker the bot heads for in a ride, or null.
-  GameObject* goal() const { return goal_; }
+  GameObject* goal() const { return goal_.get(); }
 
   void awake() override;
   void onDestroy() override;
@@ -74,8 +74,8 @@ class Autopilot : public Component {
   float s_ = 0;  ///< metres along the road line
   /// Active traffic, obstacles, checkpoints and end markers of the level, gathered afresh each
   /// step: checkpoints remove themselves once reached.
-  std::vector<GameObject*> things_;
-  std::vector<GameObject*> checkpoints_, ends_;
+  std::vector<Ref<GameObject>> things_;
+  std::vector<Ref<GameObject>> checkpoints_, ends_;
   uint64_t collectedAt_ = 0;  ///< structure version the lists were collected at
   Ref<GameObject> goal_;
   DriveCommand cmd_;

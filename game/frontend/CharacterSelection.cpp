@@ -8,6 +8,7 @@
 #include "platform/app/Application.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/ui/NullSafe.h"
 #include "platform/ui/Widgets.h"
 
 namespace tc {
@@ -51,14 +52,14 @@ void CharacterSelection::prevCar() {
 }
 
 void CharacterSelection::step(int delta) {
-  MenuControls::click(btnSound);
+  MenuControls::click(btnSound.get());
   const int count = static_cast<int>(characters.size());
   currentCharacter += delta;
   if (currentCharacter > count) currentCharacter = 1;
   if (currentCharacter <= 0) currentCharacter = count;
-  for (GameObject* c : characters) MenuControls::show(c, false);
+  for (GameObject* c : pointers(characters)) setActive(c, false);
   if (currentCharacter >= 1 && currentCharacter <= count)
-    MenuControls::show(characters[static_cast<size_t>(currentCharacter - 1)], true);
+    setActive(characters[static_cast<size_t>(currentCharacter - 1)], true);
   // Bikes beyond the table keep the bars, lock image and controls as they were.
   if (currentCharacter < 1 || currentCharacter > kBikes) return;
   const BikeSpec& stats = bikeTable()[static_cast<size_t>(currentCharacter - 1)];
@@ -69,9 +70,9 @@ void CharacterSelection::step(int delta) {
 
 void CharacterSelection::showLockState() {
   bool available = isAvailable(currentCharacter);
-  MenuControls::show(lockImg, !available);
-  MenuControls::show(selectBtn, available);
-  MenuControls::show(unlockBtn, !available);
+  setActive(lockImg, !available);
+  setActive(selectBtn, available);
+  setActive(unlockBtn, !available);
 }
 
 void CharacterSelection::unlockCharacter() {
@@ -81,25 +82,25 @@ void CharacterSelection::unlockCharacter() {
 }
 
 void CharacterSelection::togglePanel(GameObject* panel, bool val) {
-  MenuControls::show(lockImg, !val);
-  MenuControls::show(panel, val);
+  setActive(lockImg, !val);
+  setActive(panel, val);
 }
 
 void CharacterSelection::toggleConfirmationPanel(bool val) {
-  togglePanel(confirmationPanel, val);
+  togglePanel(confirmationPanel.get(), val);
 }
 void CharacterSelection::toggleCompletionPanel(bool val) {
-  togglePanel(completionPanel, val);
+  togglePanel(completionPanel.get(), val);
 }
 void CharacterSelection::toggleCompletionPanel2(bool val) {
-  togglePanel(completionPanel2, val);
+  togglePanel(completionPanel2.get(), val);
 }
 
 void CharacterSelection::toLevelSelection() {
   // The lock is not tested here: a locked bike has no select control on screen.
   GameConstants::activeCharacter = currentCharacter;
-  MenuControls::click(btnSound);
-  MenuControls::show(loading, true);
+  MenuControls::click(btnSound.get());
+  setActive(loading, true);
   invoke("levels", 3.0);
   VorlAdHandler::showMREC();
 }
@@ -114,15 +115,15 @@ void CharacterSelection::update() {
 }
 
 void CharacterSelection::toMainMenu() {
-  MenuControls::click(btnSound);
+  MenuControls::click(btnSound.get());
   Engine::current()->loadScene("MainMenu");
 }
 
 void CharacterSelection::showLocalAd() {
   if (!GameConstants::LocalAdSS) return;
   GameConstants::LocalAdSS = false;
-  MenuControls::show(bigLocalAd, true);
-  MenuControls::show(smallLocalAd, true);
+  setActive(bigLocalAd, true);
+  setActive(smallLocalAd, true);
 }
 
 }  // namespace tc

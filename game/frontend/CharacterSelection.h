@@ -36,7 +36,7 @@ class CharacterSelection : public Component {
   Ref<AudioSource> btnSound;
   Ref<GameObject> loading;
   /// Bike k on display is element k - 1.
-  std::vector<GameObject*> characters;
+  std::vector<Ref<GameObject>> characters;
   Ref<GameObject> lockImg;
   Ref<Text> dialogTxt;
   Ref<GameObject> selectBtn;
@@ -46,7 +46,7 @@ class CharacterSelection : public Component {
   Ref<GameObject> completionPanel2;
   /// Bike on display, 1-based; 0 before the first step.
   int currentCharacter = 0;
-  std::vector<Slider*> specificationSliders;
+  std::vector<Ref<Slider>> specificationSliders;
   Ref<GameObject> bigLocalAd;
   Ref<GameObject> smallLocalAd;
 

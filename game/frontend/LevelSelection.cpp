@@ -9,6 +9,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/ui/NullSafe.h"
 
 namespace tc {
 
@@ -17,7 +18,7 @@ int LevelSelection::unlockedCount() {
 }
 
 void LevelSelection::start() {
-  MenuControls::show(selectionBtn, false);
+  setActive(selectionBtn, false);
   checkLevelsAreLocked();
   Time::setTimeScale(1);
 }
@@ -28,18 +29,18 @@ void LevelSelection::onApplicationQuit() {
 
 void LevelSelection::checkLevelsAreLocked() {
   for (size_t i = 0; i < locks.size(); ++i)
-    if (static_cast<int>(i) < unlockedCount()) MenuControls::show(locks[i], false);
+    if (static_cast<int>(i) < unlockedCount()) setActive(locks[i], false);
 }
 
 bool LevelSelection::checkIfLocked(int leveltoCheck) {
   if (unlockedCount() >= leveltoCheck) return true;
-  MenuControls::show(lockedPanel, true);
-  MenuControls::show(selectionBtn, false);
+  setActive(lockedPanel, true);
+  setActive(selectionBtn, false);
   return false;
 }
 
 void LevelSelection::selectLevel(int num) {
-  MenuControls::click(btnSound);
+  MenuControls::click(btnSound.get());
   // A binding with a wrong number must not start an empty level or store a level beyond the last.
   if (num < 1 || num > static_cast<int>(GameConstants::riderCount.size())) {
     Log::error("selectLevel: no level " + std::to_string(num));
@@ -51,8 +52,8 @@ void LevelSelection::selectLevel(int num) {
 }
 
 void LevelSelection::toGamePlay() {
-  MenuControls::click(btnSound);
-  MenuControls::show(loading, true);
+  MenuControls::click(btnSound.get());
+  setActive(loading, true);
   invoke("ad", 1.5);
   invoke("gameplay", 4.0);
   VorlAdHandler::showMREC();
@@ -72,31 +73,31 @@ void LevelSelection::LoadScreen() {
 }
 
 Sequence LevelSelection::loadedScreen() {
-  MenuControls::show(loading, true);
+  setActive(loading, true);
   async = Engine::current()->loadSceneAsync("GamePlay");
   async->allowSceneActivation = true;
   while (!async->isDone()) co_await WaitFrames{1};
 }
 
 void LevelSelection::toCharacterSelection() {
-  MenuControls::click(btnSound);
-  MenuControls::show(loading, true);
+  MenuControls::click(btnSound.get());
+  setActive(loading, true);
   Engine::current()->loadScene("CharacterSelection");
 }
 
 void LevelSelection::toVehicleSelection() {
-  MenuControls::click(btnSound);
-  MenuControls::show(loading, true);
+  MenuControls::click(btnSound.get());
+  setActive(loading, true);
   Engine::current()->loadScene("VehicleSelection");
 }
 
 void LevelSelection::toModeSelection() {
-  MenuControls::click(btnSound);
+  MenuControls::click(btnSound.get());
   Engine::current()->loadScene("ModeSelection");
 }
 
 void LevelSelection::toMainMenu() {
-  MenuControls::click(btnSound);
+  MenuControls::click(btnSound.get());
   Engine::current()->loadScene("MainMenu");
 }
 

@@ -19,7 +19,7 @@ class LevelSelection : public Component {
   Ref<AudioSource> btnSound;
   Ref<GameObject> loading;
   /// Lock overlay of level i + 1 is element i.
-  std::vector<GameObject*> locks;
+  std::vector<Ref<GameObject>> locks;
   /// Only ever switched off: at start-up and when a locked level is chosen.
   Ref<GameObject> selectionBtn;
   Ref<GameObject> lockedPanel;

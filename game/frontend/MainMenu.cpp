@@ -9,6 +9,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
+#include "platform/ui/NullSafe.h"
 
 namespace tc {
 
@@ -22,7 +23,7 @@ void MainMenu::start() {
 }
 
 void MainMenu::update() {
-  if (GameConstants::policyPanelOn && Application::backKeyReleased()) MenuControls::show(exitPanel, true);
+  if (GameConstants::policyPanelOn && Application::backKeyReleased()) setActive(exitPanel, true);
 }
 
 void MainMenu::onApplicationQuit() {
@@ -30,19 +31,19 @@ void MainMenu::onApplicationQuit() {
 }
 
 void MainMenu::toCharacterSelection() {
-  MenuControls::click(btnSound);
-  MenuControls::show(loading, true);
+  MenuControls::click(btnSound.get());
+  setActive(loading, true);
   Engine::current()->loadScene("CharacterSelection");
 }
 
 void MainMenu::toLevelSelection() {
-  MenuControls::click(btnSound);
+  MenuControls::click(btnSound.get());
   Engine::current()->loadScene("LevelSelection");
 }
 
 void MainMenu::toVehicleSelection() {
-  MenuControls::click(btnSound);
-  MenuControls::show(loading, true);
+  MenuControls::click(btnSound.get());
+  setActive(loading, true);
   invoke("ad", 1.5);
   invoke("vehicle", 3.0);
   VorlAdHandler::showMREC();
@@ -58,25 +59,25 @@ void MainMenu::vehicle() {
 }
 
 void MainMenu::toIntro() {
-  MenuControls::click(btnSound);
-  MenuControls::show(loading, true);
+  MenuControls::click(btnSound.get());
+  setActive(loading, true);
   Prefs::setInt(GameConstants::entryCheck, 0);
   Prefs::save();
   Engine::current()->loadScene("CutScene");
 }
 
 void MainMenu::RateUs() {
-  MenuControls::click(btnSound);
+  MenuControls::click(btnSound.get());
   Application::openURL(GameConstants::rateUsLink);
 }
 
 void MainMenu::MoreApps() {
-  MenuControls::click(btnSound);
+  MenuControls::click(btnSound.get());
   Application::openURL(GameConstants::moreAppsLink);
 }
 
 void MainMenu::toggleExitScreen(bool val) {
-  MenuControls::show(exitPanel, val);
+  setActive(exitPanel, val);
 }
 
 void MainMenu::YesExit() {
@@ -84,14 +85,14 @@ void MainMenu::YesExit() {
 }
 
 void MainMenu::NoResumePlay() {
-  MenuControls::show(exitPanel, false);
+  setActive(exitPanel, false);
 }
 
 void MainMenu::showLocalAd() {
   if (!GameConstants::LocalAdMM) return;
   GameConstants::LocalAdMM = false;
-  MenuControls::show(bigLocalAd, true);
-  MenuControls::show(smallLocalAd, true);
+  setActive(bigLocalAd, true);
+  setActive(smallLocalAd, true);
 }
 
 }  // namespace tc

@@ -27,7 +27,7 @@ void ModeSelectionMenu::toMainMenu() {
 void ModeSelectionMenu::leave(const char* scene) {
   if (leaving_) return;
   leaving_ = true;
-  MenuControls::click(btnSound);
+  MenuControls::click(btnSound.get());
   Engine::current()->loadScene(scene);
 }
 

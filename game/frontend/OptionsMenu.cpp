@@ -8,6 +8,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/ui/NullSafe.h"
 #include "platform/ui/Widgets.h"
 
 namespace tc {
@@ -81,23 +82,23 @@ bool OptionsMenu::isOpen() const {
 }
 
 void OptionsMenu::open() {
-  MenuControls::click(btnSound);
+  MenuControls::click(btnSound.get());
   wait_ = Wait::None;
-  MenuControls::show(panel, true);
+  setActive(panel, true);
   showTab(tab_);
 }
 
 void OptionsMenu::close() {
-  MenuControls::click(btnSound);
+  MenuControls::click(btnSound.get());
   wait_ = Wait::None;
-  MenuControls::show(panel, false);
+  setActive(panel, false);
 }
 
 void OptionsMenu::showTab(int tab) {
   if (pages.empty()) return;
   tab_ = std::clamp(tab, 0, static_cast<int>(pages.size()) - 1);
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    MenuControls::show(pages[i], static_cast<int>(i) == tab_);
+    setActive(pages[i], static_cast<int>(i) == tab_);
     if (i < tabs.size() && tabs[i])
       if (auto* img = tabs[i]->getComponent<UIImage>())
         img->color = static_cast<int>(i) == tab_ ? kTabOpen : kTabShut;
@@ -106,12 +107,12 @@ void OptionsMenu::showTab(int tab) {
 }
 
 void OptionsMenu::decrease(const std::string& row) {
-  MenuControls::click(btnSound);
+  MenuControls::click(btnSound.get());
   step(row, -1);
 }
 
 void OptionsMenu::increase(const std::string& row) {
-  MenuControls::click(btnSound);
+  MenuControls::click(btnSound.get());
   step(row, 1);
 }
 
@@ -165,7 +166,7 @@ void OptionsMenu::startWait(const std::string& action, Wait kind) {
   // While waiting, the key or pad button pressed is the answer, even when it also presses the
   // focused control (pad A, a click): that press must not start the wait over.
   if (wait_ != Wait::None) return;
-  MenuControls::click(btnSound);
+  MenuControls::click(btnSound.get());
   const Action a = actionOf(action);
   if (a == Action::Count) return;
   wait_ = kind;
@@ -175,7 +176,7 @@ void OptionsMenu::startWait(const std::string& action, Wait kind) {
 }
 
 void OptionsMenu::resetControls() {
-  MenuControls::click(btnSound);
+  MenuControls::click(btnSound.get());
   wait_ = Wait::None;
   if (UserSettings* s = settings()) s->resetControls();
   refresh();

@@ -29,8 +29,8 @@ class OptionsMenu : public Component {
  public:
   Ref<GameObject> panel;
   /// One page per tab, in tab order; `tabs` are the tab controls whose colour shows the open page.
-  std::vector<GameObject*> pages;
-  std::vector<GameObject*> tabs;
+  std::vector<Ref<GameObject>> pages;
+  std::vector<Ref<GameObject>> tabs;
   Ref<Text> prompt;
   Ref<AudioSource> btnSound;
   Ref<Button> pauseButton;
@@ -60,8 +60,8 @@ class OptionsMenu : public Component {
   void refresh();
   void gather(GameObject& o);
 
-  std::unordered_map<std::string, Text*> values_;
-  std::unordered_map<std::string, Slider*> sliders_;
+  std::unordered_map<std::string, Ref<Text>> values_;
+  std::unordered_map<std::string, Ref<Slider>> sliders_;
   Wait wait_ = Wait::None;
   Action waitAction_ = Action::Count;
   int64_t waitFrom_ = 0;

@@ -10,12 +10,12 @@ GameObject& PanelToggle::target() {
 }
 
 void PanelToggle::open() {
-  MenuControls::click(btnSound);
+  MenuControls::click(btnSound.get());
   target().setActive(true);
 }
 
 void PanelToggle::close() {
-  MenuControls::click(btnSound);
+  MenuControls::click(btnSound.get());
   target().setActive(false);
 }
 

@@ -8,6 +8,7 @@
 #include "game/state/Prefs.h"
 #include "platform/app/Application.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/ui/NullSafe.h"
 
 namespace tc {
 
@@ -24,11 +25,11 @@ void PrivacyPolicy::start() {
   if (Prefs::getInt(GameConstants::privacy, 0) != 1) return;
   GameConstants::policyPanelOn = true;
   acceptPolicy();
-  MenuControls::show(privacyPanel, false);
+  setActive(privacyPanel, false);
 }
 
 void PrivacyPolicy::acceptPolicy() {
-  MenuControls::show(privacyPanel, false);
+  setActive(privacyPanel, false);
   GameConstants::policyPanelOn = true;
   Prefs::setInt(kConsentSet, 1);
   Prefs::save();
@@ -39,12 +40,12 @@ void PrivacyPolicy::acceptPolicy() {
 }
 
 void PrivacyPolicy::declinePolicy() {
-  MenuControls::show(privacyPanel, false);
+  setActive(privacyPanel, false);
   GameConstants::policyPanelOn = true;
 }
 
 void PrivacyPolicy::togglePrivacyPanel(bool val) {
-  MenuControls::show(privacyPanel, val);
+  setActive(privacyPanel, val);
   GameConstants::policyPanelOn = !val;
 }
 

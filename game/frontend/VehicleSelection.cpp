@@ -7,6 +7,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/ui/NullSafe.h"
 #include "platform/ui/Widgets.h"
 
 namespace tc {
@@ -19,8 +20,8 @@ void VehicleSelection::update() {
   Log::plain("currentCar: " + std::to_string(currentCar));
   if (currentCar != 1 && currentCar != 2) return;
   const bool large = currentCar == 1;
-  MenuControls::show(largeCar, large);
-  MenuControls::show(smallCar, !large);
+  setActive(largeCar, large);
+  setActive(smallCar, !large);
   if (carName) carName->setText(large ? "Luxury Saloon" : "VirarEved Erozi");
 }
 
@@ -36,12 +37,12 @@ void VehicleSelection::prevCar() {
 
 void VehicleSelection::toLevelSelection() {
   GameConstants::activeCharacter = currentCar;
-  MenuControls::click(btnSound);
+  MenuControls::click(btnSound.get());
   Engine::current()->loadScene("LevelSelection");
 }
 
 void VehicleSelection::toMainMenu() {
-  MenuControls::click(btnSound);
+  MenuControls::click(btnSound.get());
   Engine::current()->loadScene("MainMenu");
 }
 

@@ -26,23 +26,14 @@
 #include "platform/packages/CameraFade.h"
 #include "platform/packages/CarController.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/ui/NullSafe.h"
 #include "platform/ui/Widgets.h"
 
 namespace tc {
 
 namespace {
-void setActive(GameObject* o, bool v) {
-  if (o) o->setActive(v);
-}
-void setText(Text* t, const std::string& s) {
-  if (t) t->setText(s);
-}
 bool levelInRange(int n) {
   return n >= 1 && n <= 20;
-}
-/// Entry level - 1 of a per-level table, or null when the content is short of it.
-GameObject* levelEntry(const std::vector<GameObject*>& v, int level) {
-  return level >= 1 && level <= static_cast<int>(v.size()) ? v[static_cast<size_t>(level - 1)] : nullptr;
 }
 void loadScene(const std::string& name) {
   if (Engine* e = Engine::current()) e->loadScene(name);
@@ -121,13 +112,13 @@ void GamePlayManager::startGame() {
   setActive(mainCanvas, true);
   const int n = GameConstants::activeLevel;
   if (lm) {
-    if (GameObject* group = levelEntry(lm->Enemies, n))
+    if (GameObject* group = LevelManager::entryFor(lm->Enemies, n))
       for (size_t i = 0; i < group->childCount(); ++i) {
         GameObject* rival = group->child(i);
         if (auto* car = rival->getComponent<CarController>()) car->setCanBeControlled(true);
         if (auto* rb = rival->getComponent<Rigidbody>()) rb->setKinematic(false);
       }
-    setActive(levelEntry(lm->weather, n), true);
+    setActive(LevelManager::entryFor(lm->weather, n), true);
   }
   runStart_ = Time::time();
   runEnd_ = -1;
@@ -209,7 +200,7 @@ void GamePlayManager::setPositions() {
   ++playerPosTemp;
   std::string list;
   for (size_t i = 0; i < posOrder.size(); ++i) {
-    GameObject* o = posOrder[i];
+    GameObject* o = posOrder[i].get();
     const std::string place = std::to_string(i + 1);
     if (o && o->compareTag("Player")) {
       playerPos = playerPosTemp;
@@ -232,7 +223,7 @@ void GamePlayManager::checkPlayerPos() {
 
 void GamePlayManager::showWinCam() {
   Player* p = player ? player->getComponent<Player>() : nullptr;
-  GameObject* rider = p ? p->driver : nullptr;
+  GameObject* rider = p ? p->driver.get() : nullptr;
   if (!rider) return;
   if (auto* anim = rider->getComponent<BikeRiderAnimation>()) anim->handPlacement = false;
   if (auto* animator = rider->getComponent<Animator>()) animator->setBool("complete", true);

@@ -35,7 +35,7 @@ class GamePlayManager : public LevelRun {
   Ref<GameObject> unlockPanel;
   Ref<GameObject> tutorialPanel;
   Ref<GameObject> loadingPanel;
-  std::vector<GameObject*> minimap;
+  std::vector<Ref<GameObject>> minimap;
   Ref<LevelManager> lm;
   Ref<DialogScript> dialogScript;
   Ref<Text> rewardText;
@@ -47,7 +47,7 @@ class GamePlayManager : public LevelRun {
   bool oneTimeCheck = false;
   bool adCheck = false;
   int PositionInt = 1;
-  std::vector<GameObject*> posOrder;
+  std::vector<Ref<GameObject>> posOrder;
   Ref<Text> positionText;
   Ref<Text> positionText2;
   Ref<Text> lapText;

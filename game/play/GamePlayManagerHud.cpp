@@ -16,21 +16,12 @@
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
 #include "platform/packages/BikeController.h"
+#include "platform/ui/NullSafe.h"
 #include "platform/ui/Widgets.h"
 
 namespace tc {
 
 namespace {
-void setActive(GameObject* o, bool v) {
-  if (o) o->setActive(v);
-}
-void setText(Text* t, const std::string& s) {
-  if (t) t->setText(s);
-}
-/// Entry level - 1 of a per-level table, or null when the content is short of it.
-GameObject* levelEntry(const std::vector<GameObject*>& v, int level) {
-  return level >= 1 && level <= static_cast<int>(v.size()) ? v[static_cast<size_t>(level - 1)] : nullptr;
-}
 /// How long the live position may disagree with the true order before it is corrected, game
 /// seconds: an overtake trigger reports a pass a moment after it happened, and riders side by
 /// side swap places back and forth.
@@ -63,10 +54,10 @@ std::string GamePlayManager::ordinal(int n) {
 
 void GamePlayManager::prepareHud() {
   const int n = GameConstants::activeLevel;
-  GameObject* root = lm ? levelEntry(lm->levels, n) : nullptr;
+  GameObject* root = lm ? LevelManager::entryFor(lm->levels, n) : nullptr;
   if (!player || !root || !root->activeInHierarchy()) return;
   hudPrepared_ = true;
-  race_ = standings_.prepare(*root, levelEntry(lm->Enemies, n), *player);
+  race_ = standings_.prepare(*root, LevelManager::entryFor(lm->Enemies, n), *player);
   checkpoints_ = 0;
   if (!race_) {
     countCheckpoints(*root, checkpoints_);
@@ -157,7 +148,7 @@ void GamePlayManager::storeBestTime() {
 
 void GamePlayManager::syncMinimap() {
   const bool hud = mainCanvas && mainCanvas->activeInHierarchy();
-  for (GameObject* m : minimap)
+  for (GameObject* m : pointers(minimap))
     if (m && m->activeSelf() != hud) m->setActive(hud);
 }
 

@@ -145,15 +145,15 @@ const Script* scriptFor(int level) {
 class StepContext {
  public:
   StepContext(GamePlayManager& gpm, const Script& script) : gpm_(gpm), script_(script) {
-    LevelManager* lm = gpm.lm;
+    LevelManager* lm = gpm.lm.get();
     const size_t index = static_cast<size_t>(script.level - 1);
-    if (lm && index < lm->CutSceneScripts.size()) holder_ = lm->CutSceneScripts[index];
+    if (lm && index < lm->CutSceneScripts.size()) holder_ = lm->CutSceneScripts[index].get();
   }
 
   GameObject* scene(int k) const {
     if (k < 0) return nullptr;
     if (holder_ && static_cast<size_t>(k) < holder_->scenes.size() && holder_->scenes[static_cast<size_t>(k)])
-      return holder_->scenes[static_cast<size_t>(k)];
+      return holder_->scenes[static_cast<size_t>(k)].get();
     Log::plain("story: level " + std::to_string(script_.level) + " has no scene object " + std::to_string(k));
     return nullptr;
   }

@@ -221,11 +221,11 @@ void MiniMap::lateUpdate() {
   while (rivals_.size() < cars.size()) rivals_.push_back(marker(*rivalGroup_, "minimapRival", 9.0f, kRival));
   for (size_t i = 0; i < rivals_.size(); ++i) {
     const CarController* c = i < cars.size() ? cars[i] : nullptr;
-    place(rivals_[i], c && c->isActiveAndEnabled() ? &c->gameObject() : nullptr);
+    place(rivals_[i].get(), c && c->isActiveAndEnabled() ? &c->gameObject() : nullptr);
   }
   if (!gpm_)
     if (Engine* e = Engine::current()) gpm_ = e->findObjectOfType<GamePlayManager>();
-  place(player_, gpm_ ? gpm_->player : nullptr);
+  place(player_.get(), gpm_ ? gpm_->player.get() : nullptr);
 }
 
 }  // namespace tc

@@ -60,7 +60,7 @@ class MiniMap : public Component {
   Ref<GameObject> rivalGroup_;
   Ref<RectLayout> player_;
   Ref<GamePlayManager> gpm_;
-  std::vector<RectLayout*> rivals_;
+  std::vector<Ref<RectLayout>> rivals_;
 };
 
 }  // namespace tc

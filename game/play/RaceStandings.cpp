@@ -81,22 +81,22 @@ float RaceStandings::measure(Rider& r) const {
   return r.progress;
 }
 
-bool RaceStandings::finished(const std::vector<GameObject*>& posOrder, const GameObject* o, size_t* at) {
+bool RaceStandings::finished(const std::vector<Ref<GameObject>>& posOrder, const GameObject* o, size_t* at) {
   auto it = std::find(posOrder.begin(), posOrder.end(), o);
   if (it == posOrder.end()) return false;
   if (at) *at = static_cast<size_t>(it - posOrder.begin());
   return true;
 }
 
-int RaceStandings::place(const std::vector<GameObject*>& posOrder) {
+int RaceStandings::place(const std::vector<Ref<GameObject>>& posOrder) {
   if (!ready_) return 1;
   size_t at = 0;
-  const bool done = finished(posOrder, player_.object, &at);
+  const bool done = finished(posOrder, player_.object.get(), &at);
   const float mine = measure(player_);
   int ahead = 0;
   for (Rider& r : rivals_) {
     size_t rAt = 0;
-    const bool rDone = finished(posOrder, r.object, &rAt);
+    const bool rDone = finished(posOrder, r.object.get(), &rAt);
     if (done)
       r.ahead = rDone && rAt < at;
     else if (rDone)

@@ -32,7 +32,7 @@ class RaceStandings {
   static float progress(float s, float lapLine, float length, int lap, bool isPass);
 
   /// The player's place now (1 = leading). `posOrder` is the finish order so far.
-  int place(const std::vector<GameObject*>& posOrder);
+  int place(const std::vector<Ref<GameObject>>& posOrder);
   /// Number of riders, the player included.
   int riders() const { return static_cast<int>(rivals_.size()) + 1; }
 
@@ -54,7 +54,8 @@ class RaceStandings {
     bool ahead = false;  ///< ahead of the player at the last place() call
   };
   float measure(Rider& r) const;
-  static bool finished(const std::vector<GameObject*>& posOrder, const GameObject* o, size_t* at = nullptr);
+  static bool finished(const std::vector<Ref<GameObject>>& posOrder, const GameObject* o,
+                       size_t* at = nullptr);
 
   bool ready_ = false;
   RacingLine line_;

@@ -28,10 +28,6 @@ TimeTrial* current_ = nullptr;
 /// Seconds a split stays on screen.
 constexpr float kFlashSeconds = 3.0f;
 
-GameObject* entry(const std::vector<GameObject*>& v, int level) {
-  return level >= 1 && level <= static_cast<int>(v.size()) ? v[static_cast<size_t>(level - 1)] : nullptr;
-}
-
 int countTagged(const GameObject& o, const char* tag) {
   if (o.isDestroyed()) return 0;
   int n = o.compareTag(tag) ? 1 : 0;
@@ -99,16 +95,17 @@ void TimeTrial::start() {
   if (!gpm && e) gpm = e->findObjectOfType<GamePlayManager>();
   level_ = GameConstants::activeLevel;
   bike_ = GameConstants::activeCharacter;
-  LevelManager* lm = gpm ? gpm->lm : nullptr;
+  LevelManager* lm = gpm ? gpm->lm.get() : nullptr;
   race_ = false;
   if (lm)
-    if (GameObject* rivals = entry(lm->Enemies, level_); rivals && rivals->childCount() > 0) {
+    if (GameObject* rivals = LevelManager::entryFor(lm->Enemies, level_);
+        rivals && rivals->childCount() > 0) {
       race_ = true;
       // Alone on the road: the race position shown would tell nothing.
       gpm->setLivePlace(std::nullopt);
       rivals->setActive(false);
     }
-  root_ = lm ? entry(lm->levels, level_) : nullptr;
+  root_ = lm ? LevelManager::entryFor(lm->levels, level_) : nullptr;
   bike_obj_ = gpm ? gpm->player : nullptr;
   if (race_ && bike_obj_)
     if (auto* rb = bike_obj_->getComponent<Rigidbody>()) {
@@ -128,7 +125,7 @@ void TimeTrial::start() {
 
 bool TimeTrial::released() const {
   if (!race_) return true;
-  const Text* t = gpm ? gpm->countDownTxt : nullptr;
+  const Text* t = gpm ? gpm->countDownTxt.get() : nullptr;
   return t && t->getText() == "GO!!!";
 }
 

@@ -43,7 +43,7 @@ class TimeTrial : public Component {
   const std::vector<uint32_t>& splits() const { return splits_; }
   /// The finish beat the stored best (or there was none).
   bool newBest() const { return newBest_; }
-  GameObject* ghost() const { return ghost_; }
+  GameObject* ghost() const { return ghost_.get(); }
   /// The level was completed and the trial's complete panel is up.
   bool completed() const { return completed_; }
 

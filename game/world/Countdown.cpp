@@ -7,6 +7,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/GameObject.h"
+#include "platform/ui/NullSafe.h"
 #include "platform/ui/Widgets.h"
 
 namespace tc {
@@ -14,9 +15,6 @@ namespace tc {
 namespace {
 void play(AudioSource* s) {
   if (s) s->play();
-}
-void setActive(GameObject* o, bool v) {
-  if (o) o->setActive(v);
 }
 void showCount(LevelRun* gpm, const char* text, const glm::vec4& color) {
   Text* t = gpm ? gpm->countdownText() : nullptr;
@@ -27,7 +25,7 @@ void showCount(LevelRun* gpm, const char* text, const glm::vec4& color) {
 }  // namespace
 
 void Countdown::onEnable() {
-  play(tuntun);
+  play(tuntun.get());
   if (gpm) {
     setActive(gpm->mainCamera(), false);
     gpm->toggleMiniMap(false);
@@ -38,30 +36,30 @@ void Countdown::onEnable() {
     // comes into view with "3" instead of a second later.
     gpm->resumeToNormal();
   }
-  showCount(gpm, "3", Colors::red);
+  showCount(gpm.get(), "3", Colors::red);
   invoke("test1", kStep);
 }
 
 void Countdown::test1() {
-  play(tuntun);
+  play(tuntun.get());
   setActive(three, false);
-  showCount(gpm, "2", Colors::yellow);
+  showCount(gpm.get(), "2", Colors::yellow);
   setActive(two, true);
   invoke("test2", kStep);
 }
 
 void Countdown::test2() {
-  play(tuntun);
+  play(tuntun.get());
   setActive(two, false);
   setActive(one, true);
-  showCount(gpm, "1", Colors::yellow);
+  showCount(gpm.get(), "1", Colors::yellow);
   invoke("startGame", kStep);
 }
 
 void Countdown::startGame() {
-  play(startSound);
+  play(startSound.get());
   setActive(one, false);
-  showCount(gpm, "GO!!!", Colors::green);
+  showCount(gpm.get(), "GO!!!", Colors::green);
   if (gpm) gpm->startGame();
 }
 

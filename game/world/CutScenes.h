@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -11,7 +12,7 @@ class GameObject;
 /// script activates and deactivates them. No behaviour of its own.
 class CutScenes : public Component {
  public:
-  std::vector<GameObject*> scenes;
+  std::vector<Ref<GameObject>> scenes;
 };
 
 }  // namespace tc

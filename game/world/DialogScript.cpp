@@ -2,14 +2,12 @@
 
 #include "game/world/LevelRun.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/ui/NullSafe.h"
 #include "platform/ui/Widgets.h"
 
 namespace tc {
 
 namespace {
-void setActive(GameObject* o, bool v) {
-  if (o) o->setActive(v);
-}
 Button* buttonOf(GameObject* o) {
   return o ? o->getComponent<Button>() : nullptr;
 }
@@ -17,10 +15,10 @@ Button* buttonOf(GameObject* o) {
 
 void DialogScript::showDialogs(const std::string& textToShow) {
   setActive(dialogBox, true);
-  if (Button* b = buttonOf(dialogBox)) b->setInteractable(false);
+  if (Button* b = buttonOf(dialogBox.get())) b->setInteractable(false);
   if (gpm) gpm->setHudShown(false);
   if (dialogText) dialogText->setText(textToShow);
-  if (Button* b = buttonOf(dialogBox)) b->setInteractable(true);
+  if (Button* b = buttonOf(dialogBox.get())) b->setInteractable(true);
 }
 
 void DialogScript::showDialogBox(const std::string& textToShow) {

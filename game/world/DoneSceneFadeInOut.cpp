@@ -22,7 +22,7 @@ glm::vec4 lerpClamped(const glm::vec4& a, const glm::vec4& b, float t) {
 
 void DoneSceneFadeInOut::awake() {
   // Transparent at load, keeping its colour.
-  if (UIImage* img = imageOf(image)) img->color.a = 0.0f;
+  if (UIImage* img = imageOf(image.get())) img->color.a = 0.0f;
 }
 
 void DoneSceneFadeInOut::update() {
@@ -34,7 +34,7 @@ void DoneSceneFadeInOut::update() {
 
 void DoneSceneFadeInOut::StartScene() {
   FadeToClear();
-  UIImage* img = imageOf(image);
+  UIImage* img = imageOf(image.get());
   if (img && img->color.a <= 0.05f) {
     img->color = Colors::clear;
     img->setEnabled(false);
@@ -42,19 +42,19 @@ void DoneSceneFadeInOut::StartScene() {
 }
 
 void DoneSceneFadeInOut::EndScene() {
-  if (UIImage* img = imageOf(image)) img->setEnabled(true);
+  if (UIImage* img = imageOf(image.get())) img->setEnabled(true);
   FadeToBlack();
 }
 
 void DoneSceneFadeInOut::FadeToClear() {
   if (image) image->setActive(true);
-  if (UIImage* img = imageOf(image))
+  if (UIImage* img = imageOf(image.get()))
     img->color = lerpClamped(img->color, Colors::clear,
                              fadeSpeed * static_cast<float>(Time::deltaTime()) * fadeSpeed2);
 }
 
 void DoneSceneFadeInOut::FadeToBlack() {
-  if (UIImage* img = imageOf(image))
+  if (UIImage* img = imageOf(image.get()))
     img->color = lerpClamped(img->color, Colors::black,
                              fadeSpeed * static_cast<float>(Time::deltaTime()) * fadeSpeed2);
 }

@@ -12,8 +12,8 @@ void IKHandling::start() {
 void IKHandling::onAnimatorIK(int) {
   if (!anim) return;
   anim->setBoneLocalRotation(kHipBone, Transform::fromEuler(spineRotation));
-  setHandGoal(Animator::Goal::RightHand, rightHandTarget);
-  setHandGoal(Animator::Goal::LeftHand, leftHandTarget);
+  setHandGoal(Animator::Goal::RightHand, rightHandTarget.get());
+  setHandGoal(Animator::Goal::LeftHand, leftHandTarget.get());
 }
 
 void IKHandling::setHandGoal(Animator::Goal goal, GameObject* target) {

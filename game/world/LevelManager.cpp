@@ -11,17 +11,12 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/packages/BikeReset.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/ui/NullSafe.h"
 
 namespace tc {
 
 namespace {
-/// Entry `i` of a content table, or null when the content is short of it.
-GameObject* entry(const std::vector<GameObject*>& v, int i) {
-  return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<size_t>(i)] : nullptr;
-}
-void setActive(GameObject* o, bool v) {
-  if (o) o->setActive(v);
-}
 const char* objectiveText(int level) {
   switch (level) {
     case 1:
@@ -46,6 +41,11 @@ const char* objectiveText(int level) {
 }
 }  // namespace
 
+GameObject* LevelManager::entryFor(const std::vector<Ref<GameObject>>& table, int level) {
+  return level >= 1 && level <= static_cast<int>(table.size()) ? table[static_cast<size_t>(level - 1)].get()
+                                                               : nullptr;
+}
+
 bool LevelManager::isStoryLevel(int n) {
   return n == 1 || n == 2 || n == 3 || n == 4 || n == 5 || n == 9 || n == 13 || n == 17;
 }
@@ -63,7 +63,7 @@ void LevelManager::start() {
 
 void LevelManager::setPlayerBike() {
   if (!gpm) return;
-  GameObject* bike = entry(playerBikes, GameConstants::activeCharacter - 1);
+  GameObject* bike = entryFor(playerBikes, GameConstants::activeCharacter);
   gpm->setPlayer(bike);
   if (!bike) return;
   bike->setActive(true);
@@ -92,7 +92,7 @@ void LevelManager::giveRoad(GameObject& bike, int n) {
 void LevelManager::loadLevel() {
   const int n = GameConstants::activeLevel;
   if (n < 1 || n > 20 || !gpm) return;
-  setActive(entry(levels, n - 1), true);
+  setActive(entryFor(levels, n), true);
   if (isStoryLevel(n)) {
     setActive(gpm->mainCamera(), false);
     gpm->toggleMiniMap(false);
@@ -101,7 +101,7 @@ void LevelManager::loadLevel() {
   } else if (n == 6) {
     gpm->setGameCounter();
   }
-  GameObject* marker = entry(startingPoints, n - 1);
+  GameObject* marker = entryFor(startingPoints, n);
   GameObject* player = gpm->playerBike();
   if (player) giveRoad(*player, n);
   if (!player || !marker) return;
@@ -116,7 +116,7 @@ void LevelManager::loadLevel() {
 
 void LevelManager::startFirstLevel() {
   if (!gpm) return;
-  GameObject* marker = entry(startingPoints, 0);
+  GameObject* marker = entryFor(startingPoints, 1);
   GameObject* player = gpm->playerBike();
   if (player && marker) {
     player->transform().setPosition(marker->transform().position());
@@ -132,7 +132,7 @@ void LevelManager::showDialog() {
   if (const char* text = objectiveText(n)) {
     if (DialogScript* d = gpm ? gpm->storyDialog() : nullptr) d->showDialogBox(text);
   } else if (n == 9) {
-    setActive(entry(levels, 8), true);
+    setActive(entryFor(levels, 9), true);
   }
 }
 

@@ -20,13 +20,13 @@ class LevelManager : public Component {
   /// The scene's own level and character replace the stored choice when the scene loads.
   bool testMode = false;
   Ref<LevelRun> gpm;
-  std::vector<GameObject*> levels;
-  std::vector<GameObject*> startingPoints;
-  std::vector<GameObject*> playerBikes;
-  std::vector<GameObject*> Enemies;
-  std::vector<GameObject*> Traffic;
-  std::vector<GameObject*> weather;
-  std::vector<CutScenes*> CutSceneScripts;
+  std::vector<Ref<GameObject>> levels;
+  std::vector<Ref<GameObject>> startingPoints;
+  std::vector<Ref<GameObject>> playerBikes;
+  std::vector<Ref<GameObject>> Enemies;
+  std::vector<Ref<GameObject>> Traffic;
+  std::vector<Ref<GameObject>> weather;
+  std::vector<Ref<CutScenes>> CutSceneScripts;
   int level = 1;
   int character = 1;
 
@@ -44,6 +44,9 @@ class LevelManager : public Component {
   void fadeIn();
   void changeControls();
 
+  /// Entry `level` - 1 of a per-level table; null when the table is short of it or the entry
+  /// is gone.
+  static GameObject* entryFor(const std::vector<Ref<GameObject>>& table, int level);
   /// Levels that open with a story scene: camera and display hidden, first script step run.
   static bool isStoryLevel(int level);
 };

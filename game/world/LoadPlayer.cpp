@@ -6,6 +6,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/ui/NullSafe.h"
 #include "platform/view/MeshRenderer.h"
 
 namespace tc {
@@ -31,11 +32,9 @@ void LoadPlayer::start() {
 }
 
 void LoadPlayer::loadObject() {
-  for (GameObject* o : objectsToRender)
-    if (o) o->setActive(false);
+  for (const Ref<GameObject>& o : objectsToRender) setActive(o, false);
   int i = riderIndex(objectsToRender.size(), "model");
-  if (i >= 0 && objectsToRender[static_cast<size_t>(i)])
-    objectsToRender[static_cast<size_t>(i)]->setActive(true);
+  if (i >= 0) setActive(objectsToRender[static_cast<size_t>(i)], true);
 }
 
 void LoadPlayer::loadMaterial() {

@@ -3,6 +3,7 @@
 
 #include "platform/core/Assets.h"
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -17,7 +18,7 @@ class LoadPlayer : public Component {
   bool isMaterial = false;
   int MaterialLayerNumber = 0;
   std::vector<MaterialPtr> materialToRender;
-  std::vector<GameObject*> objectsToRender;
+  std::vector<Ref<GameObject>> objectsToRender;
 
   void start() override;
   void loadObject();

@@ -17,7 +17,7 @@ class LevelRun;
 class MyWayPoint : public Component, public MovesAlongRoute {
  public:
   /// Only its length is used: the number of waypoints random mode draws from.
-  std::vector<GameObject*> waypoints;
+  std::vector<Ref<GameObject>> waypoints;
   Ref<GameObject> path;
   Ref<LevelRun> gpm;
   /// Index of the child of `path` being headed for.

@@ -16,12 +16,12 @@ void RollingWheels::start() {
 }
 
 void RollingWheels::update() {
-  const BikeController* bike = bike_;
-  const CarController* car = car_;
+  const BikeController* bike = bike_.get();
+  const CarController* car = car_.get();
   const float speed = bike ? bike->speed() : car ? car->speed() : 0.0f;  // m/s
   const float rpm = wheelRadius > 0 ? speed / (glm::two_pi<float>() * wheelRadius) * 60.0f : 0.0f;
   for (const Ref<WheelRotator>& w : wheels)
-    if (WheelRotator* spinner = w) spinner->rotationSpeed = rpm;
+    if (WheelRotator* spinner = w.get()) spinner->rotationSpeed = rpm;
 }
 
 }  // namespace tc

@@ -17,7 +17,7 @@ void TitleCard::start() {
 
 void TitleCard::lateUpdate() {
   if (!fade || !fade->image) return;
-  for (Text* t : texts)
+  for (Text* t : pointers(texts))
     if (t) t->color.a = fade->image->color.a;
 }
 

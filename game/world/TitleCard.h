@@ -17,7 +17,7 @@ class TitleCard : public Component {
   /// The fade of this card; the first one on the same object when empty.
   Ref<Fade> fade;
   /// Texts that take the plate's alpha every frame.
-  std::vector<Text*> texts;
+  std::vector<Ref<Text>> texts;
   /// Seconds of game time from start until the card eases out (before the fade removes it).
   float holdTime = 0.55f;
 

@@ -28,7 +28,7 @@ class Weather : public Component {
   static constexpr float kRainSpeed = 16.0f;
   static constexpr float kSnowSpeed = 2.2f;
 
-  GameObject* particles() const { return particles_; }
+  GameObject* particles() const { return particles_.get(); }
 
  private:
   void makeParticles();

@@ -53,7 +53,7 @@ void Animator::update() {
 GameObject* Animator::bone(const std::string& name) {
   auto it = boneObjects_.find(name);
   if (it == boneObjects_.end()) it = boneObjects_.emplace(name, findDescendant(gameObject(), name)).first;
-  return it->second;
+  return it->second.get();
 }
 
 void Animator::findRig() {
@@ -86,7 +86,7 @@ void Animator::lateUpdate() {
 }
 
 void Animator::solveArm(Arm& arm, const GoalState& g) {
-  GameObject *u = arm.upper, *l = arm.lower, *w = arm.hand;
+  GameObject *u = arm.upper.get(), *l = arm.lower.get(), *w = arm.hand.get();
   if (!u || !l || !w) return;
   Transform &upper = u->transform(), &lower = l->transform(), &hand = w->transform();
   upper.localRotation = arm.restUpper;

@@ -110,11 +110,6 @@ struct FieldCodec<glm::vec4> {
 };
 
 template <>
-struct FieldCodec<GameObject*> {
-  static void decode(const nlohmann::json& j, GameObject*& v, LoadContext& c) { v = c.object(j); }
-};
-
-template <>
 struct FieldCodec<MaterialPtr> {
   static void decode(const nlohmann::json& j, MaterialPtr& v, LoadContext& c) {
     if (j.is_null()) {
@@ -127,19 +122,16 @@ struct FieldCodec<MaterialPtr> {
   }
 };
 
-/// References to components: "#id" names an object, the field takes its first component of
-/// the field's class.
 template <class T>
-struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
-  static void decode(const nlohmann::json& j, T*& v, LoadContext& c) {
-    GameObject* o = c.object(j);
-    if (!o) {
-      v = nullptr;
-      return;
-    }
-    v = componentOn<T>(o);
-    if (!v) c.fail("referenced object " + j.get<std::string>() + " has no component of the field's class");
-  }
+inline constexpr bool kIsSceneObject =
+    std::is_same_v<std::remove_cv_t<T>, GameObject> || std::is_base_of_v<Component, std::remove_cv_t<T>>;
+
+/// A raw pointer to a scene object dangles once its target is destroyed; fields hold a Ref.
+template <class T>
+struct FieldCodec<T*, std::enable_if_t<kIsSceneObject<T>>> {
+  static_assert(!kIsSceneObject<T>,
+                "a field that refers to a GameObject or a component must be a Ref<T> (or a "
+                "std::vector<Ref<T>>), not a raw pointer: a Ref reads null once its target is gone");
 };
 
 template <>
@@ -147,12 +139,18 @@ struct FieldCodec<Ref<GameObject>> {
   static void decode(const nlohmann::json& j, Ref<GameObject>& v, LoadContext& c) { v = c.object(j); }
 };
 
-/// A reference field that reads null once its target is gone; decoded like the raw pointer.
+/// References to components: "#id" names an object, the field takes its first component of the
+/// field's class; null for JSON null.
 template <class T>
 struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
   static void decode(const nlohmann::json& j, Ref<T>& v, LoadContext& c) {
-    T* p = nullptr;
-    FieldCodec<T*>::decode(j, p, c);
+    GameObject* o = c.object(j);
+    if (!o) {
+      v = nullptr;
+      return;
+    }
+    T* p = componentOn<T>(o);
+    if (!p) c.fail("referenced object " + j.get<std::string>() + " has no component of the field's class");
     v = p;
   }
 };

@@ -2,6 +2,7 @@
 #include <cassert>
 #include <cstddef>
 #include <type_traits>
+#include <vector>
 
 #include "platform/core/ObjectId.h"
 
@@ -9,8 +10,9 @@ namespace tc {
 
 /// A reference to a scene object or component (`T` is GameObject or a Component class) that
 /// reads null once its target's life has ended (destroyed by the engine or deleted), where a
-/// raw pointer would dangle. Pointer-like: `->`, `*`, truth test, and a plain `T*` where one is
-/// needed. Copies are two words; reading costs one table look-up.
+/// raw pointer would dangle. Pointer-like: `->`, `*`, a truth test and comparison with pointers;
+/// a plain `T*` only on request (`get()`, or an explicit cast), so that a raw pointer is never
+/// kept by accident. Copies are two words; reading costs one table look-up.
 template <class T>
 class Ref {
  public:
@@ -24,7 +26,8 @@ class Ref {
 
   /// The target, or null once it is gone.
   T* get() const { return ptr_ && ObjectIds::alive(id_) ? ptr_ : nullptr; }
-  operator T*() const { return get(); }
+  explicit operator T*() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
   T* operator->() const {
     T* p = get();
     assert(p && "reading through an empty or expired Ref");
@@ -34,6 +37,10 @@ class Ref {
   /// The id the reference was taken with (also after the target is gone).
   ObjectId id() const { return id_; }
   void reset() { *this = Ref(); }
+
+  /// Equal when both read the same target now (two expired references are equal: both null).
+  friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
+  friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
 
  private:
   template <class U>
@@ -45,5 +52,34 @@ class Ref {
   T* ptr_ = nullptr;
   ObjectId id_;
 };
+
+/// The targets of a list of references as plain pointers, read as a loop reaches them (null for
+/// one that is gone): `for (GameObject* o : pointers(list))`. The list must outlive the loop.
+template <class T>
+class RefPointers {
+ public:
+  explicit RefPointers(const std::vector<Ref<T>>& refs) : refs_(refs) {}
+  struct Iterator {
+    typename std::vector<Ref<T>>::const_iterator at;
+    T* operator*() const { return at->get(); }
+    Iterator& operator++() {
+      ++at;
+      return *this;
+    }
+    bool operator==(const Iterator&) const = default;
+  };
+  Iterator begin() const { return {refs_.begin()}; }
+  Iterator end() const { return {refs_.end()}; }
+
+ private:
+  const std::vector<Ref<T>>& refs_;
+};
+
+template <class T>
+RefPointers<T> pointers(const std::vector<Ref<T>>& refs) {
+  return RefPointers<T>(refs);
+}
+template <class T>
+RefPointers<T> pointers(const std::vector<Ref<T>>&& refs) = delete;
 
 }  // namespace tc

@@ -99,8 +99,8 @@ class BikeRiderAnimation : public Component {
 /// after it. When the bike's crash switch comes on, the view shakes briefly.
 class BikeFollowCamera : public Component {
  public:
-  GameObject* target = nullptr;
-  GameObject* riderReference = nullptr;
+  Ref<GameObject> target;
+  Ref<GameObject> riderReference;
   float distance = 6.5f;
   float height = 2.6f;
   float damping = 6.0f;

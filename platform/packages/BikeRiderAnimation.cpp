@@ -16,15 +16,15 @@ void BikeRiderAnimation::start() {
 }
 
 float BikeRiderAnimation::bikeLean() const {
-  if (const BikeController* bike = bike_) return bike->lean();
-  const CarController* car = car_;
+  if (const BikeController* bike = bike_.get()) return bike->lean();
+  const CarController* car = car_.get();
   return car ? car->lean() : 0.0f;
 }
 
 void BikeRiderAnimation::update() {
-  if (Animator* anim = anim_) anim->setHandGoalsActive(handPlacement);
+  if (Animator* anim = anim_.get()) anim->setHandGoalsActive(handPlacement);
   // A fallen bike's roll is not a lean into a corner: the rider goes down with the bike as it is.
-  const BikeController* bike = bike_;
+  const BikeController* bike = bike_.get();
   const bool fallen = bike && bike->crashState().active();
   const float extra = fallen ? 0.0f : bikeLean() * bodyLean;
   transform().localRotation = rest_ * glm::angleAxis(glm::radians(extra), glm::vec3(0, 0, 1));

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -18,7 +19,7 @@ class CameraFade : public Component {
   void update() override;
 
  private:
-  UIImage* image_ = nullptr;
+  Ref<UIImage> image_;
   float amount_ = 0, from_ = 0, to_ = 0, duration_ = 0, elapsed_ = 0;
 };
 

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 #include "platform/packages/BikeHandling.h"
 #include "platform/packages/LineDriver.h"
 #include "platform/packages/RacingLine.h"
@@ -23,7 +24,7 @@ class BikeController;
 class CarController : public Component {
  public:
   bool canBeControlled = false;
-  GameObject* path = nullptr;
+  Ref<GameObject> path;
   float topSpeed = 26.0f;     ///< m/s
   float skill = 0.8f;         ///< 0..1, how close to the ideal line and speed it rides
   float acceleration = 7.0f;  ///< m/s²
@@ -68,7 +69,7 @@ class CarController : public Component {
   RacingLine line_;
   LineDriver driver_;
   BikeHandling handling_;
-  BikeController* player_ = nullptr;
+  Ref<BikeController> player_;
   int unstuck_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -15,7 +16,7 @@ class CarController;
 /// the player's bike, silent beyond `hearingDistance`. Silent while the game clock stands.
 class EngineSound : public Component {
  public:
-  AudioSource* source = nullptr;
+  Ref<AudioSource> source;
   float idlePitch = 0.8f;
   float topPitch = 2.6f;
   /// Pitch added at full throttle.
@@ -36,7 +37,7 @@ class EngineSound : public Component {
   float pitch_ = 0, volume_ = 0;
   /// Speed of the last frame, for vehicles whose throttle is not known (m/s).
   float lastSpeed_ = 0;
-  const BikeController* player_ = nullptr;
+  Ref<const BikeController> player_;
 };
 
 }  // namespace tc

@@ -2,6 +2,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 
 namespace tc {
 
@@ -14,7 +15,7 @@ class GameObject;
 /// pause(0) holds it until resume(); pause(s > 0) for s seconds of game time.
 class RouteFollower : public Component {
  public:
-  GameObject* path = nullptr;
+  Ref<GameObject> path;
   float speed = 8.0f;  ///< m/s along the route
   /// Heading blend per second towards the direction of travel; 0 faces along the route exactly.
   float turnRate = 8.0f;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 #include "platform/physics/PhysicsTypes.h"
 
 namespace tc {
@@ -26,7 +27,7 @@ class Collider : public Component {
   void onDestroy() override;
 
   /// The rigid body this collider moves with, or null.
-  Rigidbody* attachedRigidbody() const { return body_; }
+  Rigidbody* attachedRigidbody() const { return body_.get(); }
   ColliderId handle() const { return handle_; }
   uint64_t serial() const { return serial_; }
 
@@ -35,7 +36,7 @@ class Collider : public Component {
 
  private:
   friend class PhysicsSystem;
-  Rigidbody* body_ = nullptr;
+  Ref<Rigidbody> body_;
   ColliderId handle_;
   uint64_t serial_ = 0;
   bool registered_ = false;

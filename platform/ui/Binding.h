@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/core/FieldCodec.h"
+#include "platform/core/Ref.h"
 #include "platform/core/Value.h"
 
 namespace tc {
@@ -10,7 +11,7 @@ namespace tc {
 /// optional argument. Checked when the scene loads: the class and operation must exist and
 /// the argument must fit the operation.
 struct Binding {
-  GameObject* target = nullptr;
+  Ref<GameObject> target;
   std::string component;
   std::string op;
   Value arg;

@@ -61,8 +61,8 @@ Button* UiInput::step(const UiLayout& layout, const glm::vec2& d) const {
 }
 
 void UiInput::update(const Input& input, const glm::vec2& pointer, const UiLayout& layout, bool blocked) {
-  if (!laidOut(layout, down_)) down_ = nullptr;
-  if (!laidOut(layout, focused_)) focused_ = nullptr;
+  if (!laidOut(layout, down_.get())) down_ = nullptr;
+  if (!laidOut(layout, focused_.get())) focused_ = nullptr;
   if (blocked) {
     hovered_ = nullptr;
     down_ = nullptr;
@@ -75,7 +75,7 @@ void UiInput::update(const Input& input, const glm::vec2& pointer, const UiLayou
 
   if (input.mousePressed(0)) down_ = hovered_ && hovered_->interactable ? hovered_ : nullptr;
   if (input.mouseReleased(0)) {
-    Button* clicked = down_ && hovered_ == down_ ? down_ : nullptr;
+    Button* clicked = down_ && hovered_ == down_ ? down_.get() : nullptr;
     down_ = nullptr;
     if (clicked) {
       // The focus follows the pointer's click, so keys go on from the button last used and one
@@ -145,9 +145,9 @@ void UiInput::update(const Input& input, const glm::vec2& pointer, const UiLayou
 
 UiLooks UiInput::looks(const UiLayout& layout) const {
   UiLooks l;
-  if (laidOut(layout, hovered_)) l.hovered = hovered_;
-  if (laidOut(layout, down_) && hovered_ == down_) l.pressed = down_;
-  if (laidOut(layout, focused_)) l.focused = focused_;
+  if (laidOut(layout, hovered_.get())) l.hovered = hovered_.get();
+  if (laidOut(layout, down_.get()) && hovered_ == down_) l.pressed = down_.get();
+  if (laidOut(layout, focused_.get())) l.focused = focused_.get();
   return l;
 }
 

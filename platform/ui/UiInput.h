@@ -2,6 +2,7 @@
 #include <glm/glm.hpp>
 #include <vector>
 
+#include "platform/core/Ref.h"
 #include "platform/ui/UiLooks.h"
 
 namespace tc {
@@ -25,7 +26,8 @@ class UiLayout;
 ///   direction; confirm (Enter, pad A) presses the focused one. A left or right step presses the
 ///   button on top whose `arrowKey` names it instead (a carousel). Stick flicks and pad A (which
 ///   steer and accelerate while riding) move or press an existing focus but never bring one up.
-/// Holds button pointers between frames but dereferences them only while they are laid out.
+/// Holds buttons between frames as references (a destroyed button reads null) and uses them only
+/// while they are laid out.
 class UiInput {
  public:
   /// Once a frame, with the layout of the scenes as they are now and the pointer in reference
@@ -33,7 +35,7 @@ class UiInput {
   void update(const Input& input, const glm::vec2& pointer, const UiLayout& layout, bool blocked = false);
   /// The looks of the last update, checked against `layout` (buttons gone since give nothing).
   UiLooks looks(const UiLayout& layout) const;
-  Button* focused() const { return focused_; }
+  Button* focused() const { return focused_.get(); }
   /// The primary button is held and its press went down on a button (interactable or not) or
   /// while something above the UI took the input: the press is the UI's, not a drag of the view
   /// behind it.
@@ -45,9 +47,9 @@ class UiInput {
   void candidates(const UiLayout& layout);
   Button* step(const UiLayout& layout, const glm::vec2& direction) const;
 
-  Button* hovered_ = nullptr;
-  Button* down_ = nullptr;
-  Button* focused_ = nullptr;
+  Ref<Button> hovered_;
+  Ref<Button> down_;
+  Ref<Button> focused_;
   bool pointerTaken_ = false;
   std::vector<int> candidates_;  ///< node indices
 };

@@ -192,7 +192,8 @@ GameObject& TrackBuilder::add(const std::string& name) {
 
 void TrackBuilder::clear() {
   if (Engine* e = Engine::current())
-    for (GameObject* o : made_) e->destroy(*o);
+    for (GameObject* o : pointers(made_))
+      if (o) e->destroy(*o);
   made_.clear();
   forgetMeshes();
 }

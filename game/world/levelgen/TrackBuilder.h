@@ -7,6 +7,7 @@
 #include "platform/core/Assets.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Ref.h"
 #include "platform/render/MeshData.h"
 
 namespace tc {
@@ -44,7 +45,7 @@ class TrackBuilder : public Component {
   bool built() const { return !made_.empty(); }
   /// The objects made by the last build, in order: ground, road, roadside, barriers, scenery,
   /// lights and, for the docks, water.
-  const std::vector<GameObject*>& parts() const { return made_; }
+  const std::vector<Ref<GameObject>>& parts() const { return made_; }
 
  private:
   GameObject& add(const std::string& name);
@@ -57,7 +58,7 @@ class TrackBuilder : public Component {
   void clear();
   void forgetMeshes();
 
-  std::vector<GameObject*> made_;
+  std::vector<Ref<GameObject>> made_;
   std::vector<std::unique_ptr<GameObject>> pending_;
   std::vector<std::string> meshes_;
   unsigned serial_ = 0;

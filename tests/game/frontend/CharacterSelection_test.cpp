@@ -15,7 +15,7 @@ class CharacterSelectionTest : public FrontendFixture {
   }
   std::vector<float> bars() {
     std::vector<float> out;
-    for (Slider* s : menu().specificationSliders) out.push_back(s->value);
+    for (Slider* s : pointers(menu().specificationSliders)) out.push_back(s->value);
     return out;
   }
   /// The only bike shown, 0 when none or several are.

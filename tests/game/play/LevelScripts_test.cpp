@@ -149,10 +149,10 @@ class LevelScriptsTest : public EngineFixture {
       if (l["kind"] == "active" && l["object"] == object && l["value"] == value) return l["t"].get<double>();
     return -1;
   }
-  GameObject* scene(int k) const { return holder->scenes[static_cast<size_t>(k)]; }
+  GameObject* scene(int k) const { return holder->scenes[static_cast<size_t>(k)].get(); }
   GameObject* followTarget() const {
     const int cam = layoutOf(GameConstants::activeLevel).followCam;
-    return scene(cam)->getComponent<SmoothFollowCSharp>()->target;
+    return scene(cam)->getComponent<SmoothFollowCSharp>()->target.get();
   }
 
   /// Plays the whole story: taps each line as soon as it shows, waits out every delay.

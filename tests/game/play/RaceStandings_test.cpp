@@ -158,7 +158,7 @@ TEST_F(WarpRaceTest, CrossingLapMidLapByWarpFinishesThePlayerFirst) {
   runFor(3.2);
   EXPECT_NEAR(activeAt("levelCompletePanel", true) - finished, 3.0, 2 * kFrame);
   // At rest on the marker after the last warp.
-  GameObject* bike = gpm().player;
+  GameObject* bike = gpm().player.get();
   EXPECT_LT(
       glm::distance(bike->transform().position(), engine().find("startingPoint")->transform().position()),
       0.5f);

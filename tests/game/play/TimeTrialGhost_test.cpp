@@ -92,7 +92,7 @@ TEST_F(TimeTrialGhostTest, GhostCopiesTheBikesLooksSeeThroughAndNothingElse) {
   frame();
   auto* gpm = engine().findObjectOfType<GamePlayManager>();
   ASSERT_NE(gpm, nullptr);
-  GameObject* bike = gpm->player;
+  GameObject* bike = gpm->player.get();
   ASSERT_NE(bike, nullptr);
   std::vector<MeshRenderer*> looks;
   bike->getComponentsInChildren(looks, false);

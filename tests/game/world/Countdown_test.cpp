@@ -92,7 +92,7 @@ TEST_F(CountdownTest, RivalsHoldTheGridUntilGoThenRide) {
   launchLevel(7);
   frame();
   auto* lm = engine().findObjectOfType<LevelManager>();
-  GameObject* group = lm->Enemies[6];
+  GameObject* group = lm->Enemies[6].get();
   ASSERT_GE(group->childCount(), 3u);
   std::vector<glm::vec3> grid;
   for (size_t i = 0; i < group->childCount(); ++i) grid.push_back(group->child(i)->transform().position());

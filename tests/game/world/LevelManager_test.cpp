@@ -80,7 +80,7 @@ class LevelManagerTest : public EngineFixture {
   GameObject& bike(int r) { return *lm->playerBikes[static_cast<size_t>(r - 1)]; }
   int activeRoots() {
     int n = 0;
-    for (auto* r : lm->levels) n += r->activeSelf();
+    for (auto* r : pointers(lm->levels)) n += r->activeSelf();
     return n;
   }
 };
@@ -100,7 +100,7 @@ TEST_F(LevelManagerTest, SetsEveryLevelUpAsItsTableSays) {
     EXPECT_EQ(run->camera->activeSelf(), !hidden);
     EXPECT_EQ(run->hud->activeSelf(), !hidden);
 
-    GameObject* marker = lm->startingPoints[static_cast<size_t>(n - 1)];
+    GameObject* marker = lm->startingPoints[static_cast<size_t>(n - 1)].get();
     Transform& t = bike(2).transform();
     EXPECT_LT(glm::distance(t.position(), marker->transform().position()), 1e-4f);
     // Levels 4 and 9 copy the marker's local orientation, which under the turned parent
@@ -207,13 +207,13 @@ TEST_F(LevelManagerSceneTest, TheGameplaySceneHoldsEveryTableEntry) {
   EXPECT_FALSE(lm->testMode);
   for (auto* v : {&lm->levels, &lm->startingPoints, &lm->Enemies, &lm->Traffic, &lm->weather}) {
     ASSERT_EQ(v->size(), 20u);
-    for (auto* o : *v) EXPECT_NE(o, nullptr);
+    for (auto* o : pointers(*v)) EXPECT_NE(o, nullptr);
   }
   ASSERT_EQ(lm->CutSceneScripts.size(), 20u);
-  for (auto* c : lm->CutSceneScripts) EXPECT_NE(c, nullptr);
+  for (auto* c : pointers(lm->CutSceneScripts)) EXPECT_NE(c, nullptr);
   ASSERT_EQ(lm->playerBikes.size(), 9u);
   for (int r = 1; r <= 9; ++r) {
-    GameObject* b = lm->playerBikes[static_cast<size_t>(r - 1)];
+    GameObject* b = lm->playerBikes[static_cast<size_t>(r - 1)].get();
     EXPECT_EQ(b->name(), "bike" + std::to_string(r));
     EXPECT_EQ(b->tag(), "Player");
     ASSERT_NE(b->getComponent<Player>(), nullptr);

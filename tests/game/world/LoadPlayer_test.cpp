@@ -13,7 +13,7 @@ TEST_F(LoadPlayerTest, ObjectModeLeavesOnlyTheChosenRidersModelActive) {
   GameObject& holder = make("riderModels");
   holder.setActive(false);
   auto& lp = holder.addComponent<LoadPlayer>();
-  std::vector<GameObject*> models;
+  std::vector<Ref<GameObject>> models;
   for (int i = 1; i <= 9; ++i) {
     GameObject& m = make("rider" + std::to_string(i), &holder);
     m.setActive(i % 2 == 1);  // whatever the scene left on

@@ -128,7 +128,7 @@ TEST_F(RidingFeelTest, EveryRideMeetsTrafficInItsFirstTwentySeconds) {
     frame();
     auto* lm = engine().findObjectOfType<LevelManager>();
     ASSERT_NE(lm, nullptr);
-    GameObject* group = lm->Traffic[static_cast<size_t>(level - 1)];
+    GameObject* group = lm->Traffic[static_cast<size_t>(level - 1)].get();
     ASSERT_NE(group, nullptr);
     ASSERT_GE(group->childCount(), 2u);
     float nearest = 1e9f;

@@ -288,7 +288,7 @@ TEST_F(SceneEffectsInPlayTest, ShotCameraKeepsTheRiderComingInInView) {
   ASSERT_TRUE(shot->activeInHierarchy());
   auto* keep = shot->getComponent<CameraTarget>();
   ASSERT_NE(keep, nullptr);
-  GameObject* subject = keep->m_TargetOffset;
+  GameObject* subject = keep->m_TargetOffset.get();
   ASSERT_EQ(subject, object("story4ArrivalView"));
   auto* rider = object("story4Arrival")->getComponent<MyWayPoint>();
   ASSERT_NE(rider, nullptr);

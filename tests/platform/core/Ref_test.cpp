@@ -63,6 +63,30 @@ TEST_F(RefTest, ADestroyedComponentReadsNullWhileItsObjectStays) {
   EXPECT_EQ(base.get(), nullptr);  // getComponent skips the destroyed one
 }
 
+// A raw pointer is taken on request only, so that none is kept by accident.
+static_assert(!std::is_convertible_v<Ref<GameObject>, GameObject*>);
+static_assert(std::is_constructible_v<GameObject*, Ref<GameObject>>);
+static_assert(!std::is_convertible_v<Ref<GameObject>, bool>);
+
+TEST_F(RefTest, ComparisonsAndListsFollowWhatIsThereNow) {
+  GameObject& other = make("other");
+  Ref<GameObject> a = target, b = target, c = &other, empty;
+  EXPECT_TRUE(a == b);
+  EXPECT_TRUE(a == target);
+  EXPECT_TRUE(target == a);
+  EXPECT_TRUE(a != c);
+  EXPECT_TRUE(empty == nullptr);
+  std::vector<Ref<GameObject>> list{a, c, empty};
+  engine->destroy(*target);
+  engine->runFrame(1.0 / 60);
+  // Two references whose targets are gone are equal: both read null.
+  EXPECT_TRUE(a == empty);
+  EXPECT_TRUE(a == nullptr);
+  std::vector<GameObject*> seen;
+  for (GameObject* o : pointers(list)) seen.push_back(o);
+  EXPECT_EQ(seen, (std::vector<GameObject*>{nullptr, &other, nullptr}));
+}
+
 TEST_F(RefTest, SceneTeardownEndsEveryReference) {
   Ref<GameObject> holder = scene->find("holder");
   Ref<Pointer> kept = pointer;

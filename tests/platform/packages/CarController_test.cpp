@@ -144,5 +144,21 @@ TEST_F(CarControllerTest, ARivalPennedInOffTheTrackIsPutBackOnItsLineAndRidesOn)
   EXPECT_GT(c.speed(), 10.0f);
 }
 
+TEST_F(CarControllerTest, ThePlayersBikeDestroyedWhileARivalAvoidsItIsForgotten) {
+  // A lane too narrow to pass in, and the player's bike stopped on it 25 m up the line: the rival
+  // falls in behind it.
+  CarController& c = rival(0, 0, 0.8f);
+  c.trackHalfWidth = 1;
+  BikeController& player = bike({0, 0, -125});
+  seconds(4);
+  ASSERT_LT(c.speed(), 2.0f) << "held up behind the bike";
+  ASSERT_LT(c.driver().travelled(), 25.0);
+  engine->destroy(player.gameObject());
+  seconds(4);
+  // The bike is gone, not still in the way: the rival rides on past where it stood.
+  EXPECT_GT(c.speed(), 15.0f);
+  EXPECT_GT(c.driver().travelled(), 40.0);
+}
+
 }  // namespace
 }  // namespace tc::test

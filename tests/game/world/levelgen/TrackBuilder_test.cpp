@@ -30,7 +30,7 @@ LevelData straightRide(float length = 400) {
 }
 
 GameObject* part(TrackBuilder& b, const std::string& name) {
-  for (GameObject* o : b.parts())
+  for (GameObject* o : pointers(b.parts()))
     if (o->name() == name) return o;
   return nullptr;
 }
