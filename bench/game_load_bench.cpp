@@ -19,7 +19,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
-#include "tests/support/CountingAllocator.h"
+#include "support/CountingAllocator.h"
 
 namespace {
 

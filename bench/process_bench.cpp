@@ -4,9 +4,7 @@
 // headless campaign (game time / wall time), when --autoplay exists.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/ChildProcess.h"
+#include "ProcessRun.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -28,20 +27,9 @@ using tc::bench::throttle;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-class DataDir {
- public:
-  DataDir() : path_(fs::temp_directory_path() / ("tc-process-bench-" + std::to_string(::getpid()))) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~DataDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string str() const { return path_.string(); }
-
- private:
-  fs::path path_;
+/// The data folder of the runs, removed afterwards.
+struct DataDir : tc::test::TempDir {
+  DataDir() : TempDir("tc-process-bench") {}
 };
 
 std::string describe(const Outcome& o) {

@@ -18,7 +18,7 @@
 #include "platform/render/MeshGen.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/TextureGen.h"
-#include "tests/support/CountingAllocator.h"
+#include "support/CountingAllocator.h"
 
 namespace tc {
 namespace {

@@ -4,8 +4,6 @@
 // The executable is found beside this benchmark's build folder, or at $TC_THROTTLE.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/ChildProcess.h"
+#include "ProcessRun.h"
 #include "game/state/ReplayFile.h"
 #include "platform/core/Time.h"
 

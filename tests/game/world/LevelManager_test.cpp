@@ -18,16 +18,16 @@
 #include "platform/packages/BikeController.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Widgets.h"
-#include "support/GameFixture.h"
-#include "tests/support/EngineFixture.h"
+#include "support/game/GameEngineFixture.h"
+#include "support/game/GameFixture.h"
 
 namespace tc::test {
 
 namespace {
 
-class LevelManagerTest : public EngineFixture {
+class LevelManagerTest : public GameEngineFixture {
  protected:
-  LevelManagerTest() : EngineFixture({.content = false, .testScene = false}) {}
+  LevelManagerTest() : GameEngineFixture({.content = false, .testScene = false}) {}
   LevelManager* lm = nullptr;
   GamePlayManager* gpm = nullptr;
   Text* objText = nullptr;

@@ -9,11 +9,11 @@
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
-#include "tests/support/EngineFixture.h"
+#include "support/game/GameEngineFixture.h"
 
 namespace tc::test {
 
-class LevelWorldFixture : public EngineFixture {
+class LevelWorldFixture : public GameEngineFixture {
  protected:
   /// A static ground slab whose top is at y = 0.
   GameObject& ground() {
