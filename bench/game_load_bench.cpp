@@ -20,6 +20,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
 #include "support/CountingAllocator.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -34,17 +35,13 @@ double msSince(Clock::time_point t0) {
 /// The game in this process, headless, with a fresh data folder, started in one level.
 class GameRun {
  public:
-  explicit GameRun(int level)
-      : dir_(std::filesystem::temp_directory_path() /
-             ("tc-load-bench-" + std::to_string(::getpid()) + "-" + std::to_string(level))) {
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+  explicit GameRun(int level) : dir_("tc-load-bench-" + std::to_string(level)) {
     tc::Options o;
     o.headless = true;
     o.level = level;
     o.rider = 1;
     o.seed = 1;
-    o.dataDir = dir_.string();
+    o.dataDir = dir_.str();
     o.contentDir = kContent;
     app_ = std::make_unique<tc::GameApp>(o);
     ok_ = app_->init() == 0;
@@ -54,14 +51,12 @@ class GameRun {
     if (app_) app_->shutdown();
     app_.reset();
     tc::GameConstants::reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
   bool ok() const { return ok_; }
   tc::GameApp& app() { return *app_; }
 
  private:
-  std::filesystem::path dir_;
+  tc::test::TempDir dir_;  // outlives app_
   std::unique_ptr<tc::GameApp> app_;
   bool ok_ = false;
 };

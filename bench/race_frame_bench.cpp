@@ -14,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -24,24 +25,19 @@ constexpr int kStretch = 1200;
 
 class RaceRun {
  public:
-  RaceRun() : dir_(std::filesystem::temp_directory_path() / ("tc-race-bench-" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(dir_);
+  RaceRun() {
     tc::Options o;
     o.headless = true;
     o.level = kLevel;
     o.rider = 1;
     o.seed = 1;
-    o.dataDir = dir_.string();
+    o.dataDir = dir_.str();
     o.contentDir = std::string(TC_SOURCE_DIR) + "/content";
     app_ = std::make_unique<tc::GameApp>(o);
     ok_ = app_->init() == 0;
     tc::Log::setEchoErrors(false);
   }
-  ~RaceRun() {
-    app_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  ~RaceRun() { app_.reset(); }
   bool ok() const { return ok_; }
   /// A fresh level run, past "GO!!!" with the rivals riding.
   void restart() {
@@ -51,7 +47,7 @@ class RaceRun {
   bool step() { return app_->step(); }
 
  private:
-  std::filesystem::path dir_;
+  tc::test::TempDir dir_{"tc-race-bench"};  // outlives app_
   std::unique_ptr<tc::GameApp> app_;
   bool ok_ = false;
 };

@@ -1,9 +1,6 @@
 #include "support/game/GameFixture.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -12,8 +9,6 @@
 #include "platform/core/GameObject.h"
 
 namespace tc::test {
-
-namespace fs = std::filesystem;
 
 void GameFixture::launch(Options o) {
   Application::resetForTests();
