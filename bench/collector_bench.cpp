@@ -18,6 +18,7 @@
 #include "collector/KeyRing.h"
 #include "collector/StoreFactory.h"
 #include "platform/wire/AnalyticsWire.h"
+#include "support/TempDir.h"
 #include "tests/collector/PostgresServer.h"
 
 namespace {
@@ -78,13 +79,11 @@ StoredBatch stored(const std::vector<wire::Event>& events) {
 
 /// A fresh database of `kind` for one benchmark; null with `why` when there is no server.
 struct Database {
-  fs::path folder;
+  tc::test::TempDir folder{"tc-collector-bench"};
   std::unique_ptr<tc::test::PostgresServer> server;
   std::string url, why;
 
   explicit Database(Kind kind) {
-    folder = fs::temp_directory_path() / ("tc-collector-bench-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
     if (kind == Kind::Sqlite) {
       url = (folder / "events.db").string();
       return;
@@ -95,10 +94,6 @@ struct Database {
       return;
     }
     url = server->createDatabase();
-  }
-  ~Database() {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
   }
 };
 

@@ -11,7 +11,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneLoader.h"
-#include "tests/support/CountingAllocator.h"
+#include "support/CountingAllocator.h"
 
 namespace tc {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/GameApp.h"
-#include "bench/BenchSupport.h"
 #include "game/state/GameConstants.h"
 #include "game/state/UserSettings.h"
 #include "game/world/levelgen/TrackBuilder.h"

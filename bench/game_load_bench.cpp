@@ -13,13 +13,14 @@
 #include <new>
 #include <string>
 
+#include "BenchSupport.h"
 #include "app/GameApp.h"
-#include "bench/BenchSupport.h"
 #include "game/state/GameConstants.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
-#include "tests/support/CountingAllocator.h"
+#include "support/CountingAllocator.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ using tc::bench::msSince;
 /// The game in this process, headless, with a fresh data folder, started in one level.
 class GameRun {
  public:
-  explicit GameRun(int level) : dir_("load-bench-" + std::to_string(level)) {
+  explicit GameRun(int level) : dir_("tc-load-bench-" + std::to_string(level)) {
     tc::Options o;
     o.headless = true;
     o.level = level;
@@ -53,7 +54,7 @@ class GameRun {
   tc::GameApp& app() { return *app_; }
 
  private:
-  tc::bench::ScratchDir dir_;
+  tc::test::TempDir dir_;  // outlives app_
   std::unique_ptr<tc::GameApp> app_;
   bool ok_ = false;
 };

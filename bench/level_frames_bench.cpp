@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/GameApp.h"
-#include "bench/BenchSupport.h"
 #include "game/play/GamePlayManager.h"
 #include "game/state/GameConstants.h"
 #include "game/state/UserSettings.h"

@@ -3,6 +3,9 @@
 // memory in each level beside the engine alone in the splash scene; and the speed of the
 // headless campaign (game time / wall time), when --autoplay exists.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchSupport.h"
+#include "ProcessRun.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -21,9 +25,9 @@ using tc::bench::throttle;
 
 namespace fs = std::filesystem;
 
-/// A fresh data folder for one benchmark, removed after it.
-struct DataDir : tc::bench::ScratchDir {
-  DataDir() : ScratchDir("process-bench") {}
+/// The data folder of the runs, removed afterwards.
+struct DataDir : tc::test::TempDir {
+  DataDir() : TempDir("tc-process-bench") {}
 };
 
 std::string describe(const Outcome& o) {

@@ -8,12 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "BenchSupport.h"
 #include "app/GameApp.h"
-#include "bench/BenchSupport.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr int kStretch = 1200;
 
 class RaceRun {
  public:
-  RaceRun() : dir_("race-bench") {
+  RaceRun() {
     tc::Options o;
     o.headless = true;
     o.level = kLevel;
@@ -46,7 +47,7 @@ class RaceRun {
   bool step() { return app_->step(); }
 
  private:
-  tc::bench::ScratchDir dir_;
+  tc::test::TempDir dir_{"tc-race-bench"};  // outlives app_
   std::unique_ptr<tc::GameApp> app_;
   bool ok_ = false;
 };

@@ -15,11 +15,11 @@
 #include <new>
 #include <vector>
 
-#include "bench/BenchSupport.h"
+#include "BenchSupport.h"
 #include "platform/render/MeshGen.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/TextureGen.h"
-#include "tests/support/CountingAllocator.h"
+#include "support/CountingAllocator.h"
 
 namespace tc {
 namespace {

@@ -3,6 +3,8 @@
 // floor of riding the same level headless by the bot for as long; and the replay files' sizes.
 // The executable is found beside this benchmark's build folder, or at $TC_THROTTLE.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchSupport.h"
+#include "ProcessRun.h"
 #include "game/state/ReplayFile.h"
 #include "platform/core/Time.h"
 

@@ -4,7 +4,7 @@
 TC_PACKAGES=(cmake g++ pkg-config libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libglm-dev libbullet-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core libcurl4-openssl-dev
   libssl-dev libcli11-dev libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev xvfb xauth
-  desktop-file-utils appstream libsqlitecpp-dev libpqxx-dev libjs-chart.js)
+  desktop-file-utils appstream libsqlitecpp-dev libpqxx-dev libjs-chart.js lld)
 # Only for the tests: a PostgreSQL server they start themselves, a browser for the dashboard's.
 TC_TEST_PACKAGES=(postgresql chromium)
 # Only for the fuzz targets (tools/fuzz.sh), and for the benchmark table, the soak run's check

@@ -1,4 +1,4 @@
-#include "support/GameFixture.h"
+#include "support/game/GameFixture.h"
 
 namespace tc::test {
 

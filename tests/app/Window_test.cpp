@@ -30,7 +30,7 @@
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/Widgets.h"
-#include "support/GameFixture.h"
+#include "support/game/GameFixture.h"
 
 namespace tc::test {
 namespace {

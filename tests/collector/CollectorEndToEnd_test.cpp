@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "platform/sdk/AnalyticsService.h"
-#include "support/GameProcess.h"
+#include "support/game/GameProcess.h"
 #include "tests/collector/CollectorProcess.h"
 #include "tests/collector/CollectorTestSupport.h"
 

@@ -15,10 +15,7 @@
 namespace tc::collector::test {
 
 std::string collectorPath() {
-  if (const char* env = std::getenv("TC_COLLECTOR")) return env;
-  return (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "collector" /
-          "throttle-collector")
-      .string();
+  return tc::test::builtExecutable("TC_COLLECTOR", "collector/throttle-collector");
 }
 
 CollectorProcess::CollectorProcess(const std::vector<std::string>& args,

@@ -16,6 +16,7 @@
 #include "collector/CollectorServer.h"
 #include "collector/EventStore.h"
 #include "platform/wire/AnalyticsWire.h"
+#include "support/TempDir.h"
 
 namespace tc::collector::test {
 
@@ -35,15 +36,7 @@ std::string batchBody(const std::vector<sdk::wire::Event>& events);
 std::string designBatch(const std::string& prefix, int n);
 
 /// A fresh temporary folder, removed afterwards.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using ScratchDir = tc::test::TempDir;
 
 /// A CollectorServer on 127.0.0.1, a free port, serving on a thread of its own until destroyed.
 class RunningCollector {

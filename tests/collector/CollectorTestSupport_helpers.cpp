@@ -1,7 +1,3 @@
-#include <unistd.h>
-
-#include <random>
-
 #include "collector/StoreFactory.h"
 #include "tests/collector/CollectorTestSupport.h"
 
@@ -34,18 +30,6 @@ std::string designBatch(const std::string& prefix, int n) {
   std::vector<wire::Event> events;
   for (int i = 1; i <= n; ++i) events.push_back(designEvent(prefix + std::to_string(i)));
   return batchBody(events);
-}
-
-ScratchDir::ScratchDir() {
-  std::random_device rd;
-  path_ = std::filesystem::temp_directory_path() /
-          ("tc-collector-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-  std::filesystem::create_directories(path_);
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
 }
 
 RunningCollector::RunningCollector(EventStore& store, CollectorLimits limits)

@@ -3,9 +3,7 @@
 // canvas in it must hold a drawing. TC_DASHBOARD_CAMPAIGN_SECONDS sets how long the bot plays
 // (loop seconds; 7000 is the whole campaign), TC_DASHBOARD_SCREENSHOT where to keep the picture.
 #include <fcntl.h>
-#include <spawn.h>
 #include <stb/stb_image.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,9 +15,9 @@
 
 #include "collector/DashboardServer.h"
 #include "collector/SqliteEventStore.h"
+#include "support/ChildProcess.h"
+#include "support/game/GameProcess.h"
 #include "tests/collector/CollectorTestSupport.h"
-
-extern char** environ;
 
 namespace tc::collector::test {
 namespace {
@@ -36,31 +34,12 @@ std::string readFile(const fs::path& p) {
   return s.str();
 }
 
-/// Runs `args` with stdout and stderr into `output`; the exit status, or -1 after killing it at
-/// `timeout`.
+/// Runs `args` with stdout and stderr into `output`; the exit status, or -1 when it could not
+/// start or was killed at `timeout`.
 int run(const std::vector<std::string>& args, const fs::path& output, std::chrono::seconds timeout) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = -1;
-  const int err = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (err != 0) return -1;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const pid_t pid = tc::test::spawnToFile(args, output.string(), O_WRONLY | O_CREAT | O_TRUNC);
+  if (pid < 0) return -1;
+  return tc::test::reapWithin(pid, timeout).value_or(-1);
 }
 
 fs::path findBrowser() {
@@ -68,17 +47,6 @@ fs::path findBrowser() {
     if (::access(p, X_OK) == 0) return p;
   }
   return {};
-}
-
-/// The game built beside this test (build/<preset>/tests/ -> build/<preset>/app/throttle).
-fs::path gamePath() {
-  if (const char* p = std::getenv("TC_THROTTLE")) return p;
-  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "throttle";
-}
-
-int envInt(const char* name, int def) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::atoi(v) : def;
 }
 
 /// The game sends no ad events of its own (nothing in it reports a rewarded video's outcome), so
@@ -136,7 +104,7 @@ TEST(DashboardBrowser, APlayedCampaignsChartsAreDrawn) {
       FAIL() << "chromium is not installed, and CI must run this";
     GTEST_SKIP() << "chromium is not installed (package chromium)";
   }
-  const fs::path game = gamePath();
+  const fs::path game = tc::test::throttlePath();
   ASSERT_TRUE(fs::exists(game)) << game << " is not built";
 
   ScratchDir dir;
@@ -163,7 +131,7 @@ TEST(DashboardBrowser, APlayedCampaignsChartsAreDrawn) {
         {"backoffInitialMs", 50},
         {"backoffCapMs",
          500}}}}.dump();
-  const int seconds = envInt("TC_DASHBOARD_CAMPAIGN_SECONDS", 600);
+  const int seconds = tc::test::envInt("TC_DASHBOARD_CAMPAIGN_SECONDS", 600);
   const int gameStatus = run({game.string(), "--headless", "--autoplay", "--seconds", std::to_string(seconds),
                               "--data-dir", (dir.path() / "player").string(), "--config", config.string()},
                              dir.path() / "game.log", std::chrono::seconds(500));

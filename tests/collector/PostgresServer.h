@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "support/TempDir.h"
 
 namespace tc::test {
 
@@ -41,7 +44,7 @@ class PostgresServer {
   PostgresServer() = default;
   void start(const std::filesystem::path& bin, bool durable);
 
-  std::filesystem::path dir_;
+  std::optional<TempDir> dir_;
   pid_t pid_ = -1;
   int nextDatabase_ = 0;
 };

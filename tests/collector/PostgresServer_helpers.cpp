@@ -126,14 +126,12 @@ PostgresServer* PostgresServer::shared() {
 void PostgresServer::start(const fs::path& bin, bool durable) {
   const RunAs who = unprivilegedUser();
   // The server's user must reach its folder: a TMPDIR inside root's home would not do.
-  std::string pattern = ((who.drop ? fs::path("/tmp") : fs::temp_directory_path()) / "tc-pg-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a folder for the test server");
-  dir_ = pattern;
-  if (who.drop && ::chown(dir_.c_str(), who.uid, who.gid) != 0) {
-    throw std::runtime_error("cannot hand " + dir_.string() + " to the server's user");
+  const fs::path& dir = dir_.emplace("tc-pg", who.drop ? fs::path("/tmp") : fs::temp_directory_path()).path();
+  if (who.drop && ::chown(dir.c_str(), who.uid, who.gid) != 0) {
+    throw std::runtime_error("cannot hand " + dir.string() + " to the server's user");
   }
-  const fs::path data = dir_ / "data";
-  const fs::path log = dir_ / "server.log";
+  const fs::path data = dir / "data";
+  const fs::path log = dir / "server.log";
 
   const pid_t init = spawn({(bin / "initdb").string(), "-D", data.string(), "-U", "tc", "-A", "trust", "-E",
                             "UTF8", "--no-sync", "--no-instructions"},
@@ -146,7 +144,7 @@ void PostgresServer::start(const fs::path& bin, bool durable) {
   // Without fsync a test database would not survive a power cut, which it need not, and the
   // shared machine stays quiet.
   pid_ = spawn(
-      {(bin / "postgres").string(), "-D", data.string(), "-k", dir_.string(), "-c", "listen_addresses=", "-c",
+      {(bin / "postgres").string(), "-D", data.string(), "-k", dir.string(), "-c", "listen_addresses=", "-c",
        durable ? "fsync=on" : "fsync=off", "-c", "max_connections=60", "-p", "5432"},
       who, log, true);
 
@@ -179,15 +177,11 @@ void PostgresServer::stop() {
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
-  if (!dir_.empty()) {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-    dir_.clear();
-  }
+  dir_.reset();
 }
 
 std::string PostgresServer::url(const std::string& database) const {
-  return "postgresql://tc@/" + database + "?host=" + dir_.string() + "&port=5432";
+  return "postgresql://tc@/" + database + "?host=" + dir_->str() + "&port=5432";
 }
 
 std::string PostgresServer::createDatabase() {

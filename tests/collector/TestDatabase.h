@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <optional>
 #include <string>
+
+#include "support/TempDir.h"
 
 namespace tc::test {
 
@@ -30,7 +32,7 @@ class TestDatabase {
   const std::string& url() const { return url_; }
 
  private:
-  std::filesystem::path folder_;
+  std::optional<TempDir> folder_;
   std::string url_, skipReason_;
 };
 

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include "tests/collector/PostgresServer.h"
 #include "tests/collector/TestDatabase.h"
 
@@ -15,15 +13,10 @@ TestDatabase::TestDatabase(StoreKind kind) {
     url_ = server->createDatabase();
     return;
   }
-  std::string pattern = (std::filesystem::temp_directory_path() / "tc-db-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-  folder_ = pattern;
-  url_ = (folder_ / "events.db").string();
+  folder_.emplace("tc-db");
+  url_ = (*folder_ / "events.db").string();
 }
 
-TestDatabase::~TestDatabase() {
-  std::error_code ec;
-  if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
-}
+TestDatabase::~TestDatabase() = default;
 
 }  // namespace tc::test

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "platform/sdk/AnalyticsService.h"
-#include "support/GameFixture.h"
-#include "support/GameProcess.h"
-#include "tests/support/TestCollector.h"
+#include "support/TempDir.h"
+#include "support/TestCollector.h"
+#include "support/game/GameProcess.h"
 
 namespace tc::test {
 namespace {
@@ -105,7 +105,7 @@ TEST(AnalyticsGameKillTest, KilledGamesLoseNoHandedOverEvent) {
     return answering || request % 3 == 0 ? sdk::test::TestCollector::Answer{}
                                          : sdk::test::TestCollector::Answer{503, "0"};
   });
-  const fs::path config = fs::path(root.path()) / "services.json";
+  const fs::path config = root.path() / "services.json";
   {
     std::ofstream c(config);
     c << nlohmann::json{{"analytics",
@@ -120,7 +120,7 @@ TEST(AnalyticsGameKillTest, KilledGamesLoseNoHandedOverEvent) {
   std::vector<std::thread> threads;
   for (int w = 0; w < workers; ++w) {
     threads.emplace_back([&, w] {
-      const fs::path dir = fs::path(root.path()) / ("player" + std::to_string(w));
+      const fs::path dir = root.path() / ("player" + std::to_string(w));
       std::mt19937 rng(seed + 7919u * static_cast<unsigned>(w + 1));
       std::uniform_real_distribution<double> when(0.05, kWindow);
       while (totals.killed < kills && totals.failed == 0) playAndKill(dir, config, rng(), when(rng), totals);
@@ -136,8 +136,7 @@ TEST(AnalyticsGameKillTest, KilledGamesLoseNoHandedOverEvent) {
   std::uint64_t dropped = 0;
   for (int w = 0; w < workers; ++w) {
     sdk::AnalyticsService service;
-    service.configure(kGameKey, kSecret, collector.url(),
-                      fs::path(root.path()) / ("player" + std::to_string(w)));
+    service.configure(kGameKey, kSecret, collector.url(), root.path() / ("player" + std::to_string(w)));
     service.setBackoff(20ms, 200ms);
     service.setConsent(true);
     service.initialize();

@@ -20,8 +20,8 @@
 #include <string>
 
 #include "platform/store/SettingsFormat.h"
-#include "support/GameFixture.h"
-#include "support/GameProcess.h"
+#include "support/TempDir.h"
+#include "support/game/GameProcess.h"
 
 namespace tc::test {
 namespace {
@@ -91,9 +91,9 @@ class FullDisk {
 TEST(FullDiskTest, FailedSaveKeepsTheOldFileAndTheGameGoesOn) {
   if (!longRunsEnabled()) GTEST_SKIP() << "a long run: ./test --long";
   TempDir root;
-  const fs::path data = fs::path(root.path()) / "data";
+  const fs::path data = root.path() / "data";
   FullDisk disk(data);
-  const fs::path script = fs::path(root.path()) / "complete.txt";
+  const fs::path script = root.path() / "complete.txt";
   std::ofstream(script) << "at 0.3 call GamePlayManager.LevelComplete\n";
 
   // Level 3 completed with room to spare.

@@ -23,8 +23,8 @@
 
 #include "platform/store/SettingsFormat.h"
 #include "platform/store/SettingsStore.h"
-#include "support/GameFixture.h"
-#include "support/GameProcess.h"
+#include "support/TempDir.h"
+#include "support/game/GameProcess.h"
 
 namespace tc::test {
 namespace {
@@ -168,7 +168,7 @@ TEST(SaveKillTest, KillsAtRandomMomentsLoseNoSavedProgress) {
   Totals totals;
 
   // The kill moment is uniform over the length of an undisturbed run.
-  Progression probe(fs::path(root.path()) / "probe", seed, totals);
+  Progression probe(root.path() / "probe", seed, totals);
   const double window = probe.run(std::nullopt);
   ASSERT_TRUE(totals.failures.empty()) << totals.failures.front();
   ASSERT_GT(window, 0);
@@ -177,7 +177,7 @@ TEST(SaveKillTest, KillsAtRandomMomentsLoseNoSavedProgress) {
   std::vector<std::thread> threads;
   for (int w = 0; w < workers; ++w) {
     threads.emplace_back([&, w] {
-      Progression p(fs::path(root.path()) / ("player" + std::to_string(w)), seed + 7919u * (w + 1), totals);
+      Progression p(root.path() / ("player" + std::to_string(w)), seed + 7919u * (w + 1), totals);
       std::uniform_real_distribution<double> when(0.0, window);
       // Runs that end before their kill moment count as runs, not as kills.
       while (totals.killed < kills && totals.failed == 0) p.run(when(p.rng()));

@@ -1,12 +1,19 @@
 #pragma once
-// Starting an executable as a child whose standard output the test reads through a pipe, and
-// reaping it: what the game and collector process wrappers share.
+// Starting an executable as a child and reaping it: what the tests' and benchmarks' process
+// wrappers (the game, the collector, a browser) share.
+#include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tc::test {
+
+/// An executable of this build: $`envOverride` when set, else `relative` under the build folder
+/// (the parent of the folder holding this executable: build/<preset>/tests -> build/<preset>).
+std::string builtExecutable(const char* envOverride, const std::string& relative);
 
 struct PipedChild {
   pid_t pid = -1;  ///< -1 when it could not be started
@@ -20,7 +27,16 @@ struct PipedChild {
 PipedChild spawnPiped(std::vector<std::string> argv, const std::string& stderrPath, int stderrFlags,
                       bool ignoreFileSizeSignal = false);
 
-/// Waits for `pid` to end: its exit status, or 128 + the signal that ended it.
-int reap(pid_t pid);
+/// Starts `argv` with stdout and stderr both on the file `outputPath`, opened with `flags`
+/// (created 0644 when they ask for it). -1 when it could not be started.
+pid_t spawnToFile(std::vector<std::string> argv, const std::string& outputPath, int flags);
+
+/// Waits for `pid` to end: its exit status, or 128 + the signal that ended it. With `usage`, the
+/// child's resource use (peak memory, times) is stored there.
+int reap(pid_t pid, rusage* usage = nullptr);
+
+/// Like reap, but a child still running after `timeout` is killed (SIGKILL) and reaped, and the
+/// answer is empty.
+std::optional<int> reapWithin(pid_t pid, std::chrono::milliseconds timeout);
 
 }  // namespace tc::test

@@ -1,7 +1,5 @@
-#include "tests/support/EngineFixture.h"
+#include "support/EngineFixture.h"
 
-#include "game/state/GameConstants.h"
-#include "platform/app/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
@@ -9,17 +7,15 @@
 
 namespace tc::test {
 
-void resetGlobals() {
+void EngineFixture::resetProcessState() {
   Trace::setWriter({});
   Log::setSink({});
   Time::setTimeScale(1);
   Random::seed(7);
-  GameConstants::reset();
-  Application::resetForTests();
 }
 
 void EngineFixture::SetUp() {
-  resetGlobals();
+  resetProcessState();
   engine =
       std::make_unique<Engine>(EngineConfig{setup_.content ? std::string(TC_SOURCE_DIR) + "/content" : ""});
   if (setup_.testScene) scene = &engine->activateScene(std::make_unique<Scene>("Test"));
@@ -32,7 +28,7 @@ void EngineFixture::TearDown() {
   Log::setSink({});
   engine.reset();
   scene = nullptr;
-  resetGlobals();
+  resetProcessState();
 }
 
 GameObject& EngineFixture::make(const std::string& name, GameObject* parent, const std::string& tag) {

@@ -1,6 +1,7 @@
 #pragma once
 // A small engine with a scene built in code, recording the log and trace lines written while it
-// runs. Every test starts and ends with the process-wide state at its defaults (resetGlobals).
+// runs. Every test starts and ends with the process-wide state at its defaults
+// (resetProcessState). It knows the engine only: a game's fixture adds the game's own state.
 #include <gtest/gtest.h>
 
 #include <glm/vec3.hpp>
@@ -12,10 +13,6 @@
 #include "platform/core/Engine.h"
 
 namespace tc::test {
-
-/// Puts the process-wide state back to its defaults: the game's constants, the time scale, the
-/// random seed (7), the application's singletons, the log sink and the trace writer.
-void resetGlobals();
 
 class EngineFixture : public ::testing::Test {
  protected:
@@ -33,6 +30,10 @@ class EngineFixture : public ::testing::Test {
 
   void SetUp() override;
   void TearDown() override;
+  /// Puts the process-wide state back to its defaults, before the engine starts and after it is
+  /// gone: the trace writer, the log sink, the time scale and the random seed (7). Fixtures of
+  /// higher layers add theirs and call this.
+  virtual void resetProcessState();
 
   GameObject& make(const std::string& name, GameObject* parent = nullptr, const std::string& tag = "");
   GameObject& at(GameObject& o, glm::vec3 p);

@@ -1,4 +1,4 @@
-#include "tests/support/HttpTestServer.h"
+#include "support/HttpTestServer.h"
 
 #include <httplib.h>
 

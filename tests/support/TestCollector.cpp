@@ -1,4 +1,4 @@
-#include "tests/support/TestCollector.h"
+#include "support/TestCollector.h"
 
 #include "platform/wire/HmacSha256.h"
 

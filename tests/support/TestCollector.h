@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/HttpTestServer.h"
+#include "support/HttpTestServer.h"
 
 namespace tc::sdk::test {
 

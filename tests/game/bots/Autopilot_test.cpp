@@ -14,7 +14,7 @@
 #include "platform/packages/BikeController.h"
 #include "platform/packages/CarController.h"
 #include "platform/ui/Widgets.h"
-#include "support/GameFixture.h"
+#include "support/game/GameFixture.h"
 
 namespace tc::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/store/SettingsStore.h"
-#include "support/GameFixture.h"
+#include "support/game/GameFixture.h"
 
 namespace tc::test {
 

@@ -146,7 +146,7 @@ namespace tc::test {
 
 TEST_F(MainMenuTest, LinksComeFromTheConfiguration) {
   TempDir dir;
-  std::string file = dir.path() + "/links.json";
+  std::string file = (dir / "links.json").string();
   std::ofstream(file)
       << R"({"links": {"privacy": "https://example.net/p", "storeBase": "https://shop.example.net",
                           "packageName": "net.example.bike", "developerId": "Bike+Maker"}})";

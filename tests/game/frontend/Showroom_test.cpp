@@ -15,7 +15,7 @@
 #include "platform/render/Camera.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/view/MeshRenderer.h"
-#include "support/GameFixture.h"
+#include "support/game/GameFixture.h"
 
 namespace tc::test {
 namespace {

@@ -23,7 +23,7 @@
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
 #include "platform/ui/Widgets.h"
-#include "tests/support/EngineFixture.h"
+#include "support/game/GameEngineFixture.h"
 
 namespace tc::test {
 
@@ -61,9 +61,9 @@ std::string prefixOf(const std::string& line) {
 
 }  // namespace
 
-class LevelScriptsTest : public EngineFixture {
+class LevelScriptsTest : public GameEngineFixture {
  protected:
-  LevelScriptsTest() : EngineFixture({.testScene = false}) {}
+  LevelScriptsTest() : GameEngineFixture({.testScene = false}) {}
   GamePlayManager* gpm = nullptr;
   GameObject* dialogBox = nullptr;
   Text* dialogText = nullptr;

@@ -5,7 +5,7 @@
 #include "game/play/GamePlayManager.h"
 #include "platform/packages/CarController.h"
 #include "platform/view/MeshRenderer.h"
-#include "support/GameFixture.h"
+#include "support/game/GameFixture.h"
 
 namespace tc::test {
 namespace {

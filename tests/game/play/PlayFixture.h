@@ -13,7 +13,7 @@
 #include "game/state/GameConstants.h"
 #include "platform/physics/Collider.h"
 #include "platform/store/SettingsStore.h"
-#include "support/GameFixture.h"
+#include "support/game/GameFixture.h"
 
 namespace tc::test {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "support/GameFixture.h"
+#include "support/game/GameFixture.h"
 
 namespace tc::test {
 

@@ -13,7 +13,7 @@
 #include "platform/core/Material.h"
 #include "platform/core/Scene.h"
 #include "platform/view/MeshRenderer.h"
-#include "support/GameFixture.h"
+#include "support/game/GameFixture.h"
 
 namespace tc::test {
 

@@ -4,10 +4,10 @@
 
 #include <set>
 
+#include "game/services/ServicesFixture.h"
 #include "game/services/VorlAdHandler.h"
 #include "platform/sdk/BannerView.h"
 #include "platform/sdk/InterstitialAd.h"
-#include "tests/game/services/ServicesFixture.h"
 
 namespace tc::test {
 namespace {

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <thread>
 
+#include "game/services/ServicesFixture.h"
 #include "platform/sdk/AnalyticsService.h"
-#include "tests/game/services/ServicesFixture.h"
-#include "tests/support/TestCollector.h"
+#include "support/TestCollector.h"
 
 namespace tc::test {
 namespace {

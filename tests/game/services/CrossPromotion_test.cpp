@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "game/services/LoadCp.h"
+#include "game/services/ServicesFixture.h"
 #include "game/services/cpManager.h"
 #include "platform/app/UrlOpener.h"
 #include "platform/core/GameObject.h"
@@ -17,8 +18,7 @@
 #include "platform/render/Image.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/Widgets.h"
-#include "tests/game/services/ServicesFixture.h"
-#include "tests/support/LoopbackServer.h"
+#include "support/LoopbackServer.h"
 
 namespace tc::test {
 namespace {

@@ -3,9 +3,9 @@
 
 #include "game/services/BgSoundController.h"
 #include "game/services/CrossPromotion.h"
+#include "game/services/ServicesFixture.h"
 #include "game/services/cpManager.h"
 #include "platform/audio/AudioSource.h"
-#include "tests/game/services/ServicesFixture.h"
 
 namespace tc::test {
 namespace {

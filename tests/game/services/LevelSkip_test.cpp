@@ -2,10 +2,10 @@
 // network's answer on the main thread, the stored progress and the next level's load.
 #include <gtest/gtest.h>
 
+#include "game/services/ServicesFixture.h"
 #include "game/services/VorlAdHandler.h"
 #include "game/state/GameConstants.h"
 #include "game/state/Prefs.h"
-#include "tests/game/services/ServicesFixture.h"
 
 namespace tc::test {
 namespace {

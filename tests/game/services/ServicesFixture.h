@@ -9,7 +9,7 @@
 #include "platform/core/SceneLoader.h"
 #include "platform/sdk/AdNetworkOne.h"
 #include "platform/sdk/AdNetworkTwo.h"
-#include "support/GameFixture.h"
+#include "support/game/GameFixture.h"
 
 namespace tc::test {
 

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "tests/game/services/ServicesFixture.h"
+#include "game/services/ServicesFixture.h"
 
 namespace tc::test {
 namespace {

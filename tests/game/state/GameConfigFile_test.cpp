@@ -4,7 +4,7 @@
 
 #include "game/state/GameConfig.h"
 #include "platform/core/ContentError.h"
-#include "support/GameFixture.h"
+#include "support/TempDir.h"
 
 namespace tc::test {
 namespace {
@@ -15,7 +15,7 @@ const std::string kDefaults = std::string(TC_SOURCE_DIR) + "/content/config/defa
 // not a parse error, and used to escape as an uncaught exception instead of exit status 4.
 TEST(GameConfigFileTest, NumberTooLargeIsAnErrorNamingTheFile) {
   TempDir dir;
-  const std::string file = dir.path() + "/config.json";
+  const std::string file = (dir / "config.json").string();
   std::ofstream(file) << R"({"adnet1": {"fill": 1.5e99999}})";
   try {
     GameConfig::load(kDefaults, file);

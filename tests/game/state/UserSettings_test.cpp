@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/store/SettingsStore.h"
-#include "tests/support/GameFixture.h"
+#include "support/TempDir.h"
 
 namespace tc {
 namespace {

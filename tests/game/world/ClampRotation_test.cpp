@@ -1,7 +1,7 @@
 #include "game/world/ClampRotation.h"
 
+#include "game/world/SceneEffectsFixture.h"
 #include "platform/core/GameObject.h"
-#include "tests/game/world/SceneEffectsFixture.h"
 
 namespace tc::test {
 

@@ -10,7 +10,7 @@
 #include "platform/packages/CarController.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Widgets.h"
-#include "support/GameFixture.h"
+#include "support/game/GameFixture.h"
 
 namespace tc::test {
 

@@ -1,7 +1,7 @@
 #include "game/world/DestinationPoint.h"
 
+#include "game/world/LevelWorldFixture.h"
 #include "platform/packages/BikeController.h"
-#include "tests/game/world/LevelWorldFixture.h"
 
 namespace tc::test {
 namespace {

@@ -1,8 +1,8 @@
 #include "game/world/DoneSceneFadeInOut.h"
 
+#include "game/world/SceneEffectsFixture.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Widgets.h"
-#include "tests/game/world/SceneEffectsFixture.h"
 
 namespace tc::test {
 

@@ -1,8 +1,8 @@
 #include "game/world/IKHandling.h"
 
+#include "game/world/SceneEffectsFixture.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/GameObject.h"
-#include "tests/game/world/SceneEffectsFixture.h"
 
 namespace tc::test {
 

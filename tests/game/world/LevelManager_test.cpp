@@ -12,21 +12,21 @@
 #include "game/state/GameConstants.h"
 #include "game/world/CutScenes.h"
 #include "game/world/DialogScript.h"
+#include "game/world/FakeLevelRun.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/packages/BikeController.h"
 #include "platform/ui/Widgets.h"
-#include "support/GameFixture.h"
-#include "tests/game/world/FakeLevelRun.h"
-#include "tests/support/EngineFixture.h"
+#include "support/game/GameEngineFixture.h"
+#include "support/game/GameFixture.h"
 
 namespace tc::test {
 
 namespace {
 
-class LevelManagerTest : public EngineFixture {
+class LevelManagerTest : public GameEngineFixture {
  protected:
-  LevelManagerTest() : EngineFixture({.content = false, .testScene = false}) {}
+  LevelManagerTest() : GameEngineFixture({.content = false, .testScene = false}) {}
   LevelManager* lm = nullptr;
   FakeLevelRun* run = nullptr;
   Text* objText = nullptr;

@@ -4,15 +4,15 @@
 #include <string>
 
 #include "game/state/GameConstants.h"
+#include "game/world/FakeLevelRun.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
-#include "tests/game/world/FakeLevelRun.h"
-#include "tests/support/EngineFixture.h"
+#include "support/game/GameEngineFixture.h"
 
 namespace tc::test {
 
-class LevelWorldFixture : public EngineFixture {
+class LevelWorldFixture : public GameEngineFixture {
  protected:
   /// A static ground slab whose top is at y = 0.
   GameObject& ground() {

@@ -1,7 +1,7 @@
 #include "game/world/LoadPlayer.h"
 
+#include "game/world/LevelWorldFixture.h"
 #include "platform/view/MeshRenderer.h"
-#include "tests/game/world/LevelWorldFixture.h"
 
 namespace tc::test {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "game/world/SceneEffectsFixture.h"
 #include "platform/core/GameObject.h"
 #include "platform/view/MeshRenderer.h"
-#include "tests/game/world/SceneEffectsFixture.h"
 
 namespace tc::test {
 

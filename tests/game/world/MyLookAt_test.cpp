@@ -1,8 +1,8 @@
 #include "game/world/MyLookAt.h"
 
 #include "game/world/CameraTarget.h"
+#include "game/world/SceneEffectsFixture.h"
 #include "platform/core/GameObject.h"
-#include "tests/game/world/SceneEffectsFixture.h"
 
 namespace tc::test {
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "tests/game/world/LevelWorldFixture.h"
+#include "game/world/LevelWorldFixture.h"
 
 namespace tc::test {
 namespace {

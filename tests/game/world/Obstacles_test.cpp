@@ -1,9 +1,9 @@
 #include "game/world/Obstacles.h"
 
 #include "game/world/AnimatorSlide.h"
+#include "game/world/LevelWorldFixture.h"
 #include "platform/anim/Animator.h"
 #include "platform/view/MeshRenderer.h"
-#include "tests/game/world/LevelWorldFixture.h"
 
 namespace tc::test {
 namespace {

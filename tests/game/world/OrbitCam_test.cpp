@@ -1,8 +1,8 @@
 #include "game/world/OrbitCam.h"
 
+#include "game/world/SceneEffectsFixture.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Rigidbody.h"
-#include "tests/game/world/SceneEffectsFixture.h"
 
 namespace tc::test {
 

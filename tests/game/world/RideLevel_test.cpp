@@ -8,7 +8,7 @@
 #include "platform/packages/RouteFollower.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/view/MeshRenderer.h"
-#include "support/GameFixture.h"
+#include "support/game/GameFixture.h"
 
 namespace tc::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/packages/BikeController.h"
 #include "platform/packages/CarController.h"
-#include "support/GameFixture.h"
+#include "support/game/GameFixture.h"
 
 namespace tc::test {
 namespace {

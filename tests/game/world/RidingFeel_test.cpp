@@ -9,7 +9,7 @@
 #include "platform/packages/BikeReset.h"
 #include "platform/packages/RouteFollower.h"
 #include "platform/physics/Rigidbody.h"
-#include "support/GameFixture.h"
+#include "support/game/GameFixture.h"
 
 namespace tc::test {
 namespace {

@@ -21,7 +21,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Widgets.h"
 #include "platform/view/MeshRenderer.h"
-#include "support/GameFixture.h"
+#include "support/game/GameFixture.h"
 
 namespace tc::test {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "game/world/SceneEffectsFixture.h"
 #include "platform/core/GameObject.h"
-#include "tests/game/world/SceneEffectsFixture.h"
 
 namespace tc::test {
 

@@ -9,7 +9,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/ui/Widgets.h"
-#include "support/GameFixture.h"
+#include "support/game/GameFixture.h"
 
 namespace tc::test {
 

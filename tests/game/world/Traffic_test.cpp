@@ -1,8 +1,8 @@
 #include "game/world/Traffic.h"
 
 #include "game/world/AutoMoveAndRotate.h"
+#include "game/world/LevelWorldFixture.h"
 #include "platform/packages/RouteFollower.h"
-#include "tests/game/world/LevelWorldFixture.h"
 
 namespace tc::test {
 namespace {

@@ -1,8 +1,8 @@
 #include "game/world/WheelRotator.h"
 
 #include "game/world/AutoMoveAndRotate.h"
+#include "game/world/SceneEffectsFixture.h"
 #include "platform/core/GameObject.h"
-#include "tests/game/world/SceneEffectsFixture.h"
 
 namespace tc::test {
 

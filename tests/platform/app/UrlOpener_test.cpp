@@ -13,20 +13,20 @@
 #include <utility>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace tc {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::TempDir;
 
 /// Points the opener at a script that writes its arguments, NUL-separated, to a file, and
 /// records every observer call.
 class UrlOpenerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tc-url-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
     recorder = dir / "launcher.sh";
     std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" << (dir / "argv.tmp").string()
                             << "' && mv '" << (dir / "argv.tmp").string() << "' '" << argvFile().string()
@@ -43,7 +43,6 @@ class UrlOpenerTest : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (UrlOpener::reapChildren() > 0 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(5ms);
-    fs::remove_all(dir);
   }
 
   fs::path argvFile() const { return dir / "argv"; }
@@ -59,7 +58,8 @@ class UrlOpenerTest : public ::testing::Test {
     return args;
   }
 
-  fs::path dir, recorder;
+  TempDir scratch{"tc-url"};  // removed after TearDown has reaped every launcher
+  fs::path dir = scratch.path(), recorder;
   std::vector<std::pair<std::string, bool>> reports;
 };
 

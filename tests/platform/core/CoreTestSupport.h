@@ -9,8 +9,9 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
+#include "platform/core/Ref.h"
 #include "platform/core/Time.h"
-#include "tests/support/EngineFixture.h"
+#include "support/EngineFixture.h"
 
 namespace tc::test {
 
@@ -20,6 +21,7 @@ std::vector<std::string>& probeLog();
 class Probe : public Component {
  public:
   std::string tagName = "p";
+  Ref<GameObject> other;  ///< a scene reference, for the loader's tests
   int pings = 0;
   void awake() override { rec("awake"); }
   void onEnable() override { rec("onEnable"); }
@@ -30,8 +32,6 @@ class Probe : public Component {
   void onDisable() override { rec("onDisable"); }
   void onDestroy() override { rec("onDestroy"); }
   void onApplicationQuit() override { rec("quit"); }
-  void onTriggerEnter(Collider& c) override;
-  void onTriggerExit(Collider& c) override;
   void ping() {
     ++pings;
     rec("ping");

@@ -1,5 +1,4 @@
 #include "platform/core/CoreTestSupport.h"
-#include "platform/physics/Collider.h"
 
 namespace tc::test {
 
@@ -8,17 +7,11 @@ std::vector<std::string>& probeLog() {
   return log;
 }
 
-void Probe::onTriggerEnter(Collider& c) {
-  rec("enter " + c.gameObject().name());
-}
-void Probe::onTriggerExit(Collider& c) {
-  rec("exit " + c.gameObject().name());
-}
-
 }  // namespace tc::test
 
 using tc::test::Probe;
 TC_REGISTER_COMPONENT(Probe, {
   c.field("tagName", &Probe::tagName);
+  c.field("other", &Probe::other);
   c.op("ping", &Probe::ping);
 })

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/core/ContentError.h"
+#include "support/TempDir.h"
 
 namespace tc::test {
 namespace {
@@ -64,8 +65,8 @@ TEST(JsonFileTest, NestingPastTheLimitIsRefusedWithItsPath) {
 
 // Special files are refused without reading or waiting on them, and a file over its cap unread.
 TEST(JsonFileTest, OnlyRegularFilesWithinTheirCapAreRead) {
-  const auto dir = std::filesystem::temp_directory_path() / ("tc-json-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const TempDir scratch("tc-json");
+  const auto& dir = scratch.path();
   const auto fifo = dir / "fifo.json";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::ofstream(dir / "big.json") << "[" << std::string(2000, ' ') << "]";
@@ -85,7 +86,6 @@ TEST(JsonFileTest, OnlyRegularFilesWithinTheirCapAreRead) {
       EXPECT_NE(e.problem().find(problem), std::string::npos) << path << ": " << e.problem();
     }
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

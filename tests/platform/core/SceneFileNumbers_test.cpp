@@ -5,7 +5,7 @@
 
 #include "platform/core/ContentError.h"
 #include "platform/core/SceneLoader.h"
-#include "support/GameFixture.h"
+#include "support/TempDir.h"
 
 namespace tc::test {
 namespace {
@@ -14,9 +14,9 @@ namespace {
 // but an out-of-range error, which used to escape the loader (a crash instead of status 4).
 TEST(SceneFileNumbersTest, NumberTooLargeIsBadContentNamingTheFile) {
   TempDir dir;
-  const std::string file = dir.path() + "/Huge.json";
+  const std::string file = (dir / "Huge.json").string();
   std::ofstream(file) << R"({"objects": [{"name": "a", "position": [1e99999, 0, 0]}]})";
-  SceneLoader loader(dir.path());
+  SceneLoader loader(dir.str());
   try {
     loader.readJson(file);
     FAIL() << "no error";

@@ -1,7 +1,6 @@
 #include "platform/core/SceneLoader.h"
 
 #include "platform/core/CoreTestSupport.h"
-#include "platform/ui/Widgets.h"
 
 namespace tc::test {
 
@@ -14,12 +13,11 @@ std::unique_ptr<Scene> build(const std::string& text) {
 }
 }  // namespace
 
-TEST_F(Loader, BuildsObjectsComponentsReferencesAndBindings) {
+TEST_F(Loader, BuildsObjectsComponentsAndReferences) {
   auto s = build(R"({"objects": [
     {"name": "a", "id": "a", "position": [1, 2, 3], "components": [{"type": "Probe", "tagName": "x"}]},
     {"name": "b", "active": false, "children": [{"name": "c", "id": "c", "components": [
-      {"type": "Text", "text": "hi"},
-      {"type": "Button", "onClick": [{"target": "#a", "component": "Probe", "op": "ping"}]}]}]}
+      {"type": "Probe", "tagName": "inner", "other": "#a"}]}]}
   ]})");
   GameObject* a = s->find("a");
   ASSERT_NE(a, nullptr);
@@ -27,9 +25,10 @@ TEST_F(Loader, BuildsObjectsComponentsReferencesAndBindings) {
   EXPECT_EQ(a->getComponent<Probe>()->tagName, "x");
   ASSERT_EQ(s->roots().size(), 2u);
   GameObject* c = s->roots()[1]->child(0);
-  Button* b = c->getComponent<Button>();
-  ASSERT_EQ(b->onClick.size(), 1u);
-  EXPECT_EQ(b->onClick[0].target, a);
+  Probe* inner = c->getComponent<Probe>();
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->tagName, "inner");
+  EXPECT_EQ(inner->other.get(), a);
 }
 
 TEST_F(Loader, ErrorsNameFileJsonPathAndProblem) {
@@ -41,12 +40,12 @@ TEST_F(Loader, ErrorsNameFileJsonPathAndProblem) {
   const Case cases[] = {
       {R"({"objects": [{"components": [{"type": "Nope"}]}]})", "/objects/0/components/0/type",
        "unknown component 'Nope'"},
-      {R"({"objects": [{"components": [{"type": "Text", "txt": 1}]}]})", "/objects/0/components/0/txt",
-       "unknown field 'txt' of Text"},
-      {R"({"objects": [{"components": [{"type": "Text", "text": 5}]}]})", "/objects/0/components/0/text",
-       "expected a string"},
-      {R"({"objects": [{"components": [{"type": "Button", "onClick": [{"target": "#ghost", "component": "Probe", "op": "ping"}]}]}]})",
-       "/objects/0/components/0/onClick/0/target", "dangling reference '#ghost'"},
+      {R"({"objects": [{"components": [{"type": "Probe", "txt": 1}]}]})", "/objects/0/components/0/txt",
+       "unknown field 'txt' of Probe"},
+      {R"({"objects": [{"components": [{"type": "Probe", "tagName": 5}]}]})",
+       "/objects/0/components/0/tagName", "expected a string"},
+      {R"({"objects": [{"components": [{"type": "Probe", "other": "#ghost"}]}]})",
+       "/objects/0/components/0/other", "dangling reference '#ghost'"},
       {R"({"objects": [{"id": "a"}, {"children": [{"id": "a"}]}]})", "/objects/1/children/0/id",
        "duplicate id 'a'"},
       {R"({"objects": [{"prefab": "no_such_prefab"}]})", "/objects/0/prefab",
@@ -88,9 +87,10 @@ TEST_F(Loader, PrefabParametersAndScopedIds) {
   EXPECT_EQ(g1->name(), "gate one");
   EXPECT_EQ(g2->transform().localPosition.x, 9.0f);
   // A reference inside the prefab resolves within its own instance.
-  Button* b = g2->child(0)->getComponent<Button>();
-  ASSERT_NE(b, nullptr);
-  EXPECT_EQ(b->onClick[0].target, g2->child(0));
+  Probe* p = g2->child(0)->getComponent<Probe>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->tagName, "two");
+  EXPECT_EQ(p->other.get(), g2->child(0));
 }
 
 }  // namespace tc::test

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/net/HttpClient.h"
-#include "tests/support/LoopbackServer.h"
+#include "support/LoopbackServer.h"
 
 namespace tc::test {
 

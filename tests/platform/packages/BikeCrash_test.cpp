@@ -9,7 +9,7 @@
 #include "platform/packages/BikeController.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
-#include "tests/support/EngineFixture.h"
+#include "support/EngineFixture.h"
 
 namespace tc {
 namespace {

@@ -2,7 +2,7 @@
 // fixed steps allocate nothing once the race is under way.
 #include "PackagesTestScene.h"
 #include "platform/physics/PhysicsSystem.h"
-#include "tests/support/CountingAllocator.h"
+#include "support/CountingAllocator.h"
 
 namespace tc::test {
 namespace {

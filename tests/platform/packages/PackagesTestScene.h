@@ -12,7 +12,7 @@
 #include "platform/packages/CarController.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
-#include "tests/support/EngineFixture.h"
+#include "support/EngineFixture.h"
 
 namespace tc::test {
 

@@ -8,7 +8,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
-#include "tests/support/EngineFixture.h"
+#include "support/EngineFixture.h"
 
 namespace tc {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/physics/PhysicsTestUtil.h"
+#include "platform/physics/PhysicsTestUtil.h"
 
 namespace tc {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
+#include "platform/physics/PhysicsTestUtil.h"
 #include "platform/physics/PhysicsWorld.h"
-#include "tests/platform/physics/PhysicsTestUtil.h"
-#include "tests/support/CountingAllocator.h"
+#include "support/CountingAllocator.h"
 
 namespace tc {
 namespace {

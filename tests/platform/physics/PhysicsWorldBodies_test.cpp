@@ -5,8 +5,8 @@
 #include <cstring>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/physics/PhysicsTestUtil.h"
 #include "platform/physics/PhysicsWorld.h"
-#include "tests/platform/physics/PhysicsTestUtil.h"
 
 namespace tc {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/physics/PhysicsTestUtil.h"
 #include "platform/physics/PhysicsWorld.h"
-#include "tests/platform/physics/PhysicsTestUtil.h"
 
 namespace tc {
 namespace {

@@ -4,8 +4,8 @@
 #include <functional>
 #include <tuple>
 
+#include "platform/physics/PhysicsTestUtil.h"
 #include "platform/physics/PhysicsWorld.h"
-#include "tests/platform/physics/PhysicsTestUtil.h"
 
 namespace tc {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "platform/render/MeshGen.h"
 #include "platform/render/Renderer.h"
-#include "tests/support/RenderTestUtil.h"
+#include "support/RenderTestUtil.h"
 
 namespace tc::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/MeshGen.h"
 #include "platform/render/TextureGen.h"
-#include "tests/support/RenderTestUtil.h"
+#include "support/RenderTestUtil.h"
 
 namespace tc::test {
 namespace {

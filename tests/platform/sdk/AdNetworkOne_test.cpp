@@ -8,11 +8,11 @@
 #include <string>
 #include <thread>
 
+#include "platform/sdk/AdTestSupport.h"
 #include "platform/sdk/BannerView.h"
 #include "platform/sdk/InterstitialAd.h"
 #include "platform/sdk/MainThreadExecutor.h"
 #include "platform/sdk/RewardedAd.h"
-#include "tests/platform/sdk/AdTestSupport.h"
 
 namespace tc::sdk {
 namespace {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "tests/platform/sdk/AdTestSupport.h"
+#include "platform/sdk/AdTestSupport.h"
 
 namespace tc::sdk {
 namespace {

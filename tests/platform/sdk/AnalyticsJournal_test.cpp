@@ -10,7 +10,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "tests/platform/sdk/AnalyticsTestSupport.h"
+#include "platform/sdk/AnalyticsTestSupport.h"
 
 namespace tc::sdk {
 namespace {

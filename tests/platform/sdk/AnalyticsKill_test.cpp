@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "platform/sdk/AnalyticsService.h"
-#include "tests/platform/sdk/AnalyticsTestSupport.h"
-#include "tests/support/TestCollector.h"
+#include "platform/sdk/AnalyticsTestSupport.h"
+#include "support/TestCollector.h"
 
 extern char** environ;
 

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/sdk/AnalyticsTestSupport.h"
 #include "platform/wire/HmacSha256.h"
-#include "tests/platform/sdk/AnalyticsTestSupport.h"
-#include "tests/support/TestCollector.h"
+#include "support/TestCollector.h"
 
 namespace tc::sdk {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/sdk/AnalyticsService.h"
-#include "tests/platform/sdk/AnalyticsTestSupport.h"
-#include "tests/support/HttpTestServer.h"
+#include "platform/sdk/AnalyticsTestSupport.h"
+#include "support/HttpTestServer.h"
 
 namespace tc::sdk {
 namespace {

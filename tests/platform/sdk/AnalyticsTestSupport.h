@@ -14,29 +14,14 @@
 #include <vector>
 
 #include "platform/sdk/AnalyticsService.h"
+#include "support/TempDir.h"
 
 namespace tc::sdk::test {
 
 inline constexpr char kGameKey[] = "game-key-1";
 inline constexpr char kSecret[] = "s3cr3t-K3y-never-in-logs";
 
-/// A fresh folder under the test temp dir, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::path(::testing::TempDir()) / "tc-analytics-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using tc::test::TempDir;
 
 /// Thread-safe store of the service's log lines.
 class LogLines {

@@ -10,7 +10,7 @@
 #include "platform/ui/Widgets.h"
 #include "platform/view/MeshLibrary.h"
 #include "platform/view/MeshRenderer.h"
-#include "tests/support/RenderTestUtil.h"
+#include "support/RenderTestUtil.h"
 
 namespace tc::test {
 namespace {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <set>
 
+#include "game/world/LevelWorldFixture.h"
 #include "game/world/Weather.h"
 #include "game/world/levelgen/LevelData.h"
 #include "game/world/levelgen/RoadsideBuilder.h"
@@ -12,7 +13,6 @@
 #include "platform/packages/BikeController.h"
 #include "platform/view/MeshLibrary.h"
 #include "platform/view/MeshRenderer.h"
-#include "tests/game/world/LevelWorldFixture.h"
 
 namespace tc::test {
 

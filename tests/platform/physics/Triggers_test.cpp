@@ -1,15 +1,55 @@
-#include "platform/core/CoreTestSupport.h"
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "support/EngineFixture.h"
 
 namespace tc::test {
-
-using Triggers = CoreEngine;
-
 namespace {
+
+/// Every trigger event of every probe, in order, as "name:enter other" or "name:exit other".
+std::vector<std::string>& triggerLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+class TriggerProbe : public Component {
+ public:
+  std::string tagName;
+  void onTriggerEnter(Collider& c) override {
+    triggerLog().push_back(tagName + ":enter " + c.gameObject().name());
+  }
+  void onTriggerExit(Collider& c) override {
+    triggerLog().push_back(tagName + ":exit " + c.gameObject().name());
+  }
+};
+
+class Triggers : public EngineFixture {
+ protected:
+  Triggers() : EngineFixture({.content = false}) {}
+  void SetUp() override {
+    triggerLog().clear();
+    EngineFixture::SetUp();
+  }
+  void probe(GameObject& o, const std::string& tag) { o.addComponent<TriggerProbe>().tagName = tag; }
+  /// The events one probe heard, without its name.
+  static std::vector<std::string> eventsOf(const std::string& tag) {
+    std::vector<std::string> out;
+    for (auto& e : triggerLog())
+      if (e.rfind(tag + ":", 0) == 0) out.push_back(e.substr(tag.size() + 1));
+    return out;
+  }
+};
+
 int count(const std::vector<std::string>& v, const std::string& s) {
   return static_cast<int>(std::count(v.begin(), v.end(), s));
 }
+
 }  // namespace
 
 TEST_F(Triggers, OneEnterAndOneExitPerPairDeliveredToBothSides) {

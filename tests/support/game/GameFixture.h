@@ -15,19 +15,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
+#include "support/TempDir.h"
 
 namespace tc::test {
-
-/// A fresh temporary directory, removed at the end of the test.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 class GameFixture : public ::testing::Test {
  protected:
@@ -67,7 +57,7 @@ class GameFixture : public ::testing::Test {
   /// Finds an object by name in the running game (any activity state), or fails the test.
   GameObject* object(const std::string& name);
 
-  std::string dataDir() const { return data_.path(); }
+  std::string dataDir() const { return data_.str(); }
 
  private:
   TempDir data_;

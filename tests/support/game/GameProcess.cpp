@@ -1,4 +1,4 @@
-#include "support/GameProcess.h"
+#include "support/game/GameProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -7,17 +7,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 
 #include "support/ChildProcess.h"
 
 namespace tc::test {
 
-namespace fs = std::filesystem;
-
 std::string throttlePath() {
-  if (const char* env = std::getenv("TC_THROTTLE")) return env;
-  return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "throttle").string();
+  return builtExecutable("TC_THROTTLE", "app/throttle");
 }
 
 bool longRunsEnabled() {

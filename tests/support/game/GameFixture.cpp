@@ -1,9 +1,6 @@
-#include "support/GameFixture.h"
-
-#include <unistd.h>
+#include "support/game/GameFixture.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -13,26 +10,10 @@
 
 namespace tc::test {
 
-namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-  static std::atomic<int> counter{0};
-  fs::path p =
-      fs::temp_directory_path() / ("tc-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  fs::remove_all(p);
-  fs::create_directories(p);
-  path_ = p.string();
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
 void GameFixture::launch(Options o) {
   Application::resetForTests();
   o.headless = true;
-  if (o.dataDir.empty()) o.dataDir = data_.path();
+  if (o.dataDir.empty()) o.dataDir = data_.str();
   if (o.contentDir.empty()) o.contentDir = std::string(TC_SOURCE_DIR) + "/content";
   app_ = std::make_unique<GameApp>(o);
   Trace::setWriter([this](const std::string& line) { lines_.push_back(nlohmann::json::parse(line)); });
