@@ -12,8 +12,11 @@ struct RendererConfig {
   bool headless = false;
   std::string windowTitle = "Throttle City";
   bool vsync = true;
-  std::string fontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  std::string fontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  /// TrueType files of the UI's two faces. When one is empty or cannot be loaded, the system's
+  /// sans-serif face of that weight is used instead (SystemFonts), unless `systemFonts` is off.
+  std::string fontRegular;
+  std::string fontBold;
+  bool systemFonts = true;
 };
 
 }  // namespace tc
