@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/AdOverlay.h"
+#include "app/AppIcon.h"
 #include "app/AppModule.h"
 #include "app/DisplaySettings.h"
 #include "app/FpsReadout.h"
@@ -74,6 +75,9 @@ class WindowModule : public AppModule {
     const std::string content = findContentDir(ctx.options.contentDir);
     config.fontRegular = content + "/fonts/DejaVuSans.ttf";
     config.fontBold = content + "/fonts/DejaVuSans-Bold.ttf";
+    config.windowClass = AppIcon::kAppId;
+    config.iconSize = 64;
+    config.icon = AppIcon::draw(config.iconSize);
     std::string why;
     renderer_ = Renderer::create(config, &why);
     if (renderer_ && (!renderer_->font(FontStyle::Regular) || !renderer_->font(FontStyle::Bold))) {
