@@ -114,6 +114,14 @@ int GameApp::init() {
     if (lock == DataDirLock::Result::Failed)
       std::cerr << "Running without the data folder's lock: " << err << '\n';
   }
+  {
+    // This run's log beside the settings, the previous run's kept as throttle.log.1; opened before
+    // the modules start, so that what they find (no sound device, say) is in it.
+    const std::string log = options_.dataDir + "/throttle.log";
+    std::error_code ec;
+    if (std::filesystem::exists(log, ec)) std::filesystem::rename(log, log + ".1", ec);
+    Log::setFile(log);
+  }
   if (options_.seed) Random::seed(*options_.seed);
   if (!options_.trace.empty()) {
     std::string err;
@@ -258,6 +266,7 @@ void GameApp::shutdown() {
   for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) (*it)->shutdown();
   modules_.clear();
   trace_.close();
+  Log::setFile({});
 }
 
 int GameApp::run() {

@@ -3,7 +3,8 @@
 # screen, holding the key in W's place (which that layout labels Z) throttles the player's bike
 # on a ride; holding the key the layout labels W (in Z's place) does not. Real key
 # events from xdotool, read by the game's window. The window also carries the desktop entry's
-# class and an icon.
+# class and an icon. A windowed run on the system's own audio keeps ALSA's messages off the
+# terminal: when no device opens, one log line says the dummy driver plays instead.
 set -u
 bin="$1"
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
@@ -42,6 +43,15 @@ done
 top() {  # the highest speed shown during the run (0 when the speed never showed)
   { echo 0; grep -o '"object":"speedText","text":"[0-9]* km/h"' "$tmp/$1.jsonl" | grep -o '[0-9]* km' | tr -d ' km'; } | sort -n | tail -1
 }
+env -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER -u DISPLAY -u WAYLAND_DISPLAY \
+  xvfb-run -a -s "-screen 0 1280x720x24" "$bin" --seconds 2 --data-dir "$tmp/audio" >"$tmp/audio.out" 2>&1 ||
+  { cat "$tmp/audio.out"; fail "the windowed run on the system's audio failed"; }
+grep -q "ALSA" "$tmp/audio.out" && { cat "$tmp/audio.out"; fail "ALSA's messages reached the terminal"; }
+[ "$(grep -c 'audio:' "$tmp/audio/throttle.log")" -le 1 ] || { cat "$tmp/audio/throttle.log"; fail "more than one audio line"; }
+grep -q 'audio:.*dummy' "$tmp/audio/throttle.log" || grep -q "sound is off" "$tmp/audio/throttle.log" ||
+  echo "(an audio device opened here)"
+grep -qE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}Z (INFO |ERROR|DEBUG) ' "$tmp/audio/throttle.log" ||
+  [ ! -s "$tmp/audio/throttle.log" ] || { cat "$tmp/audio/throttle.log"; fail "log lines lack a UTC time and a level"; }
 grep -q 'WM_CLASS(STRING) = "org.example.ThrottleCity", "org.example.ThrottleCity"' "$tmp/xprop-z.txt" ||
   { cat "$tmp/xprop-z.txt"; fail "the window's class is not the desktop entry's StartupWMClass"; }
 grep -q 'Icon (64 x 64)' "$tmp/xprop-z.txt" || { head -3 "$tmp/xprop-z.txt"; fail "the window has no icon"; }
