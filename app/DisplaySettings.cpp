@@ -37,6 +37,14 @@ std::vector<std::pair<int, int>> DisplaySettings::windowSizes() {
   return out;
 }
 
+std::pair<int, int> DisplaySettings::fitWindow(int width, int height, int areaWidth, int areaHeight) {
+  if (areaWidth <= 0 || areaHeight <= 0 || (width <= areaWidth && height <= areaHeight))
+    return {width, height};
+  const double scale =
+      std::min(static_cast<double>(areaWidth) / width, static_cast<double>(areaHeight) / height);
+  return {std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale))};
+}
+
 DisplaySettings::DisplaySettings(UserSettings& settings, SceneRenderer* scene, bool windowed)
     : settings_(settings), scene_(scene), windowed_(windowed) {}
 
@@ -54,7 +62,22 @@ void DisplaySettings::apply(Setting which) {
     if (SDL_SetWindowFullscreen(w, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
       Log::plain(std::string("Cannot switch fullscreen: ") + SDL_GetError());
     if (!full) {
-      SDL_SetWindowSize(w, settings_.get(Setting::WindowWidth), settings_.get(Setting::WindowHeight));
+      // Never larger than the display's usable area (without panels and docks) less the frame.
+      int width = settings_.get(Setting::WindowWidth), height = settings_.get(Setting::WindowHeight);
+      SDL_Rect area{};
+      if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(w), 0), &area) == 0) {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right);
+        const auto fit = fitWindow(width, height, area.w - left - right, area.h - top - bottom);
+        if (fit.first != width || fit.second != height)
+          Log::plain("Window " + std::to_string(width) + "x" + std::to_string(height) +
+                     " is larger than the display's " + std::to_string(area.w) + "x" +
+                     std::to_string(area.h) + ": opened at " + std::to_string(fit.first) + "x" +
+                     std::to_string(fit.second));
+        width = fit.first;
+        height = fit.second;
+      }
+      SDL_SetWindowSize(w, width, height);
       SDL_SetWindowPosition(w, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
   }

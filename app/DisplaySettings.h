@@ -18,6 +18,10 @@ class DisplaySettings {
   /// largest first, without duplicates; a standard list when the display reports none.
   static std::vector<std::pair<int, int>> windowSizes();
 
+  /// `width` x `height` shrunk, keeping its shape, until it fits an area of the given size;
+  /// unchanged when it fits already or the area is unknown (zero or less).
+  static std::pair<int, int> fitWindow(int width, int height, int areaWidth, int areaHeight);
+
   DisplaySettings(UserSettings& settings, SceneRenderer* scene, bool windowed);
   /// Applies `which` (Setting::Count: everything).
   void apply(Setting which);

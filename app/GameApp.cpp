@@ -1,7 +1,11 @@
 #include "app/GameApp.h"
 
+#include <SDL.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "game/state/GameConfig.h"
@@ -20,6 +24,12 @@
 namespace tc {
 
 namespace {
+/// The signal that asked a headless run to stop (SIGINT or SIGTERM), 0 while none has.
+volatile std::sig_atomic_t stopSignal = 0;
+void onStopSignal(int sig) {
+  stopSignal = sig;
+}
+
 std::vector<AppModule::Factory>& factories() {
   static std::vector<AppModule::Factory> f;
   return f;
@@ -38,20 +48,33 @@ std::vector<std::unique_ptr<AppModule>> AppModule::createAll() {
   return out;
 }
 
-std::string findContentDir(const std::string& option) {
+std::string findContentDir(const std::string& option, std::vector<std::string>* tried) {
   namespace fs = std::filesystem;
   if (!option.empty()) return option;
   std::error_code ec;
+  auto holdsContent = [&](const fs::path& dir) {
+    if (tried) tried->push_back(dir.string());
+    return fs::exists(dir / "scenes" / "list.json", ec);
+  };
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::string(TC_SOURCE_DIR) + "/content";
+  if (ec) {
+    const fs::path source = fs::path(TC_SOURCE_DIR) / "content";
+    return holdsContent(source) ? source.string() : std::string();
+  }
   // Installed: <prefix>/bin/throttle beside <prefix>/share/throttle-city.
   const fs::path installed = (exe.parent_path() / TC_CONTENT_FROM_BIN).lexically_normal();
-  if (fs::exists(installed / "scenes" / "list.json", ec)) return installed.string();
-  // A build tree: the content/ of the source tree the build folder sits in.
+  if (holdsContent(installed)) return installed.string();
+  // A build tree, wherever it is: the build writes the source tree's content folder into a marker
+  // file beside the binary (never installed).
+  if (std::ifstream marker(exe.parent_path() / kContentMarker); marker) {
+    std::string line;
+    if (std::getline(marker, line) && !line.empty() && holdsContent(line)) return line;
+  }
+  // A build tree inside the source tree: the content/ of a folder above the binary.
   for (fs::path p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
     if (fs::exists(p / "content" / "scenes" / "list.json", ec)) return (p / "content").string();
-  // Neither: the loading error names where the content was expected.
-  return installed.string();
+  if (tried) tried->push_back("content/ in every folder above " + exe.parent_path().string());
+  return {};
 }
 
 GameApp::GameApp(Options options) : options_(std::move(options)) {}
@@ -74,6 +97,31 @@ void GameApp::stop(int status, const std::string& message) {
 
 int GameApp::init() {
   Log::setEchoErrors(true);
+  Log::setVerbose(options_.verbose);
+  {
+    // Before anything of the data folder is read or written (the log's rotation, the store, the
+    // trace): a second game on the folder would lose the first one's progress.
+    std::string err;
+    const DataDirLock::Result lock = dataLock_.acquire(options_.dataDir, err);
+    if (lock == DataDirLock::Result::Held) {
+      const std::string text = "Throttle City is already running with the data folder " + options_.dataDir +
+                               ". This copy closes; the game that is running keeps its progress.";
+      std::cerr << text << '\n';
+      if (!options_.headless)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Throttle City", text.c_str(), nullptr);
+      return exit_ = kAlreadyRunning;
+    }
+    if (lock == DataDirLock::Result::Failed)
+      std::cerr << "Running without the data folder's lock: " << err << '\n';
+  }
+  {
+    // This run's log beside the settings, the previous run's kept as throttle.log.1; opened before
+    // the modules start, so that what they find (no sound device, say) is in it.
+    const std::string log = options_.dataDir + "/throttle.log";
+    std::error_code ec;
+    if (std::filesystem::exists(log, ec)) std::filesystem::rename(log, log + ".1", ec);
+    Log::setFile(log);
+  }
   if (options_.seed) Random::seed(*options_.seed);
   if (!options_.trace.empty()) {
     std::string err;
@@ -82,8 +130,16 @@ int GameApp::init() {
       return exit_ = 2;
     }
   }
+  std::vector<std::string> tried;
+  if (options_.contentDir.empty()) options_.contentDir = findContentDir({}, &tried);
+  if (options_.contentDir.empty()) {
+    std::cerr << "No game content found (a folder holding scenes/list.json). Looked in: ";
+    for (std::size_t i = 0; i < tried.size(); ++i) std::cerr << (i ? ", " : "") << tried[i];
+    std::cerr << ". Pass the content folder with --content FOLDER.\n";
+    return exit_ = 4;
+  }
   try {
-    std::string content = findContentDir(options_.contentDir);
+    const std::string& content = options_.contentDir;
     GameConstants::reset();
     GameConfig::load(content + "/config/default.json", options_.config);
     engine_ = std::make_unique<Engine>(EngineConfig{content});
@@ -166,6 +222,11 @@ int GameApp::init() {
 
 bool GameApp::step() {
   if (done_) return false;
+  if (const int sig = stopSignal) {
+    // Between frames: the last frame is whole, and shutdown() flushes and closes the trace.
+    stop(128 + sig, sig == SIGINT ? "Interrupted (SIGINT)." : "Terminated (SIGTERM).");
+    return false;
+  }
   Engine& e = *engine_;
   double loopTime = static_cast<double>(e.frame()) * options_.dt;
   if (options_.seconds && loopTime + 1e-9 >= *options_.seconds) {
@@ -205,12 +266,20 @@ void GameApp::shutdown() {
   for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) (*it)->shutdown();
   modules_.clear();
   trace_.close();
+  Log::setFile({});
 }
 
 int GameApp::run() {
   if (int s = init(); s != 0) {
     shutdown();
-    return s;
+    return s == kAlreadyRunning ? 0 : s;
+  }
+  if (options_.headless) {
+    // A headless run stops at a frame's end on Ctrl-C or a kill, as the shell's 130 or 143, with
+    // its trace and store complete. (A window's run gets these as SDL's quit event.)
+    stopSignal = 0;
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
   }
   while (step()) {
   }

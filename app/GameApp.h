@@ -7,6 +7,7 @@
 #include "app/Options.h"
 #include "app/ScenarioRunner.h"
 #include "app/TraceWriter.h"
+#include "platform/store/DataDirLock.h"
 
 namespace tc {
 
@@ -23,6 +24,9 @@ class GameApp {
   ~GameApp();
 
   int run();
+  /// init()'s status when another game holds the data folder: run() ends with 0 for it, the
+  /// message said, nothing of the folder touched.
+  static constexpr int kAlreadyRunning = -1;
   /// Start-up without running frames (tests): returns 0 or the exit status to stop with.
   int init();
   /// One frame: input, scenario, engine. False when the run is over (see exitStatus()).
@@ -39,6 +43,8 @@ class GameApp {
   void stop(int status, const std::string& message);
 
   Options options_;
+  /// Held from init to the end of the process: one game per data folder.
+  DataDirLock dataLock_;
   TraceWriter trace_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<SettingsStore> store_;
@@ -53,8 +59,13 @@ class GameApp {
   int exit_ = 0;
 };
 
-/// The content folder: --content, else share/throttle-city beside an installed executable, else
-/// the content/ of the source tree a build folder lies in.
-std::string findContentDir(const std::string& option);
+/// The file beside a built (not installed) executable naming its source tree's content folder.
+inline constexpr const char* kContentMarker = "throttle-content.txt";
+
+/// The content folder: `option` (--content) when given, else share/throttle-city beside an
+/// installed executable, else the folder named by the content marker beside the executable, else
+/// the content/ of a source tree the executable lies in. Empty when none holds scenes/list.json;
+/// `tried`, when given, receives every place looked at.
+std::string findContentDir(const std::string& option, std::vector<std::string>* tried = nullptr);
 
 }  // namespace tc

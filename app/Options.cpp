@@ -95,6 +95,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   addDisplayFlags(app, o.display, window);
   auto* demo = app.add_flag(
       "--demo", o.demo, "With --autoplay: one readable line per level as the bot plays, and a progress line");
+  app.add_flag("--verbose", o.verbose, "Debug lines too in the log file (the stand-in ads' every call)");
   app.add_option("--screenshot", shots, "T:FILE  write a PNG of the frame at loop time T (repeatable)");
   addReplayOptions(app, o);
   try {

@@ -35,7 +35,9 @@ struct Options {
   bool autopilot = false;
   bool autoplay = false;
   int campaigns = 1;  ///< --autoplay: campaigns played one after another in this process
-  bool demo = false;  ///< --autoplay: one readable line per level instead of the bot's report
+  bool demo = false;
+  bool verbose = false;  ///< --verbose: debug lines (the ad stand-ins' chatter) in the log file  ///<
+                         ///< --autoplay: one readable line per level instead of the bot's report
   std::vector<ScreenshotRequest> screenshots;
   std::string replay;        ///< --replay FILE: play a recorded run back
   std::string verifyReplay;  ///< --verify-replay FILE: ride it again headless and compare

@@ -1,8 +1,6 @@
 // The player's settings: loaded from the store once the engine and store exist, overridden for
 // this run by the display flags, published as a service for the Options screen, and applied live
 // to the mixer's buses and the input's bindings (the window module applies display and graphics).
-#include <filesystem>
-
 #include "app/AppModule.h"
 #include "game/state/UserSettings.h"
 #include "game/world/levelgen/TrackBuilder.h"
@@ -19,11 +17,6 @@ class SettingsModule : public AppModule {
   int order() const override { return 20; }
 
   bool install(AppContext& ctx, std::string&) override {
-    // This run's log beside the settings, the previous run's kept as throttle.log.1.
-    const std::string log = ctx.options.dataDir + "/throttle.log";
-    std::error_code ec;
-    if (std::filesystem::exists(log, ec)) std::filesystem::rename(log, log + ".1", ec);
-    Log::setFile(log);
     auto& settings = ctx.engine.ownService(
         std::make_unique<UserSettings>(ctx.store, [](const std::string& line) { Log::plain(line); }));
     const DisplayFlags& d = ctx.options.display;
@@ -56,7 +49,6 @@ class SettingsModule : public AppModule {
     settings.listeners.push_back(apply);
     return true;
   }
-  void shutdown() override { Log::setFile({}); }
 };
 
 }  // namespace tc

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/AdOverlay.h"
+#include "app/AppIcon.h"
 #include "app/AppModule.h"
 #include "app/DisplaySettings.h"
 #include "app/FpsReadout.h"
@@ -70,8 +71,22 @@ class WindowModule : public AppModule {
     config.headless = headless_;
     settings_ = ctx.engine.service<UserSettings>();
     if (settings_) config.vsync = settings_->get(Setting::Vsync) != 0;
+    // The game's own copy of its font first (any distribution, any sandbox), then the system's.
+    const std::string content = findContentDir(ctx.options.contentDir);
+    config.fontRegular = content + "/fonts/DejaVuSans.ttf";
+    config.fontBold = content + "/fonts/DejaVuSans-Bold.ttf";
+    config.windowClass = AppIcon::kAppId;
+    config.iconSize = 64;
+    config.icon = AppIcon::draw(config.iconSize);
     std::string why;
     renderer_ = Renderer::create(config, &why);
+    if (renderer_ && (!renderer_->font(FontStyle::Regular) || !renderer_->font(FontStyle::Bold))) {
+      // Never a UI without words: the player could not read a single button.
+      error = "No font could be loaded, so no text could be drawn. Tried: " + renderer_->fontsTried() +
+              ". Install a TrueType sans-serif font (e.g. DejaVu Sans) or restore " + content + "/fonts.";
+      renderer_.reset();
+      return false;
+    }
     if (!renderer_) {
       if (headless_) {
         error = "--screenshot needs an OpenGL 3.3 context: " + why;
@@ -79,7 +94,7 @@ class WindowModule : public AppModule {
       }
       std::cerr << "No window (" << why << "): running without drawing.\n";
     } else {
-      scene_ = std::make_unique<SceneRenderer>(*renderer_, findContentDir(ctx.options.contentDir));
+      scene_ = std::make_unique<SceneRenderer>(*renderer_, content);
       scene_->overlay = [this](Renderer& r) {
         ads_.draw(r);
         drawFps(r);

@@ -4,5 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
-tc_install_packages "${TC_CHECK_PACKAGES[@]}"
+tc_install_packages "${TC_CHECK_GROUPS[@]}"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror

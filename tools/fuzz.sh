@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
-tc_install_packages "${TC_FUZZ_PACKAGES[@]}"
+tc_install_packages "${TC_FUZZ_GROUPS[@]}"
 seconds="${1:?usage: tools/fuzz.sh SECONDS [TARGET...]}"
 shift
 targets=("$@")

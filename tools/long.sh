@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
-tc_install_packages
+tc_install_packages "${TC_TEST_GROUPS[@]}"
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$(nproc)" --target throttle test_long throttle-collector test_collector
 # Private copies: a rebuild in the shared build folder during the run must not swap them.

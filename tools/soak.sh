@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
-tc_install_packages "${TC_BENCH_PACKAGES[@]}"
+tc_install_packages "${TC_BENCH_GROUPS[@]}"
 campaigns="${1:-10}"
 tc_build asan --target throttle
 tmp=$(mktemp -d)

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
-tc_install_packages "${TC_CHECK_PACKAGES[@]}"
+tc_install_packages "${TC_CHECK_GROUPS[@]}"
 [ -f build/default/compile_commands.json ] || cmake --preset default >/dev/null
 mapfile -t files < <(git ls-files 'platform/*.cpp' 'game/*.cpp' 'app/*.cpp' | grep -v 'platform/render/StbImage.cpp')
 # The build's flags are g++'s; clang does not know some of them.

@@ -227,7 +227,7 @@ std::string OptionsMenu::valueText(const std::string& row) const {
     const bool key = row[0] == 'k';
     if (wait_ == (key ? Wait::Key : Wait::Pad) && waitAction_ == a)
       return key ? "Press a key" : "Press a button";
-    std::string out(key ? keyName(b.key(a)) : padButtonName(b.pad(a)));
+    std::string out(key ? Input::keyLabel(b.key(a)) : std::string(padButtonName(b.pad(a))));
     const Action other = key ? b.keyConflict(a) : b.padConflict(a);
     if (other != Action::Count) out += " (also " + std::string(actionName(other)) + ")";
     return out;

@@ -124,12 +124,12 @@ void AdCalls::initializeSDK() {
     if (!one) throw std::runtime_error("the first ad network is not running");
     one->initialize([self](sdk::InitStatus status) { initComplete(self, status); });
   } catch (const std::exception& e) {
-    Log::plain(e.what());
+    Log::debug(e.what());
   }
   try {
     networkTwo().initialize(QuentaIdAndroid, TestAds, listener());
   } catch (const std::exception& e) {
-    Log::plain(e.what());
+    Log::debug(e.what());
   }
 }
 
@@ -162,7 +162,7 @@ void AdCalls::requestInterstitial(int n) {
     s.reset();
   }
   const std::string N = std::to_string(n);
-  Log::plain("Loading the interstitial ad" + N + ".");
+  Log::debug("Loading the interstitial ad" + N + ".");
   const Ref<AdCalls> self = this;
   PostQueue* posts = &mainThread();
   try {
@@ -172,7 +172,7 @@ void AdCalls::requestInterstitial(int n) {
           posts->post(self, [n, ad, e](AdCalls& a) { a.interstitialLoaded(n, ad, e); });
         });
   } catch (const std::exception& e) {
-    Log::plain(e.what());
+    Log::debug(e.what());
   }
 }
 
@@ -183,7 +183,7 @@ void AdCalls::interstitialLoaded(int n, std::shared_ptr<sdk::InterstitialAd> ad,
     Log::error("interstitial ad" + N + " failed to load an ad with error : " + errorText(error));
     return;
   }
-  Log::plain("Interstitial ad" + N + " loaded with response : ");
+  Log::debug("Interstitial ad" + N + " loaded with response : ");
   auto& s = slot(n);
   if (s && s != ad) s->destroy();
   s = ad;
@@ -191,7 +191,7 @@ void AdCalls::interstitialLoaded(int n, std::shared_ptr<sdk::InterstitialAd> ad,
   PostQueue* posts = &mainThread();
   ad->onAdFullScreenContentClosed = [posts, self, n] {
     posts->post(self, [n](AdCalls& a) {
-      Log::plain("Interstitial ad" + std::to_string(n) + " full screen content closed.");
+      Log::debug("Interstitial ad" + std::to_string(n) + " full screen content closed.");
       a.requestInterstitial(n);
     });
   };
@@ -211,15 +211,15 @@ void AdCalls::showInterstitial() {
     if (networkTwoReady()) {
       networkTwo().show(myIntPlacementId, listener());
     } else {
-      Log::plain("No Interstital was Loaded");
+      Log::debug("No Interstital was Loaded");
       loadQuentaInterstitial();
     }
     RequestInterstitial1();
     RequestInterstitial2();
     RequestInterstitial3();
-    Log::plain("Kestro not Loaded");
+    Log::debug("Kestro not Loaded");
   } catch (const std::exception& e) {
-    Log::plain(e.what());
+    Log::debug(e.what());
   }
 }
 
@@ -230,7 +230,7 @@ void AdCalls::CreateAndLoadRewardedAd() {
     rewardedAd->destroy();
     rewardedAd.reset();
   }
-  Log::plain("Loading the rewarded ad.");
+  Log::debug("Loading the rewarded ad.");
   const Ref<AdCalls> self = this;
   PostQueue* posts = &mainThread();
   try {
@@ -240,7 +240,7 @@ void AdCalls::CreateAndLoadRewardedAd() {
           posts->post(self, [ad, e](AdCalls& a) { a.rewardedLoaded(ad, e); });
         });
   } catch (const std::exception& e) {
-    Log::plain(e.what());
+    Log::debug(e.what());
   }
 }
 
@@ -250,7 +250,7 @@ void AdCalls::rewardedLoaded(std::shared_ptr<sdk::RewardedAd> ad, std::optional<
     isRewardedAdLoaded = false;
     return;
   }
-  Log::plain("Rewarded ad loaded with response : ");
+  Log::debug("Rewarded ad loaded with response : ");
   if (rewardedAd && rewardedAd != ad) rewardedAd->destroy();
   rewardedAd = ad;
   isRewardedAdLoaded = true;
@@ -259,7 +259,7 @@ void AdCalls::rewardedLoaded(std::shared_ptr<sdk::RewardedAd> ad, std::optional<
   ad->onAdFullScreenContentClosed = [posts, self] {
     posts->post(self, [](AdCalls& a) {
       a.CreateAndLoadRewardedAd();
-      Log::plain("Rewarded ad full screen content closed.");
+      Log::debug("Rewarded ad full screen content closed.");
     });
   };
 }
@@ -269,7 +269,7 @@ void AdCalls::ShowRewardedAd(Action Success, Action Fail) {
   successAction = std::move(Success);
   failAction = std::move(Fail);
   try {
-    Log::plain("Adcall Show Rewarded Video Called");
+    Log::debug("Adcall Show Rewarded Video Called");
     if (isRewardedAdLoaded) {
       if (rewardedAd && rewardedAd->canShowAd()) {
         const Ref<AdCalls> self = this;
@@ -277,23 +277,23 @@ void AdCalls::ShowRewardedAd(Action Success, Action Fail) {
         rewardOwed_ = true;
         rewardedAd->show(
             [posts, self](sdk::Reward) { posts->post(self, [](AdCalls& a) { a.rewardEarned(); }); });
-        Log::plain("Kestro Can Show Rewarded true");
+        Log::debug("Kestro Can Show Rewarded true");
       }
       return;
     }
-    Log::plain("Inside Quenta Rewarded Show");
+    Log::debug("Inside Quenta Rewarded Show");
     if (networkTwoReady()) {
       rewardOwed_ = true;
       networkTwo().show(myRewPlacementId, listener());
-      Log::plain("Quenta Rewarded Show");
+      Log::debug("Quenta Rewarded Show");
     } else {
       run(failAction);
       if (started_) CreateAndLoadRewardedAd();
-      Log::plain("Inside Quenta Rewarded Failed");
+      Log::debug("Inside Quenta Rewarded Failed");
     }
   } catch (const std::exception& e) {
-    Log::plain(e.what());
-    Log::plain("Inside Show Rewarded Exception");
+    Log::debug(e.what());
+    Log::debug("Inside Show Rewarded Exception");
   }
 }
 
@@ -306,7 +306,7 @@ bool AdCalls::payReward() {
 
 void AdCalls::rewardEarned() {
   if (!payReward()) return;  // reported again for an ad already paid for
-  Log::plain("Rewarded Ad Reward Given");
+  Log::debug("Rewarded Ad Reward Given");
 }
 
 void AdCalls::showQuentaRewarded() {
@@ -318,10 +318,10 @@ void AdCalls::showQuentaRewarded() {
 void AdCalls::showQuentaInterstitial() {
   try {
     if (!started_ || !networkTwoReady()) return;
-    Log::plain("Showing Quenta Ad: " + QuentaIdAndroid);
+    Log::debug("Showing Quenta Ad: " + QuentaIdAndroid);
     networkTwo().show(myIntPlacementId, listener());
   } catch (const std::exception& e) {
-    Log::plain(e.what());
+    Log::debug(e.what());
   }
 }
 
@@ -336,49 +336,49 @@ void AdCalls::loadQuentaRewarded() {
 void AdCalls::OnInitializationComplete() {
   loadQuentaInterstitial();
   loadQuentaRewarded();
-  Log::plain("QuentaAds OnInitializationComplete");
+  Log::debug("QuentaAds OnInitializationComplete");
 }
 
 void AdCalls::OnInitializationFailed() {
-  Log::plain("QuentaAds OnInitializationFailed");
+  Log::debug("QuentaAds OnInitializationFailed");
 }
 
 void AdCalls::OnQuentaAdsAdLoaded() {
-  Log::plain("QuentaAds OnQuentaAdsAdLoaded");
+  Log::debug("QuentaAds OnQuentaAdsAdLoaded");
 }
 
 void AdCalls::OnQuentaAdsFailedToLoad() {
-  Log::plain("QuentaAds OnQuentaAdsFailedToLoad");
+  Log::debug("QuentaAds OnQuentaAdsFailedToLoad");
 }
 
 void AdCalls::OnQuentaAdsShowFailure() {
-  Log::plain("QuentaAds OnQuentaAdsShowFailure");
+  Log::debug("QuentaAds OnQuentaAdsShowFailure");
 }
 
 void AdCalls::OnQuentaAdsShowStart() {
-  Log::plain("QuentaAds OnQuentaAdsShowStart");
+  Log::debug("QuentaAds OnQuentaAdsShowStart");
 }
 
 void AdCalls::OnQuentaAdsShowClick() {
-  Log::plain("QuentaAds OnQuentaAdsShowClick");
+  Log::debug("QuentaAds OnQuentaAdsShowClick");
 }
 
 void AdCalls::OnQuentaAdsShowComplete(const std::string& placementId) {
   if (placementId == myIntPlacementId) {
     loadQuentaInterstitial();
-    Log::plain("Quenta Int completed");
+    Log::debug("Quenta Int completed");
   } else if (placementId == myRewPlacementId) {
     payReward();
     loadQuentaRewarded();
-    Log::plain("Quenta Rew completed");
+    Log::debug("Quenta Rew completed");
   }
-  Log::plain("QuentaAds OnQuentaAdsShowComplete");
+  Log::debug("QuentaAds OnQuentaAdsShowComplete");
 }
 
 // Banners ---------------------------------------------------------------------------------------
 
 void AdCalls::requestBanner(int n) {
-  Log::plain("Banner Ad " + std::to_string(n) + " Req");
+  Log::debug("Banner Ad " + std::to_string(n) + " Req");
   const sdk::AdSize size =
       _bannerType == AdSizes::SmartBanner ? sdk::AdSize::SmartBanner : sdk::AdSize::Banner;
   auto& view = n == 1 ? bannerView1 : bannerView2;
@@ -388,12 +388,12 @@ void AdCalls::requestBanner(int n) {
     view = std::make_unique<sdk::BannerView>(unit, size, n == 1 ? _bannerPosition1 : _bannerPosition2);
     view->loadAd(sdk::AdRequest());
   } catch (const std::exception& e) {
-    Log::plain(e.what());
+    Log::debug(e.what());
   }
 }
 
 void AdCalls::RequestBigBanner() {
-  Log::plain("Big Banner Ad Req");
+  Log::debug("Big Banner Ad Req");
   try {
     if (BigBannerView) BigBannerView->destroy();
     BigBannerView = std::make_unique<sdk::BannerView>(Kestro_Big_Banner_Android, sdk::AdSize::MediumRectangle,
@@ -405,12 +405,12 @@ void AdCalls::RequestBigBanner() {
     };
     BigBannerView->loadAd(sdk::AdRequest());
   } catch (const std::exception& e) {
-    Log::plain(e.what());
+    Log::debug(e.what());
   }
 }
 
 void AdCalls::BigBannerAdLoaded() {
-  Log::plain("Big Banner Ad Loaded");
+  Log::debug("Big Banner Ad Loaded");
   if (BigBannerView) BigBannerView->hide();
   isBigBannerLoaded = true;
 }
@@ -441,7 +441,7 @@ void AdCalls::RemoveBanner() {
       view->reset();
     }
   } catch (const std::exception& e) {
-    Log::plain(e.what());
+    Log::debug(e.what());
   }
 }
 

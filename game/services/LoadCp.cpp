@@ -60,14 +60,14 @@ Sequence LoadCp::GetTextOnline() {
   auto request = http->getText(e->TextUrl);
   co_await WaitUntil{[r = request.get()] { return r->isDone(); }};
   if (!PromoContent::answered(*request)) co_return;
-  Log::plain(PromoContent::forLog(request->text()));
+  Log::debug(PromoContent::forLog(request->text()));
   if (Links* now = entry()) now->Link = PromoContent::link(request->text());
 }
 
 void LoadCp::OpenLink() {
   Links* e = entry();
   const std::string link = e ? e->Link : std::string();
-  Log::plain("link is " + link);
+  Log::debug("link is " + link);
   if (!link.empty()) Application::openURL(link);
 }
 

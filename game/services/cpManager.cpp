@@ -60,7 +60,7 @@ Sequence cpManager::GetShowStatus() {
     co_await WaitUntil{[r = request.get()] { return r->isDone(); }};
     if (!PromoContent::answered(*request)) continue;
     _links[i].shouldShow = request->text();
-    Log::plain(PromoContent::forLog(request->text()));
+    Log::debug(PromoContent::forLog(request->text()));
   }
 }
 
@@ -81,7 +81,7 @@ Sequence cpManager::GetText() {
     auto request = http->getText(_links[i].TextUrl);
     co_await WaitUntil{[r = request.get()] { return r->isDone(); }};
     if (!PromoContent::answered(*request)) continue;
-    Log::plain(PromoContent::forLog(request->text()));
+    Log::debug(PromoContent::forLog(request->text()));
     _links[i].Link = PromoContent::link(request->text());
   }
 }

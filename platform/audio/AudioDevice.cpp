@@ -1,6 +1,7 @@
 #include "platform/audio/AudioDevice.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstring>
 
@@ -8,9 +9,34 @@ namespace tc {
 
 namespace {
 
+/// ALSA's error handler, as libasound declares it.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt,
+                                  ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler);
+
+/// Drops ALSA's own messages ("ALSA lib ... Unknown PCM default" on a machine without a sound
+/// card): they went straight to the terminal. What failed is still said, once, by SDL's error
+/// in the mixer's diagnostic.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+/// SDL loads libasound itself when it tries the ALSA driver; the same library, loaded here first,
+/// takes the handler before SDL's first call. Nothing is linked: without libasound there is no
+/// ALSA to quieten.
+void quietenAlsa() {
+  static const bool done = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return false;
+    auto set = reinterpret_cast<AlsaSetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set) set(&quietAlsa);
+    return set != nullptr;  // the library stays loaded for the process, with the handler
+  }();
+  (void)done;
+}
+
 /// Initialises SDL audio and opens the default device as 44.1 kHz stereo float; returns 0 on failure
 /// with `error` set and the subsystem reference released.
 SDL_AudioDeviceID openDefault(SDL_AudioCallback callback, void* self, int rate, std::string& error) {
+  quietenAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return 0;

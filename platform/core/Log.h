@@ -5,12 +5,16 @@
 
 namespace tc {
 
-/// The engine's diagnostic log, at two levels. Every line also goes to the trace as a `log` event.
+/// The engine's diagnostic log. Every line also goes to the trace as a `log` event (debug lines as
+/// plain ones, so the trace does not depend on --verbose).
 class Log {
  public:
-  enum class Level { Plain, Error };
+  /// Debug: chatter worth having only when chasing a fault (the ad stand-ins' every call); it
+  /// reaches the log file only when verbose. Plain: what a bug report needs. Error: a failure.
+  enum class Level { Debug, Plain, Error };
   using Sink = std::function<void(Level, std::string_view)>;
 
+  static void debug(std::string_view text);
   static void plain(std::string_view text);
   static void error(std::string_view text);
   static void write(Level level, std::string_view text);
@@ -19,9 +23,14 @@ class Log {
   static void setSink(Sink sink);
   /// Echo error lines to stderr (on in the executable, off in tests).
   static void setEchoErrors(bool on);
-  /// Also appends every line to this file from now on ("error: " before error lines), flushed
-  /// line by line; empty closes it. False when the file cannot be opened.
+  /// Debug lines go to the file too (--verbose); off by default.
+  static void setVerbose(bool on);
+  /// Also appends every line to this file from now on, flushed line by line, as
+  /// "2027-01-03T01:02:03.456Z INFO  text" (UTC, then DEBUG, INFO or ERROR); empty closes it.
+  /// False when the file cannot be opened.
   static bool setFile(const std::string& path);
+  /// The file's prefix for a line of `level` written at `unixMillis` (UTC).
+  static std::string linePrefix(Level level, long long unixMillis);
 };
 
 }  // namespace tc

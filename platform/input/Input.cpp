@@ -32,13 +32,28 @@ void Input::beginFrame() {
   pads_.beginFrame();
 }
 
+std::string Input::keyLabel(Key k) {
+  // Only a video driver knows the layout; without one SDL's table is a US keyboard's anyway.
+  // Letters and digits are what layouts move about; the other keys keep the game's short names.
+  const bool movable = (k >= Key::A && k <= Key::Z) || (k >= Key::Num0 && k <= Key::Num9);
+  if (movable && SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+    const SDL_Keycode code = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sdlmap::scancode(k)));
+    const char* name = code == SDLK_UNKNOWN ? "" : SDL_GetKeyName(code);
+    if (name && *name) return name;
+  }
+  return std::string(keyName(k));
+}
+
 void Input::handleSdlEvent(const void* sdlEvent) {
   if (sdlEvent == nullptr) return;
   const auto& e = *static_cast<const SDL_Event*>(sdlEvent);
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      key(sdlmap::key(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0);
+      // By place; an event that carries no place (pushed, not typed) by its key's US label.
+      key(e.key.keysym.scancode != SDL_SCANCODE_UNKNOWN ? sdlmap::key(e.key.keysym.scancode)
+                                                        : sdlmap::keyFromKeycode(e.key.keysym.sym),
+          e.type == SDL_KEYDOWN, e.key.repeat != 0);
       break;
     case SDL_MOUSEMOTION:
       mouseX_ = e.motion.x;

@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/input/ControlBindings.h"
@@ -18,6 +19,10 @@ class Input {
  public:
   /// Pointer axes: window pixels moved this frame times this factor.
   static constexpr float kMouseAxisScale = 0.1f;
+
+  /// What the player's keyboard layout prints on `k`'s place (keys are bound by place): "Z" for
+  /// Key::W on a French layout once a window has read the layout; keyName(k) without one.
+  static std::string keyLabel(Key k);
 
   void beginFrame();
   /// `sdlEvent` points to an SDL_Event (kept as void* so this header stays free of SDL). Events of

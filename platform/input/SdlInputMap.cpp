@@ -12,7 +12,55 @@ Key offset(Key first, std::int32_t by) {
 
 }  // namespace
 
-Key key(std::int32_t keycode) {
+namespace {
+/// The keys that are not letters, digits or F-keys, by their place on the keyboard.
+struct NamedKey {
+  SDL_Scancode scancode;
+  Key key;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {SDL_SCANCODE_UP, Key::Up},
+    {SDL_SCANCODE_DOWN, Key::Down},
+    {SDL_SCANCODE_LEFT, Key::Left},
+    {SDL_SCANCODE_RIGHT, Key::Right},
+    {SDL_SCANCODE_RETURN, Key::Enter},
+    {SDL_SCANCODE_ESCAPE, Key::Escape},
+    {SDL_SCANCODE_SPACE, Key::Space},
+    {SDL_SCANCODE_BACKSPACE, Key::Backspace},
+    {SDL_SCANCODE_TAB, Key::Tab},
+    {SDL_SCANCODE_LSHIFT, Key::LeftShift},
+    {SDL_SCANCODE_RSHIFT, Key::RightShift},
+    {SDL_SCANCODE_LCTRL, Key::LeftCtrl},
+    {SDL_SCANCODE_RCTRL, Key::RightCtrl},
+    {SDL_SCANCODE_LALT, Key::LeftAlt},
+    {SDL_SCANCODE_RALT, Key::RightAlt},
+};
+}  // namespace
+
+Key key(std::int32_t scancode) {
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+    return offset(Key::A, scancode - SDL_SCANCODE_A);
+  // SDL's digit row runs 1..9, then 0.
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
+    return offset(Key::Num1, scancode - SDL_SCANCODE_1);
+  if (scancode == SDL_SCANCODE_0) return Key::Num0;
+  if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12)
+    return offset(Key::F1, scancode - SDL_SCANCODE_F1);
+  switch (scancode) {
+    case SDL_SCANCODE_RETURN2:
+    case SDL_SCANCODE_KP_ENTER:
+      return Key::Enter;
+    case SDL_SCANCODE_AC_BACK:
+      return Key::Escape;
+    default:
+      break;
+  }
+  for (const NamedKey& n : kNamedKeys)
+    if (n.scancode == scancode) return n.key;
+  return Key::Unknown;
+}
+
+Key keyFromKeycode(std::int32_t keycode) {
   if (keycode >= SDLK_a && keycode <= SDLK_z) return offset(Key::A, keycode - SDLK_a);
   if (keycode >= SDLK_0 && keycode <= SDLK_9) return offset(Key::Num0, keycode - SDLK_0);
   if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return offset(Key::F1, keycode - SDLK_F1);
@@ -53,6 +101,17 @@ Key key(std::int32_t keycode) {
     default:
       return Key::Unknown;
   }
+}
+
+std::int32_t scancode(Key k) {
+  const int i = static_cast<int>(k);
+  if (k >= Key::A && k <= Key::Z) return SDL_SCANCODE_A + (i - static_cast<int>(Key::A));
+  if (k == Key::Num0) return SDL_SCANCODE_0;
+  if (k >= Key::Num1 && k <= Key::Num9) return SDL_SCANCODE_1 + (i - static_cast<int>(Key::Num1));
+  if (k >= Key::F1 && k <= Key::F12) return SDL_SCANCODE_F1 + (i - static_cast<int>(Key::F1));
+  for (const NamedKey& n : kNamedKeys)
+    if (n.key == k) return n.scancode;
+  return SDL_SCANCODE_UNKNOWN;
 }
 
 PadButton padButton(int button) {

@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace tc {
 namespace {
@@ -146,6 +147,12 @@ struct GlContext::Impl {
       if (error) *error = what + ": " + SDL_GetError();
       return false;
     };
+    // SDL reads the class from these variables when its video subsystem starts (a player's own
+    // setting of them wins).
+    if (!config.windowClass.empty()) {
+      setenv("SDL_VIDEO_X11_WMCLASS", config.windowClass.c_str(), 0);
+      setenv("SDL_VIDEO_WAYLAND_WMCLASS", config.windowClass.c_str(), 0);
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("SDL video initialisation failed");
     sdlVideo = true;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -158,6 +165,16 @@ struct GlContext::Impl {
                               config.width, config.height,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) return fail("cannot open a window with OpenGL");
+    const std::size_t iconBytes = static_cast<std::size_t>(config.iconSize) * config.iconSize * 4;
+    if (config.iconSize > 0 && config.icon.size() >= iconBytes) {
+      SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(config.icon.data()),
+                                                             config.iconSize, config.iconSize, 32,
+                                                             config.iconSize * 4, SDL_PIXELFORMAT_RGBA32);
+      if (icon) {
+        SDL_SetWindowIcon(window, icon);  // SDL copies the pixels
+        SDL_FreeSurface(icon);
+      }
+    }
     sdlContext = SDL_GL_CreateContext(window);
     if (!sdlContext) return fail("cannot create an OpenGL 3.3 core context");
     if (SDL_GL_MakeCurrent(window, sdlContext) != 0) return fail("cannot make the OpenGL context current");

@@ -11,6 +11,7 @@
 #include "platform/render/InstanceBatcher.h"
 #include "platform/render/MeshStore.h"
 #include "platform/render/ScenePass.h"
+#include "platform/render/SystemFonts.h"
 #include "platform/render/TextureStore.h"
 #include "platform/render/UiPass.h"
 
@@ -26,6 +27,7 @@ struct Renderer::Impl {
   std::unique_ptr<ScenePass> scene;
   std::unique_ptr<UiPass> ui;
   std::unique_ptr<Font> fonts[2];
+  std::string fontsTried;
   UiFonts uiFonts;
   GLuint fbo = 0, colorBuffer = 0, depthBuffer = 0;
   RenderList frame;
@@ -243,8 +245,23 @@ std::unique_ptr<Renderer> Renderer::create(const RendererConfig& config, std::st
   if (!impl->scene->init(&why) || !impl->ui->init(&why)) return fail(why);
   const std::string* paths[2] = {&config.fontRegular, &config.fontBold};
   for (int i = 0; i < 2; ++i) {
-    // Text is optional: without a font the game still runs, showing no text.
-    impl->fonts[i] = Font::load(*paths[i], &why);
+    // Text is optional to the renderer: without a font it draws none (the caller decides whether
+    // to run like that). Each file tried goes into fontsTried, for the caller's message.
+    const FontStyle style = i == 0 ? FontStyle::Regular : FontStyle::Bold;
+    auto attempt = [&](const std::string& path) {
+      if (path.empty()) return;
+      impl->fonts[i] = Font::load(path, &why);
+      impl->fontsTried += (impl->fontsTried.empty() ? "" : "; ") + (impl->fonts[i] ? path : why);
+    };
+    attempt(*paths[i]);
+    if (!impl->fonts[i] && config.systemFonts) {
+      const std::string system = SystemFonts::sansSerif(style);
+      if (system.empty())
+        impl->fontsTried +=
+            std::string(impl->fontsTried.empty() ? "" : "; ") + "fontconfig has no sans-serif font file";
+      else if (system != *paths[i])
+        attempt(system);
+    }
     if (!impl->fonts[i]) continue;
     impl->uiFonts.font[i] = impl->fonts[i].get();
     impl->uiFonts.atlas[i] = impl->textures->createCoverage(
@@ -360,6 +377,10 @@ void Renderer::finish() {
 glm::vec2 Renderer::measureText(std::string_view text, float pixelSize, FontStyle style) const {
   const Font* f = font(style);
   return f ? f->measure(text, pixelSize) : glm::vec2(0.0f);
+}
+
+const std::string& Renderer::fontsTried() const {
+  return impl_->fontsTried;
 }
 
 const Font* Renderer::font(FontStyle style) const {

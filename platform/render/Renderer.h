@@ -89,6 +89,9 @@ class Renderer {
   glm::vec2 measureText(std::string_view text, float pixelSize, FontStyle style = FontStyle::Regular) const;
   /// Null when that font could not be loaded.
   const Font* font(FontStyle style) const;
+  /// The font files tried at creation, each as its path (loaded) or its loading error, "; "
+  /// between them.
+  const std::string& fontsTried() const;
 
   /// Has the next frame drawn offscreen and then shown, so that readPixelsRGB() and savePNG()
   /// give it exactly as a headless run would. Other windowed frames are drawn straight into the

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tc {
 
@@ -11,9 +13,18 @@ struct RendererConfig {
   /// scaled to fit, letterboxed.
   bool headless = false;
   std::string windowTitle = "Throttle City";
+  /// The window's class (X11 WM_CLASS, Wayland app id): a desktop entry's StartupWMClass names
+  /// it, so docks match the window to the entry. Empty: SDL's default.
+  std::string windowClass;
+  /// The window's icon: RGBA rows, `iconSize` x `iconSize`; none when empty.
+  std::vector<std::uint8_t> icon;
+  int iconSize = 0;
   bool vsync = true;
-  std::string fontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  std::string fontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  /// TrueType files of the UI's two faces. When one is empty or cannot be loaded, the system's
+  /// sans-serif face of that weight is used instead (SystemFonts), unless `systemFonts` is off.
+  std::string fontRegular;
+  std::string fontBold;
+  bool systemFonts = true;
 };
 
 }  // namespace tc

@@ -171,7 +171,8 @@ TEST_P(SecondNetworkRewardTest, CompletedSkippedOrUnknownVideoGrants) {
   EXPECT_EQ(adnet(2, "load", "rewarded").size(), 1u);  // loaded again after the show
 }
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, SecondNetworkRewardTest, ::testing::Values("earned", "skipped", "none"));
+INSTANTIATE_TEST_SUITE_P(Outcomes, SecondNetworkRewardTest, ::testing::Values("earned", "skipped", "none"),
+                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
 
 TEST_F(AdCallsTest, SecondRequestBeforeTheAnswerReplacesTheActions) {
   startAds(settings({{"fill", 0.0}}, {{"show_s", 3.0}}));

@@ -87,7 +87,14 @@ TEST_P(LevelSkipCaseTest, SkipAdvancesStoresReportsAndLoadsTheNextLevelThreeSeco
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelSkipCaseTest,
                          ::testing::Values(SkipCase{5, "1", ""}, SkipCase{5, "2", ""},
-                                           SkipCase{4, "1", "car1"}));
+                                           SkipCase{4, "1", "car1"}),
+                         [](const ::testing::TestParamInfo<SkipCase>& p) {
+                           // e.g. Level5Network1, Level4Network1UnlocksCar1
+                           std::string name =
+                               "Level" + std::to_string(p.param.level) + "Network" + p.param.network;
+                           if (*p.param.bikeKey) name += std::string("Unlocks") + p.param.bikeKey;
+                           return name;
+                         });
 
 // Networks that misbehave: the reward reported twice, or from a thread of its own each time,
 // still skips exactly one level; a reward that comes after the player left the level skips

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "platform/input/SdlInputMap.h"
+
 namespace tc {
 namespace {
 
@@ -115,6 +117,38 @@ TEST_F(InputTest, SdlKeysMapToOurKeys) {
   key(SDLK_CAPSLOCK, true);  // not a key of ours: ignored
   EXPECT_FALSE(input.keyPressed(Key::Unknown));
   input.handleSdlEvent(nullptr);
+}
+
+// Keys are taken by place: on a French layout the key right of Q sends 'z' from scancode W, and
+// that is the throttle's W; the layout's 'w' (scancode Z, bottom row) is not. Every key of ours
+// maps back to a scancode that maps to it again.
+TEST_F(InputTest, KeysAreTakenByPlaceNotByLabel) {
+  const struct {
+    SDL_Scancode place;
+    SDL_Keycode label;
+    Key expected;
+  } azerty[] = {{SDL_SCANCODE_W, SDLK_z, Key::W},
+                {SDL_SCANCODE_Z, SDLK_w, Key::Z},
+                {SDL_SCANCODE_Q, SDLK_a, Key::Q},
+                {SDL_SCANCODE_A, SDLK_q, Key::A}};
+  for (const auto& c : azerty) {
+    SCOPED_TRACE(SDL_GetScancodeName(c.place));
+    Input fresh;
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = c.place;
+    e.key.keysym.sym = c.label;
+    fresh.handleSdlEvent(&e);
+    EXPECT_TRUE(fresh.keyHeld(c.expected));
+    EXPECT_FLOAT_EQ(fresh.throttle(), c.expected == Key::W ? 1.0f : 0.0f);
+  }
+  for (int k = 1; k < static_cast<int>(Key::Count); ++k) {
+    SCOPED_TRACE(keyName(static_cast<Key>(k)));
+    EXPECT_EQ(sdlmap::key(sdlmap::scancode(static_cast<Key>(k))), static_cast<Key>(k));
+  }
+  // Without a video driver the label is the game's own name for the place.
+  EXPECT_EQ(Input::keyLabel(Key::W), "W");
+  EXPECT_EQ(Input::keyLabel(Key::LeftShift), "L-Shift");
 }
 
 TEST_F(InputTest, MouseMotionAccumulatesPerFrameAndScalesIntoAxes) {

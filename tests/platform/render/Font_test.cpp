@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/render/RendererConfig.h"
+#include "platform/render/SystemFonts.h"
 
 namespace tc {
 namespace {
@@ -13,7 +13,7 @@ class FontTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    font_ = Font::load(RendererConfig{}.fontRegular, &error);
+    font_ = Font::load(TC_SOURCE_DIR "/content/fonts/DejaVuSans.ttf", &error);
     ASSERT_TRUE(font_) << error;
   }
   std::unique_ptr<Font> font_;
@@ -83,6 +83,17 @@ TEST(FontLoad, MissingOrBogusFileIsAnError) {
     EXPECT_FALSE(Font::load(bogus, &error));
     EXPECT_NE(error.find("not a TrueType font"), std::string::npos) << error;
   }
+}
+
+// Both weights come back as files the font loader accepts (the machine running the tests has a
+// sans-serif font installed: tools/setup.sh puts one there), the bold one a different file.
+TEST(SystemFonts, FindsALoadableSansSerifOfEachWeight) {
+  const std::string regular = SystemFonts::sansSerif(FontStyle::Regular);
+  const std::string bold = SystemFonts::sansSerif(FontStyle::Bold);
+  std::string error;
+  EXPECT_TRUE(Font::load(regular, &error)) << regular << ": " << error;
+  EXPECT_TRUE(Font::load(bold, &error)) << bold << ": " << error;
+  EXPECT_NE(regular, bold);
 }
 
 }  // namespace

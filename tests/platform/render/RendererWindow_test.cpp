@@ -74,11 +74,14 @@ TEST(RendererCreate, RunsWithoutFontsShowingNoText) {
   config.width = 64;
   config.height = 36;
   config.fontRegular = "/no/such/font.ttf";
+  config.fontBold = TC_SOURCE_DIR "/content/fonts/DejaVuSans-Bold.ttf";
+  config.systemFonts = false;
   std::string error;
   auto r = Renderer::create(config, &error);
   ASSERT_TRUE(r) << error;
   EXPECT_FALSE(r->font(FontStyle::Regular));
   EXPECT_TRUE(r->font(FontStyle::Bold));
+  EXPECT_NE(r->fontsTried().find("/no/such/font.ttf"), std::string::npos) << r->fontsTried();
   EXPECT_EQ(r->measureText("Hello", 20), glm::vec2(0.0f));
   r->beginFrame();
   r->drawText("Hello", 0, 0, 200, {1, 1, 1, 1});
