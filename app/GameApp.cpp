@@ -1,9 +1,14 @@
 #include "app/GameApp.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 
+#include "game/services/Analytics.h"
 #include "game/state/GameConfig.h"
 #include "game/state/GameConstants.h"
 #include "platform/app/Application.h"
@@ -59,6 +64,27 @@ GameApp::GameApp(Options options) : options_(std::move(options)) {}
 GameApp::~GameApp() {
   shutdown();
 }
+
+namespace {
+
+/// Set by SIGTERM or SIGINT; the loop then quits as the window's close does. A second signal of
+/// either kind ends the process at once (the handler is reset after its first call).
+volatile sig_atomic_t gStopSignal = 0;
+
+extern "C" void onStopSignal(int signal) {
+  gStopSignal = signal;
+}
+
+void catchStopSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = onStopSignal;
+  sa.sa_flags = SA_RESETHAND;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+}  // namespace
 
 void GameApp::stop(int status, const std::string& message) {
   if (done_) return;
@@ -160,6 +186,7 @@ int GameApp::init() {
     std::cerr << e.what() << '\n';
     return exit_ = 4;
   }
+  catchStopSignals();
   Application::runStartHooks();
   return 0;
 }
@@ -172,6 +199,7 @@ bool GameApp::step() {
     stop(0, "");
     return false;
   }
+  if (gStopSignal && !e.quitRequested()) e.quit();
   input_->beginFrame();
   e.runHooks(FramePhase::BeforeFrame);
   if (hold_ && !e.quitRequested()) {
@@ -200,6 +228,10 @@ void GameApp::shutdown() {
   shutDown_ = true;
   if (!engine_->quitRequested() && exit_ == 0) engine_->quit();
   if (store_) store_->onQuit();
+  // After every quit handler has reported: the session ends here, whichever way the game ends,
+  // and its last events get a short while to reach the collector.
+  Analytics::applicationQuit(
+      std::chrono::milliseconds(std::max(0, GameConfig::value<int>("/analytics/exitUploadWaitMs", 1500))));
   // Scenes go first: their components still use the modules' services while they end.
   engine_.reset();
   for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) (*it)->shutdown();

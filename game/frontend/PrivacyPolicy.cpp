@@ -40,6 +40,7 @@ void PrivacyPolicy::acceptPolicy() {
 
 void PrivacyPolicy::declinePolicy() {
   MenuControls::show(privacyPanel, false);
+  Analytics::withdrawConsent();
   GameConstants::policyPanelOn = true;
 }
 

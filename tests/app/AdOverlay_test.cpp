@@ -52,7 +52,9 @@ class AdOverlayTest : public ::testing::Test {
 
   void SetUp() override {
     net.setObserver(
-        [this](int, const std::string& e, const std::string&, const std::string&) { events.push_back(e); });
+        [this](int, const std::string& e, const std::string&, const std::string&, const std::string&) {
+          events.push_back(e);
+        });
     net.setAutoClose(false);
     net.initialize("game", true, &listener);
     run(0.6);
