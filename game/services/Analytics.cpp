@@ -136,11 +136,13 @@ void Analytics::adOutcome(int network, const std::string& event, const std::stri
     type = sdk::AdType::Mrec;
   else if (format != "interstitial")
     return;  // the networks' start-up and other events without a format
-  static const std::map<std::string, sdk::AdAction> kActions = {
-      {"load", sdk::AdAction::Request},      {"loaded", sdk::AdAction::Fill},
-      {"show", sdk::AdAction::Show},         {"show_failed", sdk::AdAction::FailedShow},
-      {"click", sdk::AdAction::Click},       {"closed", sdk::AdAction::Close},
-      {"reward", sdk::AdAction::RewardReceived}};
+  static const std::map<std::string, sdk::AdAction> kActions = {{"load", sdk::AdAction::Request},
+                                                                {"loaded", sdk::AdAction::Fill},
+                                                                {"show", sdk::AdAction::Show},
+                                                                {"show_failed", sdk::AdAction::FailedShow},
+                                                                {"click", sdk::AdAction::Click},
+                                                                {"closed", sdk::AdAction::Close},
+                                                                {"reward", sdk::AdAction::RewardReceived}};
   if (event == "load_failed") {
     const bool noFill = detail == "no_fill";
     s->addAdEvent(noFill ? sdk::AdAction::NoFill : sdk::AdAction::LoadFailed, type, name, unit);

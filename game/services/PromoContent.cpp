@@ -11,7 +11,7 @@ namespace {
 /// address stays out of analytics).
 void reportFailure(const WebRequest& request, const char* what) {
   if (!request.isDone()) return;
-  std::string detail = request.networkError()      ? std::string("network")
+  std::string detail = request.networkError()        ? std::string("network")
                        : request.status() / 100 != 2 ? "http_" + std::to_string(request.status())
                                                      : std::string(what);
   Analytics::reportError("promo_download_failed", detail);

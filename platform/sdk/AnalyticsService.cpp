@@ -73,7 +73,8 @@ void AnalyticsService::configure(const std::string& gameKey, const std::string& 
       secretKey_ = secretKey;
       endpoint_ = endpointUrl;
       dataDir_ = dataDir;
-      installId_ = InstallId(dataDir.empty() ? std::filesystem::path() : dataDir / "analytics" / "install_id");
+      installId_ =
+          InstallId(dataDir.empty() ? std::filesystem::path() : dataDir / "analytics" / "install_id");
       return;
     }
   }
@@ -213,8 +214,9 @@ void AnalyticsService::endSession() {
       wire::Event e;
       e.category = "session_end";
       // Wall-clock seconds: the session's length as the player lived it, pauses included.
-      e.length = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - sessionStart_)
-                     .count();
+      e.length =
+          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - sessionStart_)
+              .count();
       enqueueLocked(std::move(e), problem);
     }
     startSession();

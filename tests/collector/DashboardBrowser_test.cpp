@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "collector/DashboardQueries.h"
 #include "collector/DashboardServer.h"
 #include "collector/SqliteEventStore.h"
 #include "tests/collector/CollectorTestSupport.h"
@@ -171,11 +172,11 @@ TEST(DashboardBrowser, APlayedCampaignsChartsAreDrawn) {
   ASSERT_EQ(collector.postSigned(adBatch())->status, 200);
 
   // The campaign's progression reached the store: the first level was started and won.
-  const auto funnel = store.funnel({});
+  const auto funnel = DashboardQueries::chart(store, "funnel", {});
   ASSERT_FALSE(funnel.empty());
-  EXPECT_EQ(funnel[0].level, 1);
-  EXPECT_GE(funnel[0].starts, 1);
-  EXPECT_GE(funnel[0].completions, 1);
+  EXPECT_EQ(funnel[0]["level"], 1);
+  EXPECT_GE(funnel[0]["started"], 1);
+  EXPECT_GE(funnel[0]["completed"], 1);
 
   const std::string url = "http://127.0.0.1:" + std::to_string(dashboardPort) + "/?token=" + kToken;
   // No sandbox: the tests may run as root, where Chromium's sandbox does not start; the page is

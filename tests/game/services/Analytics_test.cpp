@@ -138,9 +138,12 @@ TEST_F(AnalyticsTest, EveryEventArrivesOnceAfterDownTimeAndErrorAnswers) {
 }
 
 TEST(AnalyticsReasonCode, FailureTextsBecomeCodes) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"Crashed", "crashed"},          {"Time up", "time_up"},     {"You finished 4th", "finished_4"},
-      {"You finished 11th", "finished_11"}, {"You finished last!", "you_finished_last"}, {"", "unknown"}};
+  const std::pair<const char*, const char*> cases[] = {{"Crashed", "crashed"},
+                                                       {"Time up", "time_up"},
+                                                       {"You finished 4th", "finished_4"},
+                                                       {"You finished 11th", "finished_11"},
+                                                       {"You finished last!", "you_finished_last"},
+                                                       {"", "unknown"}};
   for (const auto& [text, code] : cases) EXPECT_EQ(Analytics::reasonCode(text), code) << text;
 }
 

@@ -186,7 +186,8 @@ TEST_F(AnalyticsServiceTest, CatchesUpAfterTheCollectorWasDown) {
   const auto events = collector.events();
   EXPECT_EQ(std::count_if(events.begin(), events.end(),
                           [](const nlohmann::json& e) {
-                            return e.value("kind", "") == "upload_failed" && e.value("detail", "") == "no_answer";
+                            return e.value("kind", "") == "upload_failed" &&
+                                   e.value("detail", "") == "no_answer";
                           }),
             1)
       << "one report per streak of failures";
