@@ -51,6 +51,7 @@ std::pair<std::int64_t, double> fill(EventStore& store, const test::SyntheticLoa
   std::condition_variable more, room;
   std::deque<StoredBatch> queue;
   bool done = false;
+  std::string failure;
   std::vector<std::thread> threads;
   const auto start = Clock::now();
   for (int i = 0; i < writers; ++i) {
@@ -65,14 +66,26 @@ std::pair<std::int64_t, double> fill(EventStore& store, const test::SyntheticLoa
           queue.pop_front();
         }
         room.notify_one();
-        store.store(b);
+        try {
+          store.store(b);
+        } catch (const std::exception& e) {
+          // A full disk, typically: stop filling, and say so.
+          std::lock_guard lk(m);
+          if (failure.empty()) failure = e.what();
+          done = true;
+          queue.clear();
+          more.notify_all();
+          room.notify_all();
+          return;
+        }
       }
     });
   }
   std::int64_t lastReport = 0;
   const std::int64_t made = test::generateLoad(load, [&](StoredBatch&& b) {
     std::unique_lock lk(m);
-    room.wait(lk, [&] { return queue.size() < 512; });
+    room.wait(lk, [&] { return done || queue.size() < 512; });
+    if (done) return;
     queue.push_back(std::move(b));
     more.notify_one();
   });
@@ -83,6 +96,7 @@ std::pair<std::int64_t, double> fill(EventStore& store, const test::SyntheticLoa
   more.notify_all();
   for (auto& t : threads) t.join();
   (void)lastReport;
+  if (!failure.empty()) throw StoreError("the fill stopped: " + failure);
   return {made, msSince(start) / 1000.0};
 }
 

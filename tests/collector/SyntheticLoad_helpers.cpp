@@ -22,7 +22,8 @@ class Install {
     while (made_ < budget && day < load_.days) {
       const int sessions = 1 + static_cast<int>(u(rng_) < 0.35);
       for (int s = 0; s < sessions && made_ < budget; ++s) session(day);
-      // Back after a gap that grows with the time since install: D1 ~ 40 %, D7 ~ 15 %.
+      // Back after a gap that grows with the time since install: about a fifth come back the next
+      // day, few after a week.
       const double since = day - first + 1;
       day += 1 + static_cast<int>(std::floor(-std::log(1 - u(rng_)) * since * 0.7));
     }
