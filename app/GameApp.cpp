@@ -1,13 +1,16 @@
 #include "app/GameApp.h"
 
 #include <SDL.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
+#include "game/services/Analytics.h"
 #include "game/state/GameConfig.h"
 #include "game/state/GameConstants.h"
 #include "platform/app/Application.h"
@@ -261,6 +264,10 @@ void GameApp::shutdown() {
   shutDown_ = true;
   if (!engine_->quitRequested() && exit_ == 0) engine_->quit();
   if (store_) store_->onQuit();
+  // After every quit handler has reported: the session ends here, whichever way the game ends,
+  // and its last events get a short while to reach the collector.
+  Analytics::applicationQuit(
+      std::chrono::milliseconds(std::max(0, GameConfig::value<int>("/analytics/exitUploadWaitMs", 1500))));
   // Scenes go first: their components still use the modules' services while they end.
   engine_.reset();
   for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) (*it)->shutdown();
@@ -277,9 +284,14 @@ int GameApp::run() {
   if (options_.headless) {
     // A headless run stops at a frame's end on Ctrl-C or a kill, as the shell's 130 or 143, with
     // its trace and store complete. (A window's run gets these as SDL's quit event.)
+    // A second signal of either kind ends the process at once (the handler resets itself).
     stopSignal = 0;
-    std::signal(SIGINT, onStopSignal);
-    std::signal(SIGTERM, onStopSignal);
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sa.sa_flags = SA_RESETHAND;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
   }
   while (step()) {
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/AppModule.h"
+#include "game/services/Analytics.h"
 #include "game/state/GameConfig.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Engine.h"
@@ -59,6 +60,22 @@ bool checkAdSettings(std::string& error) {
   return true;
 }
 
+/// The platform events report: the system and the processor the build is for.
+std::string buildPlatform() {
+#if defined(__x86_64__)
+  const char* cpu = "x86_64";
+#elif defined(__aarch64__)
+  const char* cpu = "arm64";
+#else
+  const char* cpu = "other";
+#endif
+#if defined(__linux__)
+  return std::string("linux-") + cpu;
+#else
+  return std::string("unknown-") + cpu;
+#endif
+}
+
 void traceNetwork(int network, const std::string& event, const std::string& format, const std::string& unit) {
   Trace::emit("adnet", {{"network", network}, {"event", event}, {"format", format}, {"unit", unit}});
 }
@@ -86,8 +103,14 @@ class ServicesModule : public AppModule {
     one.seed(seed);
     two.seed(seed ^ 0x9e3779b97f4a7c15ull);
     one.setMainThread(&ctx.engine.posts());
-    one.setObserver(traceNetwork);
-    two.setObserver(traceNetwork);
+    // Every outcome is traced, and told to analytics (which keeps it only after consent).
+    const auto observe = [](int network, const std::string& event, const std::string& format,
+                            const std::string& unit, const std::string& detail) {
+      traceNetwork(network, event, format, unit);
+      Analytics::adOutcome(network, event, format, unit, detail);
+    };
+    one.setObserver(observe);
+    two.setObserver(observe);
     // Headless runs have nobody to press the close control: shown ads close by themselves there.
     // In a window the player closes them (the ad overlay draws the close control).
     one.setAutoClose(ctx.options.headless);
@@ -107,6 +130,7 @@ class ServicesModule : public AppModule {
       error = "service settings: /analytics/maxQueue: expected a positive number";
       return false;
     }
+    analytics.setBuildInfo(TC_VERSION, buildPlatform());
     analytics.setMaxQueue(static_cast<std::size_t>(maxQueue));
     analytics.setBackoff(
         std::chrono::milliseconds(GameConfig::value<int>("/analytics/backoffInitialMs", 1000)),

@@ -44,6 +44,11 @@ std::optional<CollectorOptions> parseCollectorOptions(int argc, char** argv, int
   app.add_option("--max-in-flight", o.maxInFlight,
                  "uploads handled at once; more are answered 429 (default 16)")
       ->check(CLI::Range(1, 1024));
+  app.add_option("--keep-days", o.keepDays,
+                 "delete raw events received more than N days ago, in small batches while serving "
+                 "(default: keep all; the dashboard's rollups are kept)")
+      ->check(CLI::Range(1, 100000));
+  app.set_version_flag("--version", std::string("throttle-collector ") + TC_VERSION);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -15,6 +15,7 @@ struct CollectorOptions {
   std::string dashboardHost = "127.0.0.1";  ///< the dashboard's own listener: loopback unless told otherwise
   int dashboardPort = 8788;
   int maxInFlight = 16;
+  int keepDays = 0;  ///< 0: raw events are kept for ever
 };
 
 /// Exit statuses of throttle-collector.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "collector/HealthCheck.h"
 #include "platform/wire/AnalyticsWire.h"
 
 namespace tc::collector {
@@ -57,6 +58,7 @@ CollectorServer::CollectorServer(EventStore& store, KeyRing keys, CollectorLimit
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
+  HealthCheck::mount(http_, store_);
   http_.Post(wire::kCollectPath,
              [this](const httplib::Request& req, httplib::Response& res) { collect(req, res); });
 }

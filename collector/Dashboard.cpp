@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "collector/DashboardAssets.h"
-#include "collector/NaturalOrder.h"
+#include "collector/DashboardQueries.h"
 
 namespace tc::collector {
 namespace {
@@ -98,55 +99,38 @@ Dashboard::Answer Dashboard::get(const Request& request) const {
     return a;
   }
 
-  const Scope scope{request.game};
+  DashboardFilter filter;
+  filter.gameKey = request.game;
+  filter.version = request.version;
+  for (auto [text, day, name] :
+       {std::tuple{&request.from, &filter.fromDay, "from"}, std::tuple{&request.to, &filter.toDay, "to"}}) {
+    if (text->empty()) continue;
+    const auto parsed = DashboardQueries::parseDay(*text);
+    if (!parsed)
+      return {400,
+              "application/json",
+              nlohmann::json{{"error", std::string(name) + " must be a date YYYY-MM-DD"}}.dump(),
+              {}};
+    *day = *parsed;
+  }
+  std::string name = request.path.substr(5);
+  const bool asCsv = name.ends_with(".csv");
+  if (asCsv) name.resize(name.size() - 4);
   try {
-    if (request.path == "/api/funnel") {
-      nlohmann::json out = nlohmann::json::array();
-      for (const auto& l : store_.funnel(scope)) {
-        nlohmann::json reasons = nlohmann::json::array();
-        for (const auto& [reason, count] : l.failureReasons)
-          reasons.push_back({{"reason", reason}, {"count", count}});
-        out.push_back({{"level", l.level},
-                       {"starts", l.starts},
-                       {"completions", l.completions},
-                       {"failures", l.failures},
-                       {"failure_reasons", reasons}});
-      }
-      return json(out);
-    }
-    if (request.path == "/api/design") {
-      nlohmann::json out = nlohmann::json::array();
-      std::vector<DesignCount> design = store_.designEvents(scope);
-      // Most frequent first; ids of equal count in number-aware order, so that a level's events
-      // read 1, 2, ... 10 rather than 1, 10, 2.
-      std::sort(design.begin(), design.end(), [](const DesignCount& a, const DesignCount& b) {
-        if (a.count != b.count) return a.count > b.count;
-        return naturalLess(a.eventId, b.eventId);
-      });
-      for (const auto& d : design) out.push_back({{"id", d.eventId}, {"count", d.count}});
-      return json(out);
-    }
-    if (request.path == "/api/ads") {
-      nlohmann::json out = nlohmann::json::array();
-      for (const auto& a : store_.adEvents(scope)) {
-        out.push_back({{"network", a.network},
-                       {"format", a.format},
-                       {"requests", a.requests},
-                       {"shows", a.shows},
-                       {"rewards", a.rewards}});
-      }
-      return json(out);
-    }
-    if (request.path == "/api/sessions") {
-      nlohmann::json out = nlohmann::json::array();
-      for (const auto& s : store_.sessionsPerDay(scope))
-        out.push_back({{"day", s.day}, {"sessions", s.sessions}});
-      return json(out);
-    }
+    if (name == "filters" && !asCsv) return json(DashboardQueries::choices(store_, filter));
+    const auto& charts = DashboardQueries::charts();
+    if (std::find(charts.begin(), charts.end(), name) == charts.end())
+      return {404, "application/json", R"({"error":"no such endpoint"})", {}};
+    const auto rows = DashboardQueries::chart(store_, name, filter);
+    if (!asCsv) return {200, "application/json", rows.dump(), {{"Cache-Control", "no-store"}}};
+    return {200,
+            "text/csv",
+            DashboardQueries::csv(rows),
+            {{"Cache-Control", "no-store"},
+             {"Content-Disposition", "attachment; filename=\"" + name + ".csv\""}}};
   } catch (const StoreError& e) {
     return {503, "application/json", nlohmann::json{{"error", e.what()}}.dump(), {{"Retry-After", "5"}}};
   }
-  return {404, "application/json", R"({"error":"no such endpoint"})", {}};
 }
 
 void Dashboard::mount(httplib::Server& server) const {
@@ -156,6 +140,9 @@ void Dashboard::mount(httplib::Server& server) const {
     r.authorization = req.get_header_value("Authorization");
     r.token = req.get_param_value("token");
     r.game = req.get_param_value("game");
+    r.version = req.get_param_value("version");
+    r.from = req.get_param_value("from");
+    r.to = req.get_param_value("to");
     const Answer a = get(r);
     res.status = a.status;
     for (const auto& [name, value] : a.headers) res.set_header(name, value);

@@ -13,12 +13,10 @@ class Server;
 
 namespace tc::collector {
 
-/// The publisher's dashboard: one page at "/" with four charts, and the JSON behind each chart:
-///   /api/funnel    [{level, starts, completions, failures, failure_reasons: [{reason, count}]}]
-///   /api/design    [{id, count}], most frequent first, ids of equal count in number-aware order
-///   /api/ads       [{network, format, requests, shows, rewards}]
-///   /api/sessions  [{day, sessions}]
-/// `?game=KEY` narrows every endpoint to one game key. The page and the endpoints answer only a
+/// The publisher's dashboard: one page at "/" with a chart for each of DashboardQueries::charts(),
+/// and the data behind each: /api/NAME as JSON, /api/NAME.csv as CSV; /api/filters lists the games
+/// and versions to choose from. Every endpoint takes `game`, `version`, `from` and `to`
+/// (YYYY-MM-DD, both days included); a bad date is 400 naming it. The page and the endpoints answer only a
 /// request that carries the token, as `Authorization: Bearer TOKEN` (what the page's own script
 /// sends) or as `?token=TOKEN` (the address a person opens; the page then drops it from the
 /// address bar); anything else is 401. The token is compared in constant time and never logged.
@@ -31,6 +29,8 @@ class Dashboard {
     std::string authorization;  ///< the Authorization header, empty when absent
     std::string token;          ///< the `token` query parameter, empty when absent
     std::string game;           ///< the `game` query parameter, empty for every game
+    std::string version;        ///< the `version` query parameter, empty for every version
+    std::string from, to;       ///< the `from` and `to` query parameters (YYYY-MM-DD), empty for no limit
   };
   struct Answer {
     int status = 200;

@@ -4,11 +4,15 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/wire/AnalyticsWire.h"
 
 namespace tc::collector {
+
+/// A value bound to a `?N` placeholder of a statement.
+using SqlParam = std::variant<std::int64_t, std::string>;
 
 /// One analytics event as the collector keeps it: the fields of its wire form (split out for the
 /// dashboard's queries; those of other categories stay empty) and its JSON object as received.
@@ -28,30 +32,8 @@ struct Scope {
   std::string gameKey;
 };
 
-/// One level of the progression funnel (progression events with the level as score).
-struct LevelFunnel {
-  std::int64_t level = 0;
-  std::int64_t starts = 0, completions = 0, failures = 0;
-  /// Failure reasons and how often each was given, most frequent first; empty when the failure
-  /// events carry no reason.
-  std::vector<std::pair<std::string, std::int64_t>> failureReasons;
-};
-
-struct DesignCount {
-  std::string eventId;
-  std::int64_t count = 0;
-};
-
-/// Ad events of one network (ad SDK name) and format (ad type).
-struct AdCounts {
-  std::string network, format;
-  std::int64_t requests = 0, shows = 0, rewards = 0;
-};
-
-struct SessionsOnDay {
-  std::string day;  ///< "YYYY-MM-DD", UTC, from the events' client time
-  std::int64_t sessions = 0;
-};
+/// One row of a read: each column as text, NULL as "".
+using StoreRow = std::vector<std::string>;
 
 /// A store failure (the database went away, a disk is full, a constraint other than the event
 /// id's). The collector answers 503 for it: nothing of the batch was stored.
@@ -69,6 +51,8 @@ class StoreError : public std::runtime_error {
 /// collector on the same database: an id seen before is not stored again, and neither is a second
 /// copy inside one batch (the first copy counts). Opening a store applies the schema migrations
 /// it lacks (schema_version); a database of a newer schema than this build knows is refused.
+/// store() brings the rollup tables up to date with the new events in the same transaction
+/// (rollupCalls in Rollups.h), so the dashboard's figures count each kept event exactly once.
 ///
 /// Thread-safety: every method may be called from several threads at once.
 class EventStore {
@@ -81,15 +65,16 @@ class EventStore {
   /// Events kept, in `scope`.
   virtual std::int64_t eventCount(const Scope& scope) = 0;
 
-  // Read side, for the dashboard. Each throws StoreError.
-  /// One row per level that has any progression event, by level number.
-  virtual std::vector<LevelFunnel> funnel(const Scope& scope) = 0;
-  /// Design events by id, most frequent first.
-  virtual std::vector<DesignCount> designEvents(const Scope& scope) = 0;
-  /// Ad events by network and format.
-  virtual std::vector<AdCounts> adEvents(const Scope& scope) = 0;
-  /// Distinct sessions per day, oldest day first.
-  virtual std::vector<SessionsOnDay> sessionsPerDay(const Scope& scope) = 0;
+  /// Runs one read-only statement of the dashboard (SQL common to both databases, `?1`, `?2`...
+  /// for `params`: an integer binds as a number, a string as text). Throws StoreError.
+  virtual std::vector<StoreRow> read(const std::string& sql, const std::vector<SqlParam>& params) = 0;
+
+  /// Throws StoreError unless the database answers a query now (the health check).
+  virtual void ping() = 0;
+
+  /// Deletes up to `limit` raw events received before `cutoff` (Unix seconds), in one short
+  /// transaction of its own; returns how many went. The rollup tables keep their figures.
+  virtual std::int64_t deleteReceivedBefore(std::int64_t cutoff, int limit) = 0;
 };
 
 }  // namespace tc::collector

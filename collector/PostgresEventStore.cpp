@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <pqxx/pqxx>
 
-#include "collector/DashboardSql.h"
+#include "collector/Rollups.h"
 #include "collector/Schema.h"
 
 namespace tc::collector {
-namespace sql = dashboard_sql;
 namespace {
 
 /// Held for the length of one migration transaction: collectors that start together on an empty
@@ -55,6 +54,14 @@ std::string numberOrEmpty(const std::optional<std::int64_t>& v) {
   return v ? std::to_string(*v) : std::string();
 }
 
+std::vector<std::string> asText(const std::vector<SqlParam>& params) {
+  std::vector<std::string> out;
+  for (const auto& p : params)
+    out.push_back(std::holds_alternative<std::int64_t>(p) ? std::to_string(std::get<std::int64_t>(p))
+                                                          : std::get<std::string>(p));
+  return out;
+}
+
 }  // namespace
 
 struct PostgresEventStore::Connection {
@@ -97,8 +104,9 @@ std::unique_ptr<PostgresEventStore::Connection> PostgresEventStore::connect() {
   c->c.prepare(kInsert,
                "INSERT INTO events (game_key, id, session_id, category, client_ts, received_at,"
                " event_id, status, progression1, progression2, score, action, ad_type, ad_sdk_name,"
-               " placement, length, body)"
-               " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17)"
+               " placement, length, body, install_id, build_version, platform, reason, kind, detail)"
+               " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17,"
+               " $18, $19, $20, $21, $22, $23)"
                " ON CONFLICT (game_key, id) DO NOTHING RETURNING id");
   return c;
 }
@@ -171,8 +179,17 @@ std::vector<std::string> PostgresEventStore::store(const StoredBatch& batch) {
           kInsert, batch.gameKey, e.id, e.sessionId, e.category, e.clientTs, batch.receivedAt,
           nullable(e.eventId), nullable(e.status), nullable(e.progression1), nullable(e.progression2),
           nullable(score), nullable(e.action), nullable(e.adType), nullable(e.adSdkName),
-          nullable(e.placement), nullable(length), e.json);
+          nullable(e.placement), nullable(length), e.json, nullable(e.installId), nullable(e.buildVersion),
+          nullable(e.platform), nullable(e.reason), nullable(e.kind), nullable(e.detail));
       isNew[i] = !r.empty();
+    }
+    std::vector<const StoredEvent*> kept;
+    for (std::size_t i = 0; i < isNew.size(); ++i)
+      if (isNew[i]) kept.push_back(&batch.events[i]);
+    for (const SqlCall& call : rollupCalls(batch.gameKey, kept)) {
+      const std::vector<std::string> values = asText(call.params);
+      tx.exec_params(postgresPlaceholders(call.sql),
+                     pqxx::prepare::make_dynamic_params(values.begin(), values.end()));
     }
     tx.commit();  // synchronous commit: durable when it returns
     std::vector<std::string> added;
@@ -191,78 +208,40 @@ std::int64_t PostgresEventStore::eventCount(const Scope& scope) {
   });
 }
 
-// The dashboard's read side.
+// The dashboard's read side, the health check and the retention deletes.
 
-namespace {
-
-/// A failure's reason, when the event carries one as "reason"; grouped per level.
-constexpr char kFailureReasons[] =
-    "SELECT score, body::jsonb ->> 'reason' AS reason, COUNT(*) FROM events"
-    " WHERE category = 'progression' AND status = 'fail' AND score IS NOT NULL"
-    " AND ($1 = '' OR game_key = $1) AND body::jsonb ->> 'reason' IS NOT NULL"
-    " GROUP BY score, reason ORDER BY score, COUNT(*) DESC, reason";
-
-constexpr char kSessionsPerDay[] =
-    "SELECT to_char(to_timestamp(client_ts) AT TIME ZONE 'UTC', 'YYYY-MM-DD') AS day,"
-    " COUNT(DISTINCT session_id) FROM events WHERE $1 = '' OR game_key = $1"
-    " GROUP BY day ORDER BY day";
-
-}  // namespace
-
-std::vector<LevelFunnel> PostgresEventStore::funnel(const Scope& scope) {
-  return withConnection("cannot read the funnel", [&](pqxx::connection& c) {
+std::vector<StoreRow> PostgresEventStore::read(const std::string& sql, const std::vector<SqlParam>& params) {
+  return withConnection("cannot read the dashboard's figures", [&](pqxx::connection& c) {
     pqxx::read_transaction tx(c);
-    std::vector<LevelFunnel> levels;
-    for (const auto& row : tx.exec_params(sql::forPostgres(sql::kFunnel), scope.gameKey)) {
-      levels.push_back({row[0].as<std::int64_t>(),
-                        row[1].as<std::int64_t>(),
-                        row[2].as<std::int64_t>(),
-                        row[3].as<std::int64_t>(),
-                        {}});
+    const std::vector<std::string> values = asText(params);
+    std::vector<StoreRow> rows;
+    for (const auto& r : tx.exec_params(postgresPlaceholders(sql),
+                                        pqxx::prepare::make_dynamic_params(values.begin(), values.end()))) {
+      StoreRow row;
+      for (const auto& field : r) row.push_back(field.is_null() ? std::string() : field.c_str());
+      rows.push_back(std::move(row));
     }
-    std::size_t at = 0;
-    for (const auto& row : tx.exec_params(kFailureReasons, scope.gameKey)) {
-      const auto level = row[0].as<std::int64_t>();
-      while (at < levels.size() && levels[at].level < level) ++at;
-      if (at < levels.size() && levels[at].level == level) {
-        levels[at].failureReasons.emplace_back(row[1].as<std::string>(), row[2].as<std::int64_t>());
-      }
-    }
-    return levels;
+    return rows;
   });
 }
 
-std::vector<DesignCount> PostgresEventStore::designEvents(const Scope& scope) {
-  return withConnection("cannot read the design events", [&](pqxx::connection& c) {
+void PostgresEventStore::ping() {
+  withConnection("the database does not answer", [&](pqxx::connection& c) {
     pqxx::read_transaction tx(c);
-    std::vector<DesignCount> out;
-    for (const auto& row : tx.exec_params(sql::forPostgres(sql::kDesign), scope.gameKey)) {
-      out.push_back({row[0].as<std::string>(), row[1].as<std::int64_t>()});
-    }
-    return out;
+    tx.exec("SELECT version FROM schema_version");
+    return 0;
   });
 }
 
-std::vector<AdCounts> PostgresEventStore::adEvents(const Scope& scope) {
-  return withConnection("cannot read the ad events", [&](pqxx::connection& c) {
-    pqxx::read_transaction tx(c);
-    std::vector<AdCounts> out;
-    for (const auto& row : tx.exec_params(sql::forPostgres(sql::kAds), scope.gameKey)) {
-      out.push_back({row[0].as<std::string>(), row[1].as<std::string>(), row[2].as<std::int64_t>(),
-                     row[3].as<std::int64_t>(), row[4].as<std::int64_t>()});
-    }
-    return out;
-  });
-}
-
-std::vector<SessionsOnDay> PostgresEventStore::sessionsPerDay(const Scope& scope) {
-  return withConnection("cannot read the sessions per day", [&](pqxx::connection& c) {
-    pqxx::read_transaction tx(c);
-    std::vector<SessionsOnDay> out;
-    for (const auto& row : tx.exec_params(kSessionsPerDay, scope.gameKey)) {
-      out.push_back({row[0].as<std::string>(), row[1].as<std::int64_t>()});
-    }
-    return out;
+std::int64_t PostgresEventStore::deleteReceivedBefore(std::int64_t cutoff, int limit) {
+  return withConnection("cannot delete old events", [&](pqxx::connection& c) {
+    pqxx::work tx(c);
+    // A few thousand rows a transaction: ingest waits on none of them (its rows are new ones).
+    const pqxx::result r = tx.exec_params(
+        "DELETE FROM events WHERE ctid IN (SELECT ctid FROM events WHERE received_at < $1 LIMIT $2)", cutoff,
+        limit);
+    tx.commit();
+    return static_cast<std::int64_t>(r.affected_rows());
   });
 }
 

@@ -24,10 +24,9 @@ class PostgresEventStore : public EventStore {
 
   std::vector<std::string> store(const StoredBatch& batch) override;
   std::int64_t eventCount(const Scope& scope) override;
-  std::vector<LevelFunnel> funnel(const Scope& scope) override;
-  std::vector<DesignCount> designEvents(const Scope& scope) override;
-  std::vector<AdCounts> adEvents(const Scope& scope) override;
-  std::vector<SessionsOnDay> sessionsPerDay(const Scope& scope) override;
+  std::vector<StoreRow> read(const std::string& sql, const std::vector<SqlParam>& params) override;
+  void ping() override;
+  std::int64_t deleteReceivedBefore(std::int64_t cutoff, int limit) override;
 
   int schemaVersion();
 

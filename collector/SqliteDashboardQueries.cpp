@@ -1,24 +1,12 @@
-// The dashboard's read side on SQLite.
+// The dashboard's read side, the health check and the retention deletes on SQLite.
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
-#include "collector/DashboardSql.h"
 #include "collector/SqliteEventStore.h"
 
 namespace tc::collector {
-namespace sql = dashboard_sql;
 
 namespace {
-
-/// A failure's reason, when the event carries one as "reason"; grouped per level.
-constexpr char kFailureReasons[] =
-    "SELECT score, CAST(json_extract(body, '$.reason') AS TEXT) AS reason, COUNT(*) FROM events"
-    " WHERE category = 'progression' AND status = 'fail' AND score IS NOT NULL"
-    " AND (?1 = '' OR game_key = ?1) AND json_extract(body, '$.reason') IS NOT NULL"
-    " GROUP BY score, reason ORDER BY score, COUNT(*) DESC, reason";
-
-constexpr char kSessionsPerDay[] =
-    "SELECT date(client_ts, 'unixepoch') AS day, COUNT(DISTINCT session_id) FROM events"
-    " WHERE ?1 = '' OR game_key = ?1 GROUP BY day ORDER BY day";
 
 template <typename F>
 auto guarded(const std::filesystem::path& file, const char* what, F&& f) {
@@ -29,67 +17,45 @@ auto guarded(const std::filesystem::path& file, const char* what, F&& f) {
   }
 }
 
-std::int64_t int64At(SQLite::Statement& q, int column) {
-  return static_cast<std::int64_t>(q.getColumn(column).getInt64());
-}
-
 }  // namespace
 
-std::vector<LevelFunnel> SqliteEventStore::funnel(const Scope& scope) {
+std::vector<StoreRow> SqliteEventStore::read(const std::string& sql, const std::vector<SqlParam>& params) {
   std::lock_guard lk(m_);
-  return guarded(file_, "cannot read the funnel from", [&] {
-    std::vector<LevelFunnel> levels;
-    SQLite::Statement q(*db_, sql::kFunnel);
-    q.bind(1, scope.gameKey);
-    while (q.executeStep())
-      levels.push_back({int64At(q, 0), int64At(q, 1), int64At(q, 2), int64At(q, 3), {}});
-    SQLite::Statement r(*db_, kFailureReasons);
-    r.bind(1, scope.gameKey);
-    std::size_t at = 0;
-    while (r.executeStep()) {
-      const auto level = int64At(r, 0);
-      while (at < levels.size() && levels[at].level < level) ++at;
-      if (at < levels.size() && levels[at].level == level) {
-        levels[at].failureReasons.emplace_back(r.getColumn(1).getString(), int64At(r, 2));
-      }
-    }
-    return levels;
-  });
-}
-
-std::vector<DesignCount> SqliteEventStore::designEvents(const Scope& scope) {
-  std::lock_guard lk(m_);
-  return guarded(file_, "cannot read the design events from", [&] {
-    std::vector<DesignCount> out;
-    SQLite::Statement q(*db_, sql::kDesign);
-    q.bind(1, scope.gameKey);
-    while (q.executeStep()) out.push_back({q.getColumn(0).getString(), int64At(q, 1)});
-    return out;
-  });
-}
-
-std::vector<AdCounts> SqliteEventStore::adEvents(const Scope& scope) {
-  std::lock_guard lk(m_);
-  return guarded(file_, "cannot read the ad events from", [&] {
-    std::vector<AdCounts> out;
-    SQLite::Statement q(*db_, sql::kAds);
-    q.bind(1, scope.gameKey);
+  return guarded(file_, "cannot read the dashboard's figures from", [&] {
+    std::vector<StoreRow> rows;
+    SQLite::Statement q(*db_, sql);
+    bindParams(q, params);
+    const int columns = q.getColumnCount();
     while (q.executeStep()) {
-      out.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), int64At(q, 2), int64At(q, 3),
-                     int64At(q, 4)});
+      StoreRow row(static_cast<std::size_t>(columns));
+      for (int c = 0; c < columns; ++c)
+        if (!q.getColumn(c).isNull()) row[static_cast<std::size_t>(c)] = q.getColumn(c).getString();
+      rows.push_back(std::move(row));
     }
-    return out;
+    return rows;
   });
 }
 
-std::vector<SessionsOnDay> SqliteEventStore::sessionsPerDay(const Scope& scope) {
+void SqliteEventStore::ping() {
   std::lock_guard lk(m_);
-  return guarded(file_, "cannot read the sessions per day from", [&] {
-    std::vector<SessionsOnDay> out;
-    SQLite::Statement q(*db_, kSessionsPerDay);
-    q.bind(1, scope.gameKey);
-    while (q.executeStep()) out.push_back({q.getColumn(0).getString(), int64At(q, 1)});
-    return out;
+  guarded(file_, "cannot read", [&] {
+    db_->execAndGet("SELECT version FROM schema_version");
+    return 0;
+  });
+}
+
+std::int64_t SqliteEventStore::deleteReceivedBefore(std::int64_t cutoff, int limit) {
+  std::lock_guard lk(m_);
+  return guarded(file_, "cannot delete old events from", [&] {
+    SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement del(*db_,
+                          "DELETE FROM events WHERE rowid IN"
+                          " (SELECT rowid FROM events WHERE received_at < ? LIMIT ?)");
+    del.bind(1, static_cast<int64_t>(cutoff));
+    del.bind(2, limit);
+    const int n = del.exec();
+    tx.commit();
+    return static_cast<std::int64_t>(n);
   });
 }
 

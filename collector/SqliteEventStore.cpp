@@ -2,9 +2,13 @@
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <unordered_set>
 
+#include "collector/Rollups.h"
 #include "collector/Schema.h"
 
 namespace tc::collector {
@@ -49,7 +53,24 @@ void migrate(SQLite::Database& db, int target) {
   }
 }
 
+/// Creates the file 0600 when missing, and narrows a looser existing file to 0600, before SQLite
+/// opens it (the WAL and -shm files it makes copy the main file's mode).
+void makePrivate(const std::filesystem::path& file) {
+  if (file.empty() || file == ":memory:") return;
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;  // SQLite's own open reports the problem
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) ::fchmod(fd, 0600);
+  ::close(fd);
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string side = file.string() + suffix;
+    if (::stat(side.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+      ::chmod(side.c_str(), 0600);
+  }
+}
+
 std::unique_ptr<SQLite::Database> openFile(const std::filesystem::path& file) {
+  makePrivate(file);
   auto db =
       std::make_unique<SQLite::Database>(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
   const std::string mode = db->execAndGet("PRAGMA journal_mode=WAL").getString();
@@ -91,6 +112,16 @@ void bindNumber(SQLite::Statement& st, int index, const std::optional<std::int64
 
 }  // namespace
 
+void bindParams(SQLite::Statement& st, const std::vector<SqlParam>& params) {
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const int at = static_cast<int>(i + 1);
+    if (const auto* n = std::get_if<std::int64_t>(&params[i]))
+      st.bind(at, static_cast<int64_t>(*n));
+    else
+      st.bind(at, std::get<std::string>(params[i]));
+  }
+}
+
 SqliteEventStore::SqliteEventStore(const std::filesystem::path& file) : file_(file) {
   guarded(file_, "cannot open the database", [&] {
     db_ = openFile(file_);
@@ -115,13 +146,14 @@ std::vector<std::string> SqliteEventStore::store(const StoredBatch& batch) {
   std::lock_guard lk(m_);
   return guarded(file_, "cannot store a batch in", [&] {
     std::vector<std::string> added;
+    std::vector<const StoredEvent*> kept;
     SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement ins(
         *db_,
         "INSERT INTO events (game_key, id, session_id, category, client_ts, received_at,"
         " event_id, status, progression1, progression2, score, action, ad_type, ad_sdk_name,"
-        " placement, length, body)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+        " placement, length, body, install_id, build_version, platform, reason, kind, detail)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
         " ON CONFLICT (game_key, id) DO NOTHING");
     for (const auto& e : batch.events) {
       ins.bind(1, batch.gameKey);
@@ -143,9 +175,24 @@ std::vector<std::string> SqliteEventStore::store(const StoredBatch& batch) {
       bindText(ins, 15, ad, e.placement);
       bindNumber(ins, 16, e.length);
       ins.bind(17, e.json);
-      if (ins.exec() == 1) added.push_back(e.id);
+      // Optional everywhere: NULL when the event does not carry it.
+      bindText(ins, 18, !e.installId.empty(), e.installId);
+      bindText(ins, 19, !e.buildVersion.empty(), e.buildVersion);
+      bindText(ins, 20, !e.platform.empty(), e.platform);
+      bindText(ins, 21, !e.reason.empty(), e.reason);
+      bindText(ins, 22, !e.kind.empty(), e.kind);
+      bindText(ins, 23, !e.detail.empty(), e.detail);
+      if (ins.exec() == 1) {
+        added.push_back(e.id);
+        kept.push_back(&e);
+      }
       ins.reset();
       ins.clearBindings();
+    }
+    for (const SqlCall& call : rollupCalls(batch.gameKey, kept)) {
+      SQLite::Statement st(*db_, call.sql);
+      bindParams(st, call.params);
+      st.exec();
     }
     tx.commit();
     return added;

@@ -8,12 +8,21 @@
 
 #include "collector/EventStore.h"
 
+namespace SQLite {
+class Statement;
+}
+
 namespace tc::collector {
+
+/// Binds `params` to `?1`, `?2`... of `st`.
+void bindParams(SQLite::Statement& st, const std::vector<SqlParam>& params);
 
 /// The embedded store: one SQLite file in WAL mode, for one collector process (several processes
 /// on one file work, taking turns on the write lock, but the shared setup is PostgreSQL).
 /// Opening creates the file when missing and migrates it; every failure to open, read or migrate
-/// throws StoreError naming the file.
+/// throws StoreError naming the file. The file, and with it its WAL and shared-memory files
+/// (SQLite gives them the main file's mode), is readable by its owner only: it holds every
+/// player's events.
 class SqliteEventStore : public EventStore {
  public:
   explicit SqliteEventStore(const std::filesystem::path& file);
@@ -21,10 +30,9 @@ class SqliteEventStore : public EventStore {
 
   std::vector<std::string> store(const StoredBatch& batch) override;
   std::int64_t eventCount(const Scope& scope) override;
-  std::vector<LevelFunnel> funnel(const Scope& scope) override;
-  std::vector<DesignCount> designEvents(const Scope& scope) override;
-  std::vector<AdCounts> adEvents(const Scope& scope) override;
-  std::vector<SessionsOnDay> sessionsPerDay(const Scope& scope) override;
+  std::vector<StoreRow> read(const std::string& sql, const std::vector<SqlParam>& params) override;
+  void ping() override;
+  std::int64_t deleteReceivedBefore(std::int64_t cutoff, int limit) override;
 
   /// The schema version of the open file.
   int schemaVersion();

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -19,6 +20,9 @@
 using namespace tc::collector;
 
 namespace {
+
+/// Raw events deleted a transaction by the retention setting.
+constexpr int kRetentionBatch = 5000;
 
 std::string shown(const std::string& host) {
   return host.find(':') != std::string::npos ? "[" + host + "]" : host;
@@ -112,6 +116,44 @@ int main(int argc, char** argv) {
     });
   }
 
+  // The retention setting: old raw events go a few thousand at a time, each batch a short
+  // transaction of its own, so uploads are stored between them; then once an hour.
+  std::mutex retentionMutex;
+  std::condition_variable retentionWake;
+  bool stopping = false;
+  std::thread retention;
+  if (options->keepDays > 0) {
+    retention = std::thread([&, keepDays = options->keepDays] {
+      std::unique_lock lk(retentionMutex);
+      while (!stopping) {
+        lk.unlock();
+        std::int64_t deleted = 0;
+        try {
+          const std::int64_t cutoff = std::chrono::duration_cast<std::chrono::seconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count() -
+                                      static_cast<std::int64_t>(keepDays) * 86400;
+          for (std::int64_t n = 0; (n = store->deleteReceivedBefore(cutoff, kRetentionBatch)) > 0;) {
+            deleted += n;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::lock_guard stop(retentionMutex);
+            if (stopping) break;
+          }
+        } catch (const std::exception& e) {
+          std::lock_guard log(logMutex);
+          std::cerr << "throttle-collector: retention: " << e.what() << "\n";
+        }
+        if (deleted > 0) {
+          std::lock_guard log(logMutex);
+          std::cerr << "throttle-collector: retention: deleted " << deleted << " events older than "
+                    << keepDays << " days\n";
+        }
+        lk.lock();
+        retentionWake.wait_for(lk, std::chrono::hours(1), [&] { return stopping; });
+      }
+    });
+  }
+
   std::thread stopper([&] {
     int signal = 0;
     sigwait(&stopSignals, &signal);
@@ -129,6 +171,14 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     dashboardThread.join();
+  }
+  if (retention.joinable()) {
+    {
+      std::lock_guard lk(retentionMutex);
+      stopping = true;
+    }
+    retentionWake.notify_all();
+    retention.join();
   }
   std::cerr << "throttle-collector: stopped after " << server.accepted() << " batches stored, "
             << server.refused() << " refused\n";

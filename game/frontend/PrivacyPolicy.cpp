@@ -41,6 +41,7 @@ void PrivacyPolicy::acceptPolicy() {
 
 void PrivacyPolicy::declinePolicy() {
   setActive(privacyPanel, false);
+  Analytics::withdrawConsent();
   GameConstants::policyPanelOn = true;
 }
 

@@ -150,7 +150,7 @@ void GamePlayManager::GameOver() {
   setPositions();
   VorlAdHandler::showFailureInterstitial();
   VorlAdHandler::showMREC();
-  if (!TimeTrial::enabled) Analytics::LogLevelFail(GameConstants::activeLevel);
+  if (!TimeTrial::enabled) Analytics::LogLevelFail(GameConstants::activeLevel, failReason_);
 }
 
 void GamePlayManager::LevelComplete() {

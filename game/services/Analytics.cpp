@@ -1,10 +1,13 @@
 #include "game/services/Analytics.h"
 
+#include <cctype>
+#include <map>
 #include <sstream>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Trace.h"
 #include "platform/sdk/AnalyticsService.h"
+#include "platform/store/SettingsStore.h"
 
 namespace tc {
 
@@ -22,8 +25,8 @@ void design(const std::string& id) {
   Trace::emit("analytics", {{"event", "design"}, {"id", id}});
 }
 
-void progression(sdk::ProgressionStatus status, int score) {
-  if (auto* s = service()) s->addProgressionEvent(status, "GamePlay", "Level", score);
+void progression(sdk::ProgressionStatus status, int score, const std::string& reason = {}) {
+  if (auto* s = service()) s->addProgressionEvent(status, "GamePlay", "Level", score, reason);
   Trace::emit("analytics", {{"event", "progression"},
                             {"status", sdk::wireName(status)},
                             {"p1", "GamePlay"},
@@ -56,6 +59,10 @@ void Analytics::initialize(bool) {
   if (auto* s = service()) {
     s->setConsent(true);
     s->initialize();
+    s->beginSession();
+    // A settings file found damaged at start-up is told once consent allows it.
+    if (auto* store = Engine::current()->service<SettingsStore>(); store && store->takeDamageReport())
+      s->addErrorEvent("settings_damaged", "moved_aside");
   }
 }
 
@@ -76,8 +83,8 @@ void Analytics::LogLevelComplete(int levelNo) {
   LogEvent("LevelComplete", "levelNumber", static_cast<float>(levelNo));
 }
 
-void Analytics::LogLevelFail(int levelNo) {
-  progression(sdk::ProgressionStatus::Fail, levelNo);
+void Analytics::LogLevelFail(int levelNo, const std::string& reason) {
+  progression(sdk::ProgressionStatus::Fail, levelNo, reason.empty() ? std::string() : reasonCode(reason));
   LogEvent("LevelFail", "levelNumber", static_cast<float>(levelNo));
 }
 
@@ -92,6 +99,73 @@ void Analytics::rewardGivenToUser(const std::string& scene, int value) {
 void Analytics::GameOver() {
   if (auto* s = service()) s->endSession();
   Trace::emit("analytics", {{"event", "end_session"}});
+}
+
+std::string Analytics::reasonCode(const std::string& reason) {
+  std::string text = reason;
+  // "You finished 4th": the place is the figure.
+  if (text.starts_with("You finished ")) {
+    const std::string rest = text.substr(13);
+    const auto digits = rest.find_first_not_of("0123456789");
+    if (digits != 0 && digits != std::string::npos) return "finished_" + rest.substr(0, digits);
+  }
+  std::string code;
+  for (const char c : text) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      code += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    } else if (!code.empty() && code.back() != '_') {
+      code += '_';
+    }
+  }
+  while (!code.empty() && code.back() == '_') code.pop_back();
+  return code.empty() ? "unknown" : code;
+}
+
+void Analytics::adOutcome(int network, const std::string& event, const std::string& format,
+                          const std::string& unit, const std::string& detail) {
+  auto* s = service();
+  if (!s) return;
+  const std::string name = "adnet" + std::to_string(network);
+  if (event == "init_failed") return s->addErrorEvent("ad_init_failed", name);
+  sdk::AdType type = sdk::AdType::Interstitial;
+  if (format == "rewarded")
+    type = sdk::AdType::RewardedVideo;
+  else if (format == "banner")
+    type = sdk::AdType::Banner;
+  else if (format == "mrec")
+    type = sdk::AdType::Mrec;
+  else if (format != "interstitial")
+    return;  // the networks' start-up and other events without a format
+  static const std::map<std::string, sdk::AdAction> kActions = {{"load", sdk::AdAction::Request},
+                                                                {"loaded", sdk::AdAction::Fill},
+                                                                {"show", sdk::AdAction::Show},
+                                                                {"show_failed", sdk::AdAction::FailedShow},
+                                                                {"click", sdk::AdAction::Click},
+                                                                {"closed", sdk::AdAction::Close},
+                                                                {"reward", sdk::AdAction::RewardReceived}};
+  if (event == "load_failed") {
+    const bool noFill = detail == "no_fill";
+    s->addAdEvent(noFill ? sdk::AdAction::NoFill : sdk::AdAction::LoadFailed, type, name, unit);
+    if (!noFill) s->addErrorEvent("ad_load_failed", detail.empty() ? "unknown" : detail);
+    return;
+  }
+  const auto it = kActions.find(event);
+  if (it != kActions.end()) s->addAdEvent(it->second, type, name, unit);
+}
+
+void Analytics::reportError(const std::string& kind, const std::string& detail) {
+  if (auto* s = service()) s->addErrorEvent(kind, detail);
+}
+
+void Analytics::applicationQuit(std::chrono::milliseconds uploadWait) {
+  auto* s = service();
+  if (!s) return;
+  s->endSession();
+  if (uploadWait.count() > 0) s->waitUntilSent(uploadWait);
+}
+
+void Analytics::withdrawConsent() {
+  if (auto* s = service()) s->setConsent(false);
 }
 
 }  // namespace tc

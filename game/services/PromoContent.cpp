@@ -1,11 +1,29 @@
 #include "game/services/PromoContent.h"
 
+#include "game/services/Analytics.h"
 #include "platform/net/WebRequest.h"
 
 namespace tc {
 
+namespace {
+
+/// A finished download that brought nothing usable is reported (by the kind of failure only: the
+/// address stays out of analytics).
+void reportFailure(const WebRequest& request, const char* what) {
+  if (!request.isDone()) return;
+  std::string detail = request.networkError()        ? std::string("network")
+                       : request.status() / 100 != 2 ? "http_" + std::to_string(request.status())
+                                                     : std::string(what);
+  Analytics::reportError("promo_download_failed", detail);
+}
+
+}  // namespace
+
 std::shared_ptr<const Image> PromoContent::picture(const WebRequest& request) {
-  if (!request.isDone() || request.networkError() || !request.hasImage()) return nullptr;
+  if (!request.isDone() || request.networkError() || !request.hasImage()) {
+    reportFailure(request, "not_a_picture");
+    return nullptr;
+  }
   return request.image();  // shared with every request for the same address, never copied
 }
 
@@ -19,7 +37,10 @@ std::string PromoContent::forLog(const std::string& body) {
 }
 
 bool PromoContent::answered(const WebRequest& request) {
-  return request.isDone() && !request.networkError() && request.status() >= 200 && request.status() < 300;
+  const bool ok =
+      request.isDone() && !request.networkError() && request.status() >= 200 && request.status() < 300;
+  if (!ok) reportFailure(request, "no_answer");
+  return ok;
 }
 
 std::string PromoContent::link(const std::string& body) {

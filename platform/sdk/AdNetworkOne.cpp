@@ -96,7 +96,11 @@ void AdNetworkOne::issueLoad(AdFormat format, const std::string& unit,
     error = LoadError{LoadError::NoFill, "no fill"};
   }
   runtime_.schedule(delay, [this, format, unit, error, done = std::move(done)] {
-    runtime_.record(error ? "load_failed" : "loaded", format, unit);
+    const char* why = !error                                     ? ""
+                      : error->code == LoadError::NoFill         ? "no_fill"
+                      : error->code == LoadError::InvalidRequest ? "invalid_request"
+                                                                 : "not_started";
+    runtime_.record(error ? "load_failed" : "loaded", format, unit, why);
     if (done) done(error);
   });
 }

@@ -55,9 +55,10 @@ bool AdNetworkRuntime::drawFill() {
   return u < behaviour_.fill;
 }
 
-void AdNetworkRuntime::record(const char* event, const char* format, const std::string& unit) {
+void AdNetworkRuntime::record(const char* event, const char* format, const std::string& unit,
+                              const char* detail) {
   std::lock_guard lk(m_);
-  records_.push_back({event, format, unit});
+  records_.push_back({event, format, unit, detail});
 }
 
 void AdNetworkRuntime::schedule(double delay, std::function<void()> deliver) {
@@ -105,7 +106,7 @@ void AdNetworkRuntime::flushRecords() {
     observer = observer_;
   }
   if (!observer) return;
-  for (const auto& r : records) observer(network_, r.event, r.format, r.unit);
+  for (const auto& r : records) observer(network_, r.event, r.format, r.unit, r.detail);
 }
 
 }  // namespace tc::sdk

@@ -42,9 +42,9 @@ class AdNetworkRuntime {
   bool drawFill();
 
   /// Notes an event for the observer; the observer hears it in tick, in the order of record calls.
-  void record(const char* event, const char* format, const std::string& unit);
-  void record(const char* event, AdFormat format, const std::string& unit) {
-    record(event, formatName(format), unit);
+  void record(const char* event, const char* format, const std::string& unit, const char* detail = "");
+  void record(const char* event, AdFormat format, const std::string& unit, const char* detail = "") {
+    record(event, formatName(format), unit, detail);
   }
   /// Runs `deliver` on the worker in the first tick at least `delay` seconds after now().
   void schedule(double delay, std::function<void()> deliver);
@@ -57,7 +57,7 @@ class AdNetworkRuntime {
 
  private:
   struct Record {
-    std::string event, format, unit;
+    std::string event, format, unit, detail;
   };
   void flushRecords();
 

@@ -91,7 +91,11 @@ void AdNetworkTwo::load(const std::string& placementId, LoadListener* listener) 
       std::lock_guard lk(m_);
       loaded_[placementId] = true;
     }
-    runtime_.record(error ? "load_failed" : "loaded", format, placementId);
+    const char* why = !error                                             ? ""
+                      : error->first == two::LoadError::NO_FILL          ? "no_fill"
+                      : error->first == two::LoadError::INVALID_ARGUMENT ? "invalid_request"
+                                                                         : "not_started";
+    runtime_.record(error ? "load_failed" : "loaded", format, placementId, why);
     if (!listener) return;
     if (error) {
       listener->OnFailedToLoad(placementId, error->first, error->second);

@@ -51,10 +51,11 @@ struct VisibleBanner {
   AdPosition position = AdPosition::Top;
 };
 
-/// Told of everything a network does: (network 1 or 2, event, format name or "", unit or placement or "").
-/// Events: init, init_failed, load, loaded, load_failed, show, show_failed, closed, reward, click.
+/// Told of everything a network does: (network 1 or 2, event, format name or "", unit or placement or "",
+/// detail). Events: init, init_failed, load, loaded, load_failed, show, show_failed, closed, reward, click.
+/// `detail` says why a load failed ("no_fill", "invalid_request", "not_started"), else it is empty.
 /// Always called on the thread that calls tick, from inside tick.
 using AdObserver = std::function<void(int network, const std::string& event, const std::string& format,
-                                      const std::string& unit)>;
+                                      const std::string& unit, const std::string& detail)>;
 
 }  // namespace tc::sdk

@@ -16,8 +16,22 @@ const char* wireName(ProgressionStatus status) {
 
 const char* wireName(AdAction action) {
   switch (action) {
+    case AdAction::Request:
+      return "request";
+    case AdAction::Fill:
+      return "fill";
+    case AdAction::NoFill:
+      return "no_fill";
+    case AdAction::LoadFailed:
+      return "load_failed";
+    case AdAction::Show:
+      return "show";
     case AdAction::FailedShow:
       return "failed_show";
+    case AdAction::Click:
+      return "click";
+    case AdAction::Close:
+      return "close";
     case AdAction::RewardReceived:
       return "reward_received";
   }
@@ -28,6 +42,12 @@ const char* wireName(AdType type) {
   switch (type) {
     case AdType::RewardedVideo:
       return "rewarded_video";
+    case AdType::Interstitial:
+      return "interstitial";
+    case AdType::Banner:
+      return "banner";
+    case AdType::Mrec:
+      return "mrec";
   }
   return "";
 }

@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "platform/core/FileRead.h"
 #include "platform/sdk/AnalyticsUploader.h"
 #include "platform/wire/AnalyticsWire.h"
 
@@ -23,8 +22,6 @@ using std::chrono::milliseconds;
 
 // A Retry-After is honoured up to this long; a longer one is treated as this.
 constexpr std::chrono::seconds kMaxRetryAfter{600};
-// A queue write that failed (a full disk) is tried again after this long, or with the next event.
-constexpr milliseconds kJournalRetry{1000};
 // The journal is rewritten once it holds this many lines more than twice the live events.
 constexpr std::size_t kCompactSlack = 1000;
 
@@ -76,6 +73,8 @@ void AnalyticsService::configure(const std::string& gameKey, const std::string& 
       secretKey_ = secretKey;
       endpoint_ = endpointUrl;
       dataDir_ = dataDir;
+      installId_ =
+          InstallId(dataDir.empty() ? std::filesystem::path() : dataDir / "analytics" / "install_id");
       return;
     }
   }
@@ -102,6 +101,12 @@ void AnalyticsService::setJournalWriterForTest(AnalyticsJournal::Writer writer) 
   std::lock_guard lk(m_);
   journalWriter_ = writer;
   if (journal_) journal_->setWriter(std::move(writer));
+}
+
+void AnalyticsService::setBuildInfo(const std::string& version, const std::string& platform) {
+  std::lock_guard lk(m_);
+  buildVersion_ = version;
+  platform_ = platform;
 }
 
 void AnalyticsService::setTimeouts(milliseconds connect, milliseconds total) {
@@ -146,6 +151,11 @@ void AnalyticsService::initialize() {
 void AnalyticsService::setConsent(bool granted) {
   {
     std::lock_guard lk(m_);
+    if (consent_ && !granted) {
+      // Withdrawn: nothing more of this installation is linked to what was sent before.
+      installId_.forget();
+      startSession();
+    }
     consent_ = granted;
   }
   wake_.notify_all();
@@ -159,9 +169,11 @@ void AnalyticsService::addDesignEvent(const std::string& eventId) {
 }
 
 void AnalyticsService::addProgressionEvent(ProgressionStatus status, const std::string& progression1,
-                                           const std::string& progression2, int score) {
+                                           const std::string& progression2, int score,
+                                           const std::string& reason) {
   wire::Event e;
   e.category = "progression";
+  e.reason = reason;
   e.status = wireName(status);
   e.progression1 = progression1;
   e.progression2 = progression2;
@@ -180,24 +192,49 @@ void AnalyticsService::addAdEvent(AdAction action, AdType type, const std::strin
   enqueue(std::move(e));
 }
 
-void AnalyticsService::endSession() {
+void AnalyticsService::addErrorEvent(const std::string& kind, const std::string& detail) {
   wire::Event e;
-  e.category = "session_end";
+  e.category = "error";
+  e.kind = kind;
+  e.detail = detail;
+  enqueue(std::move(e));
+}
+
+void AnalyticsService::beginSession() {
+  wire::Event e;
+  e.category = "session_start";
+  enqueue(std::move(e));
+}
+
+void AnalyticsService::endSession() {
+  std::string problem;
   {
     std::lock_guard lk(m_);
-    e.length =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - sessionStart_)
-            .count();
+    if (sessionOpen_ && initialized_ && consent_) {
+      wire::Event e;
+      e.category = "session_end";
+      // Wall-clock seconds: the session's length as the player lived it, pauses included.
+      e.length =
+          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - sessionStart_)
+              .count();
+      enqueueLocked(std::move(e), problem);
+    }
+    startSession();
   }
-  enqueue(std::move(e));
-  std::lock_guard lk(m_);
-  startSession();
+  wake_.notify_all();
+  if (!problem.empty()) log(problem);
 }
 
 void AnalyticsService::startSession() {
   session_ = newSessionId();
   seq_ = 0;
   sessionStart_ = std::chrono::system_clock::now();
+  sessionOpen_ = false;
+}
+
+std::string AnalyticsService::installId() const {
+  std::lock_guard lk(m_);
+  return installId_.current();
 }
 
 void AnalyticsService::enqueue(wire::Event event) {
@@ -205,10 +242,28 @@ void AnalyticsService::enqueue(wire::Event event) {
   {
     std::lock_guard lk(m_);
     if (!initialized_ || !consent_) return;
+    if (event.category == "session_start") {
+      if (sessionOpen_) return;
+      sessionOpen_ = true;
+      sessionStart_ = std::chrono::system_clock::now();
+    }
+    enqueueLocked(std::move(event), problem);
+  }
+  wake_.notify_all();
+  if (!problem.empty()) log(problem);
+}
+
+void AnalyticsService::enqueueLocked(wire::Event event, std::string& problem) {
+  {
     const std::string id = session_ + "-" + std::to_string(++seq_);
     event.id = id;
     event.sessionId = session_;
     event.clientTs = unixSeconds();
+    std::string idProblem;
+    event.installId = installId_.get(&idProblem);
+    if (!idProblem.empty()) problem = "analytics: " + idProblem;
+    event.buildVersion = buildVersion_;
+    event.platform = platform_;
     AnalyticsJournal::Entry entry{id, wire::encodeEvent(event)};
     if (wire::batchBytes(1, entry.json.size()) > wire::kMaxBodyBytes) {
       // No batch could carry it: it would hold up the queue for good.
@@ -222,8 +277,6 @@ void AnalyticsService::enqueue(wire::Event event) {
       if (journal_) writeUnwritten(problem);
     }
   }
-  wake_.notify_all();
-  if (!problem.empty()) log(problem);
 }
 
 std::size_t AnalyticsService::pendingCount() const {
@@ -239,6 +292,15 @@ std::uint64_t AnalyticsService::droppedCount() const {
 std::string AnalyticsService::sessionId() const {
   std::lock_guard lk(m_);
   return session_;
+}
+
+bool AnalyticsService::waitUntilSent(milliseconds timeout) {
+  {
+    std::lock_guard lk(m_);
+    if (pending_.empty()) return true;
+    if (!consent_ || !uploader_) return false;
+  }
+  return flushForTest(timeout);
 }
 
 bool AnalyticsService::flushForTest(milliseconds timeout) {
@@ -268,104 +330,6 @@ void AnalyticsService::log(const std::string& line) const {
     }
   }
   sink_(safe);
-}
-
-void AnalyticsService::dropOldest() {
-  const std::string id = pending_.front().id;
-  pending_.pop_front();
-  ++dropped_;
-  // An event that never reached the file needs no remove line.
-  if (unwritten_.erase(id) == 0) unwrittenRemovals_.push_back(id);
-}
-
-bool AnalyticsService::writeUnwritten(std::string& problem) {
-  if (!journal_) {  // the queue lives in memory only
-    unwritten_.clear();
-    unwrittenRemovals_.clear();
-    return true;
-  }
-  if (unwritten_.empty() && unwrittenRemovals_.empty()) return true;
-  std::vector<AnalyticsJournal::Entry> added;
-  for (const auto& e : pending_)
-    if (unwritten_.count(e.id)) added.push_back(e);
-  try {
-    journal_->append(added, unwrittenRemovals_);
-  } catch (const std::exception& e) {
-    // Kept in memory and tried again on the next event and by the worker every second.
-    journalRetryAt_ = Clock::now() + kJournalRetry;
-    if (!journalFailing_) {
-      problem =
-          std::string("analytics: cannot write the queue, events are kept in memory until there is room: ") +
-          e.what();
-      droppedAtFailure_ = dropped_;
-    }
-    journalFailing_ = true;
-    return false;
-  }
-  if (journalFailing_) {
-    problem = "analytics: the queue is written again: " + std::to_string(added.size()) +
-              " events kept in memory were written, " + std::to_string(dropped_ - droppedAtFailure_) +
-              " dropped meanwhile as the queue was full";
-    journalFailing_ = false;
-  }
-  unwritten_.clear();
-  unwrittenRemovals_.clear();
-  return true;
-}
-
-void AnalyticsService::scanJournal(std::unique_lock<std::mutex>& lk) {
-  journalScanDue_ = true;
-  const std::filesystem::path file = journal_->path();
-  const std::size_t length = journalScanLength_;
-  std::vector<std::string> lines;
-  AnalyticsJournal::Scan found;
-  bool ok = true;
-  lk.unlock();
-  try {
-    found = AnalyticsJournal::scan(file, length);
-  } catch (const std::exception& e) {
-    lines.push_back(std::string("analytics: cannot read the queue: ") + e.what());
-    ok = false;
-  }
-  lk.lock();
-  if (found.skippedLines > 0)
-    lines.push_back("analytics: skipped " + std::to_string(found.skippedLines) + " damaged lines in " +
-                    file.string());
-  try {
-    if (found.tooLarge) {
-      const auto aside = journal_->moveAside();
-      lines.push_back("analytics: " + file.string() + " is larger than " + std::to_string(FileCaps::kQueue) +
-                      " bytes; kept as " + aside.string() + ", a new queue is started");
-    }
-  } catch (const std::exception& e) {
-    lines.push_back(std::string("analytics: ") + e.what());
-  }
-  // The old events go first; those added since start-up follow.
-  std::unordered_set<std::string> known;
-  for (const auto& e : pending_) known.insert(e.id);
-  std::deque<AnalyticsJournal::Entry> merged;
-  for (auto& e : found.live)
-    if (!known.count(e.id)) merged.push_back(std::move(e));
-  for (auto& e : pending_) merged.push_back(std::move(e));
-  pending_ = std::move(merged);
-  while (pending_.size() > maxQueue_) dropOldest();
-  journalScanDue_ = false;
-  if (ok) {
-    // One rewrite holds exactly the live events, the ones not yet written included.
-    try {
-      journal_->compact(pending_);
-      unwritten_.clear();
-      unwrittenRemovals_.clear();
-    } catch (const std::exception& e) {
-      lines.push_back(std::string("analytics: cannot rewrite the queue: ") + e.what());
-    }
-  }
-  std::string problem;
-  writeUnwritten(problem);
-  if (!problem.empty()) lines.push_back(problem);
-  lk.unlock();
-  for (const auto& line : lines) log(line);
-  lk.lock();
 }
 
 void AnalyticsService::run() {
@@ -441,6 +405,16 @@ void AnalyticsService::run() {
       line = "analytics: upload of " + std::to_string(ids.size()) + " events failed (" +
              (result.status ? "HTTP " + std::to_string(result.status) : result.error) + "); next try in " +
              std::to_string(delay.count()) + " ms";
+      if (failures_ == 1 && consent_) {
+        // The first failure of a streak is itself reported, and goes out with the next success.
+        wire::Event e;
+        e.category = "error";
+        e.kind = "upload_failed";
+        e.detail = result.status ? "http_" + std::to_string(result.status) : "no_answer";
+        std::string problem;
+        enqueueLocked(std::move(e), problem);
+        if (!problem.empty()) line += "; " + problem;
+      }
     }
     idle_.notify_all();
     if (!line.empty()) {

@@ -16,6 +16,7 @@
 
 #include "platform/sdk/AnalyticsEvent.h"
 #include "platform/sdk/AnalyticsJournal.h"
+#include "platform/sdk/InstallId.h"
 #include "platform/wire/AnalyticsWire.h"
 
 namespace tc::sdk {
@@ -34,6 +35,13 @@ class AnalyticsUploader;
 /// as is an event too large for any upload. Without an endpoint the queue is only kept. The secret key is
 /// never logged, stored in the journal or handed out. Add operations are for the main thread; the counters
 /// are thread-safe.
+///
+/// Every accepted event carries the installation's anonymous id (see InstallId; kept as
+/// `<dataDir>/analytics/install_id`, deleted when consent is withdrawn, so a later consent makes a
+/// new one), the build's version and the platform. beginSession() opens a session with a
+/// session_start (once a session); endSession() closes it with its length in wall-clock seconds
+/// (a session never begun sends no end). A failed upload is reported as an error event
+/// ("upload_failed") once per streak of failures.
 class AnalyticsService {
  public:
   using LogSink = std::function<void(const std::string& line)>;
@@ -58,28 +66,42 @@ class AnalyticsService {
   void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
   /// Replaces the queue file's write call (tests inject a full disk with it).
   void setJournalWriterForTest(AnalyticsJournal::Writer writer);
+  /// The build's version and platform, put on every event.
+  void setBuildInfo(const std::string& version, const std::string& platform);
 
   /// Reads the journal (events left by earlier runs are sent too) and starts the worker. Repeats are
   /// harmless.
   void initialize();
-  /// Without consent nothing is queued or sent; events already queued wait on disk.
+  /// Without consent nothing is queued or sent; events already queued wait on disk. Withdrawing a
+  /// consent that was given deletes the install id and closes the session.
   void setConsent(bool granted);
 
   void addDesignEvent(const std::string& eventId);
   void addProgressionEvent(ProgressionStatus status, const std::string& progression1,
-                           const std::string& progression2, int score);
+                           const std::string& progression2, int score, const std::string& reason = {});
   void addAdEvent(AdAction action, AdType type, const std::string& adSdkName, const std::string& placement);
+  /// `kind`: what failed, a short code; `detail`: a short code of why (never an address or a secret).
+  void addErrorEvent(const std::string& kind, const std::string& detail = {});
+  /// Queues a session_start, unless this session has one (or nothing may be queued yet).
+  void beginSession();
   /// Queues a session_end event and starts a new session (new session id).
   void endSession();
 
   std::size_t pendingCount() const;
   std::uint64_t droppedCount() const;
   std::string sessionId() const;
+  /// The install id events carry now; empty before the first accepted event.
+  std::string installId() const;
+  /// Waits until the queue is empty or `timeout` has passed; true when empty. For the game's exit:
+  /// returns at once when nothing can be sent (no endpoint, no consent).
+  bool waitUntilSent(std::chrono::milliseconds timeout);
   /// Waits until the queue is empty or `timeout` has passed; true when empty. Does not skip backoff.
   bool flushForTest(std::chrono::milliseconds timeout);
 
  private:
   void enqueue(wire::Event event);
+  /// Lock held: stamps and queues one event; `problem` set when it could not be kept.
+  void enqueueLocked(wire::Event event, std::string& problem);
   void run();
   /// Reads the queue left by earlier runs (without holding the lock) and puts its events first.
   void scanJournal(std::unique_lock<std::mutex>& lk);
@@ -112,6 +134,9 @@ class AnalyticsService {
   std::string session_;
   std::uint64_t seq_ = 0;
   std::chrono::system_clock::time_point sessionStart_{};
+  bool sessionOpen_ = false;  ///< a session_start of this session is queued
+  InstallId installId_;
+  std::string buildVersion_, platform_;
   std::unique_ptr<AnalyticsJournal> journal_;
   AnalyticsJournal::Writer journalWriter_;
   std::size_t journalScanLength_ = 0;  ///< the old queue's length when it was attached

@@ -102,6 +102,7 @@ void SettingsStore::load() {
   const bool haveBackup = loadFile(backupPath_, backup, backupProblem) == Source::Loaded;
   const std::string outcome = haveBackup ? "using the backup " + backupPath_.string() : "using defaults";
   if (!mainProblem.empty()) {
+    damagedOnLoad_ = true;
     log("error", mainProblem + "; " + outcome);
   } else if (haveBackup) {
     log("plain", "settings: " + mainPath_.string() + " is missing; " + outcome);

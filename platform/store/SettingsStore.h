@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tc {
 
@@ -48,6 +49,10 @@ class SettingsStore {
   /// Saves pending writes; call when the application quits.
   void onQuit();
 
+  /// True once after loading found the main file damaged (it was moved aside): for a report that
+  /// has to wait until it may be sent.
+  bool takeDamageReport() { return std::exchange(damagedOnLoad_, false); }
+
   /// Whether some write has not yet reached the disk.
   bool hasPendingWrites() const { return dirty_; }
 
@@ -80,6 +85,7 @@ class SettingsStore {
   std::map<std::string, int> values_;
   /// Some write has not reached the disk.
   bool dirty_ = false;
+  bool damagedOnLoad_ = false;
   /// The main file holds exactly `values_`.
   bool fileCurrent_ = false;
   double now_ = 0.0;

@@ -48,6 +48,16 @@ bool readInteger(const json& obj, const char* key, std::int64_t& out, std::strin
   return true;
 }
 
+/// An optional text field: absent leaves `out` empty; present, it must be a string of at most
+/// `maxBytes` bytes (and not empty when `maxBytes` is given).
+bool readOptional(const json& obj, const char* key, std::string& out, std::string& problem,
+                  std::size_t maxBytes) {
+  if (!obj.contains(key)) return true;
+  return readString(obj, key, out, problem, maxBytes);
+}
+
+bool readCategory(const json& obj, Event& e, std::string& problem);
+
 bool readEvent(const json& obj, Event& e, std::string& problem) {
   if (!obj.is_object()) {
     problem = "not an object";
@@ -56,8 +66,15 @@ bool readEvent(const json& obj, Event& e, std::string& problem) {
   if (!readString(obj, "id", e.id, problem, kMaxIdBytes) ||
       !readString(obj, "session_id", e.sessionId, problem, kMaxIdBytes) ||
       !readString(obj, "category", e.category, problem) ||
-      !readInteger(obj, "client_ts", e.clientTs, problem))
+      !readInteger(obj, "client_ts", e.clientTs, problem) ||
+      !readOptional(obj, "install_id", e.installId, problem, kMaxIdBytes) ||
+      !readOptional(obj, "build_version", e.buildVersion, problem, kMaxIdBytes) ||
+      !readOptional(obj, "platform", e.platform, problem, kMaxIdBytes))
     return false;
+  return readCategory(obj, e, problem);
+}
+
+bool readCategory(const json& obj, Event& e, std::string& problem) {
   if (e.category == "design") return readString(obj, "event_id", e.eventId, problem);
   if (e.category == "progression") {
     std::int64_t score = 0;
@@ -71,7 +88,7 @@ bool readEvent(const json& obj, Event& e, std::string& problem) {
       return false;
     }
     e.score = score;
-    return true;
+    return readOptional(obj, "reason", e.reason, problem, kMaxIdBytes);
   }
   if (e.category == "ad") {
     return readString(obj, "action", e.action, problem) && readString(obj, "ad_type", e.adType, problem) &&
@@ -83,6 +100,11 @@ bool readEvent(const json& obj, Event& e, std::string& problem) {
     if (!readInteger(obj, "length", length, problem)) return false;
     e.length = length;
     return true;
+  }
+  if (e.category == "session_start") return true;
+  if (e.category == "error") {
+    return readString(obj, "kind", e.kind, problem, kMaxIdBytes) &&
+           readOptional(obj, "detail", e.detail, problem, kMaxIdBytes);
   }
   problem = "unknown \"category\" " + json(e.category).dump();
   return false;
@@ -104,6 +126,9 @@ bool signatureMatches(std::string_view secretKey, std::string_view body, std::st
 
 std::string encodeEvent(const Event& e) {
   json j = {{"id", e.id}, {"session_id", e.sessionId}, {"category", e.category}, {"client_ts", e.clientTs}};
+  if (!e.installId.empty()) j["install_id"] = e.installId;
+  if (!e.buildVersion.empty()) j["build_version"] = e.buildVersion;
+  if (!e.platform.empty()) j["platform"] = e.platform;
   if (e.category == "design") {
     j["event_id"] = e.eventId;
   } else if (e.category == "progression") {
@@ -111,6 +136,7 @@ std::string encodeEvent(const Event& e) {
     j["progression1"] = e.progression1;
     j["progression2"] = e.progression2;
     j["score"] = e.score.value_or(0);
+    if (!e.reason.empty()) j["reason"] = e.reason;
   } else if (e.category == "ad") {
     j["action"] = e.action;
     j["ad_type"] = e.adType;
@@ -118,6 +144,9 @@ std::string encodeEvent(const Event& e) {
     j["placement"] = e.placement;
   } else if (e.category == "session_end") {
     j["length"] = e.length.value_or(0);
+  } else if (e.category == "error") {
+    j["kind"] = e.kind;
+    if (!e.detail.empty()) j["detail"] = e.detail;
   }
   return j.dump();
 }

@@ -18,9 +18,15 @@
 /// Every event has "id" (unique per game key; the collector stores it once), "session_id",
 /// "category" and "client_ts" (Unix seconds), and the fields of its category:
 ///   design        "event_id"
-///   progression   "status" ("start", "complete", "fail"), "progression1", "progression2", "score"
+///   progression   "status" ("start", "complete", "fail"), "progression1", "progression2", "score";
+///                 optional "reason" (a failure's code: "crashed", "time_up", "finished_4", ...)
 ///   ad            "action", "ad_type", "ad_sdk_name", "placement"
+///   session_start (no fields of its own)
 ///   session_end   "length" (seconds)
+///   error         "kind" ("ad_load_failed", "upload_failed", "promo_download_failed",
+///                 "settings_damaged", ...); optional "detail" (a short code, never an address)
+/// Optional on every event, 1 to kMaxIdBytes bytes each: "install_id" (an anonymous id the game
+/// keeps in its data folder), "build_version" and "platform".
 /// Fields a reader does not know are kept, not refused. A 2xx answer means the whole batch is
 /// stored; 429 and 503 may carry Retry-After.
 namespace tc::sdk::wire {
@@ -43,6 +49,9 @@ struct Event {
   std::optional<std::int64_t> score;
   std::string action, adType, adSdkName, placement;  // ad
   std::optional<std::int64_t> length;                // session_end
+  std::string reason;                                // progression fail (optional)
+  std::string kind, detail;                          // error
+  std::string installId, buildVersion, platform;     // any category (optional)
 };
 
 /// The signature of `body` under `secretKey` (the Authorization header's value).

@@ -51,8 +51,8 @@ class AdOverlayTest : public ::testing::Test {
   double now = 0;
 
   void SetUp() override {
-    net.setObserver(
-        [this](int, const std::string& e, const std::string&, const std::string&) { events.push_back(e); });
+    net.setObserver([this](int, const std::string& e, const std::string&, const std::string&,
+                           const std::string&) { events.push_back(e); });
     net.setAutoClose(false);
     net.initialize("game", true, &listener);
     run(0.6);

@@ -43,7 +43,7 @@ TEST(CollectorDashboardProcess, ServesTheDashboardOnItsOwnListenerAndStopsCleanl
   auto res = dashboard.Get(std::string("/?token=") + kToken);
   ASSERT_TRUE(res) << p.errors();
   EXPECT_EQ(res->status, 200);
-  EXPECT_NE(res->body.find("<canvas id=\"funnel\""), std::string::npos);
+  EXPECT_NE(res->body.find("data-chart=\"funnel\""), std::string::npos);
   res = dashboard.Get("/chart.js");
   ASSERT_TRUE(res);
   EXPECT_GT(res->body.size(), 10000u) << "the installed chart library is served";

@@ -135,10 +135,13 @@ class GatedStore : public EventStore {
     return inner_.store(batch);
   }
   std::int64_t eventCount(const Scope& s) override { return inner_.eventCount(s); }
-  std::vector<LevelFunnel> funnel(const Scope& s) override { return inner_.funnel(s); }
-  std::vector<DesignCount> designEvents(const Scope& s) override { return inner_.designEvents(s); }
-  std::vector<AdCounts> adEvents(const Scope& s) override { return inner_.adEvents(s); }
-  std::vector<SessionsOnDay> sessionsPerDay(const Scope& s) override { return inner_.sessionsPerDay(s); }
+  std::vector<StoreRow> read(const std::string& sql, const std::vector<SqlParam>& p) override {
+    return inner_.read(sql, p);
+  }
+  void ping() override { inner_.ping(); }
+  std::int64_t deleteReceivedBefore(std::int64_t cutoff, int limit) override {
+    return inner_.deleteReceivedBefore(cutoff, limit);
+  }
 
   void waitForWaiting(int n) {
     std::unique_lock lk(m_);

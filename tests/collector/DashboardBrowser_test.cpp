@@ -1,7 +1,9 @@
 // The dashboard in a real browser: the campaign bot plays the game against an in-process
-// collector, then headless Chromium opens the dashboard and takes a screenshot, and every chart's
-// canvas in it must hold a drawing. TC_DASHBOARD_CAMPAIGN_SECONDS sets how long the bot plays
-// (loop seconds; 7000 is the whole campaign), TC_DASHBOARD_SCREENSHOT where to keep the picture.
+// collector and a generated season of players joins it, then headless Chromium opens the
+// dashboard (all days, then two weeks) and takes screenshots, and every chart's canvas in them
+// must hold a drawing. TC_DASHBOARD_CAMPAIGN_SECONDS sets how long the bot plays (loop seconds;
+// 7000 is the whole campaign), TC_DASHBOARD_INSTALLS how many generated players,
+// TC_DASHBOARD_SCREENSHOT and TC_DASHBOARD_SCREENSHOT_RANGE where to keep the two pictures.
 #include <fcntl.h>
 #include <stb/stb_image.h>
 #include <unistd.h>
@@ -13,11 +15,13 @@
 #include <sstream>
 #include <thread>
 
+#include "collector/DashboardQueries.h"
 #include "collector/DashboardServer.h"
 #include "collector/SqliteEventStore.h"
 #include "support/ChildProcess.h"
 #include "support/game/GameProcess.h"
 #include "tests/collector/CollectorTestSupport.h"
+#include "tests/collector/SyntheticLoad.h"
 
 namespace tc::collector::test {
 namespace {
@@ -25,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kToken[] = "browser-test-token";
-constexpr int kWidth = 1280, kHeight = 1300;
+constexpr int kWidth = 1280, kHeight = 2600;
 
 std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -47,31 +51,6 @@ fs::path findBrowser() {
     if (::access(p, X_OK) == 0) return p;
   }
   return {};
-}
-
-/// The game sends no ad events of its own (nothing in it reports a rewarded video's outcome), so
-/// a client stand-in uploads a few, as another build of the game would, to fill that chart.
-std::string adBatch() {
-  std::vector<sdk::wire::Event> events;
-  int n = 0;
-  for (const auto& [network, action] : {std::pair{"network1", "reward_received"},
-                                        {"network1", "reward_received"},
-                                        {"network1", "failed_show"},
-                                        {"network2", "reward_received"}}) {
-    sdk::wire::Event e;
-    e.id = "ads-" + std::to_string(++n);
-    e.sessionId = "ads";
-    e.category = "ad";
-    e.clientTs =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    e.action = action;
-    e.adType = "rewarded_video";
-    e.adSdkName = network;
-    e.placement = "1";
-    events.push_back(e);
-  }
-  return batchBody(events);
 }
 
 struct Box {
@@ -97,7 +76,71 @@ std::pair<double, double> inkIn(const unsigned char* rgb, int width, int height,
   return {std::sqrt(std::max(0.0, sumSq / n - mean * mean)), inked / n};
 }
 
-TEST(DashboardBrowser, APlayedCampaignsChartsAreDrawn) {
+/// What the browser made of the page at `url`: its DOM (after the figures were drawn) and a
+/// screenshot, kept as `keepAs` when that is set.
+struct Rendered {
+  std::string dom;
+  nlohmann::json layout;
+  fs::path shot;
+};
+
+Rendered render(const fs::path& browser, const fs::path& dir, const std::string& name, const std::string& url,
+                const char* keepAs) {
+  // No sandbox: the tests may run as root, where Chromium's sandbox does not start; the page is
+  // this test's own, on loopback.
+  const std::vector<std::string> common = {
+      browser.string(),
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--no-first-run",
+      "--hide-scrollbars",
+      "--force-device-scale-factor=1",
+      "--user-data-dir=" + (dir / ("browser-" + name)).string(),
+      "--window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight),
+      "--virtual-time-budget=20000"};
+  Rendered r;
+  auto dumpArgs = common;
+  dumpArgs.push_back("--dump-dom");
+  dumpArgs.push_back(url);
+  EXPECT_EQ(run(dumpArgs, dir / (name + ".html"), std::chrono::seconds(120)), 0);
+  r.dom = readFile(dir / (name + ".html"));
+  std::smatch m;
+  if (std::regex_search(r.dom, m, std::regex("<pre id=\"layout\"[^>]*>([^<]*)</pre>")))
+    r.layout = nlohmann::json::parse(m[1].str(), nullptr, false);
+  r.shot = dir / (name + ".png");
+  auto shotArgs = common;
+  shotArgs.push_back("--screenshot=" + r.shot.string());
+  shotArgs.push_back(url);
+  EXPECT_EQ(run(shotArgs, dir / (name + "-shot.log"), std::chrono::seconds(120)), 0);
+  if (keepAs && *keepAs) fs::copy_file(r.shot, keepAs, fs::copy_options::overwrite_existing);
+  return r;
+}
+
+/// Every chart's canvas in the screenshot holds a drawing.
+void expectEveryChartDrawn(const Rendered& r, const std::string& what) {
+  ASSERT_NE(r.dom.find("data-ready=\"true\""), std::string::npos)
+      << what << ": the page did not finish drawing:\n"
+      << r.dom;
+  int w = 0, h = 0, channels = 0;
+  unsigned char* rgb = stbi_load(r.shot.c_str(), &w, &h, &channels, 3);
+  ASSERT_NE(rgb, nullptr) << "cannot read " << r.shot;
+  EXPECT_EQ(w, kWidth);
+  for (const auto& chart : DashboardQueries::charts()) {
+    ASSERT_TRUE(r.layout.contains(chart)) << what << ": " << chart << " has no canvas: " << r.layout.dump();
+    const auto& b = r.layout[chart];
+    const Box box{b["x"].get<int>(), b["y"].get<int>(), b["width"].get<int>(), b["height"].get<int>()};
+    EXPECT_GT(box.width * box.height, 10000) << what << ": " << chart << " is not shown (no data?)";
+    const auto [deviation, inked] = inkIn(rgb, w, h, box);
+    EXPECT_GT(deviation, 10.0) << what << ": " << chart << " looks blank";
+    EXPECT_GT(inked, 0.02) << what << ": " << chart << " has almost nothing drawn";
+  }
+  stbi_image_free(rgb);
+}
+
+// A played campaign and a generated season of a live game (the benchmark's load, smaller) in one
+// store: every chart is drawn, and narrowing the days on the page changes the figures.
+TEST(DashboardBrowser, EveryChartIsDrawnAndTheDaysChangeTheFigures) {
   const fs::path browser = findBrowser();
   if (browser.empty()) {
     if (const char* ci = std::getenv("CI"); ci && *ci)
@@ -136,65 +179,43 @@ TEST(DashboardBrowser, APlayedCampaignsChartsAreDrawn) {
                               "--data-dir", (dir.path() / "player").string(), "--config", config.string()},
                              dir.path() / "game.log", std::chrono::seconds(500));
   ASSERT_EQ(gameStatus, 0) << readFile(dir.path() / "game.log");
-  ASSERT_EQ(collector.postSigned(adBatch())->status, 200);
-
   // The campaign's progression reached the store: the first level was started and won.
-  const auto funnel = store.funnel({});
+  const auto funnel =
+      DashboardQueries::chart(store, "funnel", DashboardFilter{kGameKey, "", -1000000, 1000000});
   ASSERT_FALSE(funnel.empty());
-  EXPECT_EQ(funnel[0].level, 1);
-  EXPECT_GE(funnel[0].starts, 1);
-  EXPECT_GE(funnel[0].completions, 1);
+  EXPECT_EQ(funnel[0]["level"], 1);
+  EXPECT_GE(funnel[0]["started"], 1);
+  EXPECT_GE(funnel[0]["completed"], 1);
 
-  const std::string url = "http://127.0.0.1:" + std::to_string(dashboardPort) + "/?token=" + kToken;
-  // No sandbox: the tests may run as root, where Chromium's sandbox does not start; the page is
-  // this test's own, on loopback.
-  const std::vector<std::string> common = {
-      browser.string(),
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--no-first-run",
-      "--hide-scrollbars",
-      "--force-device-scale-factor=1",
-      "--user-data-dir=" + (dir.path() / "browser").string(),
-      "--window-size=" + std::to_string(kWidth) + "," + std::to_string(kHeight),
-      "--virtual-time-budget=15000"};
-  // First the page as the browser built it: whether every chart was drawn, and where each canvas is.
-  auto dumpArgs = common;
-  dumpArgs.push_back("--dump-dom");
-  dumpArgs.push_back(url);
-  ASSERT_EQ(run(dumpArgs, dir.path() / "dom.html", std::chrono::seconds(120)), 0)
-      << readFile(dir.path() / "dom.html");
-  const std::string dom = readFile(dir.path() / "dom.html");
-  ASSERT_NE(dom.find("data-ready=\"true\""), std::string::npos) << "the page did not finish drawing:\n"
-                                                                << dom;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(dom, m, std::regex("<pre id=\"layout\"[^>]*>([^<]*)</pre>"))) << dom;
-  const auto layout = nlohmann::json::parse(m[1].str());
+  SyntheticLoad load;
+  load.installs = tc::test::envInt("TC_DASHBOARD_INSTALLS", 1500);
+  load.events = 60 * load.installs;  // some 100 000 events
+  // Stored a few uploads at a time: a fill of this size takes seconds, not minutes of syncs.
+  StoredBatch pending{load.gameKey, 0, {}};
+  const auto storePending = [&] {
+    if (!pending.events.empty()) store.store(pending);
+    pending.events.clear();
+  };
+  generateLoad(load, [&](StoredBatch&& b) {
+    pending.receivedAt = b.receivedAt;
+    for (auto& e : b.events) pending.events.push_back(std::move(e));
+    if (pending.events.size() >= 2000) storePending();
+  });
+  storePending();
 
-  const fs::path shot = dir.path() / "dashboard.png";
-  auto shotArgs = common;
-  shotArgs.push_back("--screenshot=" + shot.string());
-  shotArgs.push_back(url);
-  ASSERT_EQ(run(shotArgs, dir.path() / "shot.log", std::chrono::seconds(120)), 0)
-      << readFile(dir.path() / "shot.log");
-  if (const char* keep = std::getenv("TC_DASHBOARD_SCREENSHOT"))
-    fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
-
-  int w = 0, h = 0, channels = 0;
-  unsigned char* rgb = stbi_load(shot.c_str(), &w, &h, &channels, 3);
-  ASSERT_NE(rgb, nullptr) << "cannot read " << shot;
-  EXPECT_EQ(w, kWidth);
-  for (const char* chart : {"funnel", "design", "ads", "sessions"}) {
-    ASSERT_TRUE(layout.contains(chart)) << chart << " has no canvas: " << layout.dump();
-    const auto& b = layout[chart];
-    const Box box{b["x"].get<int>(), b["y"].get<int>(), b["width"].get<int>(), b["height"].get<int>()};
-    EXPECT_GT(box.width * box.height, 10000) << chart;
-    const auto [deviation, inked] = inkIn(rgb, w, h, box);
-    EXPECT_GT(deviation, 10.0) << chart << " looks blank";
-    EXPECT_GT(inked, 0.02) << chart << " has almost nothing drawn";
-  }
-  stbi_image_free(rgb);
+  const std::string base = "http://127.0.0.1:" + std::to_string(dashboardPort) + "/?token=" + kToken;
+  const Rendered all = render(browser, dir.path(), "all", base, std::getenv("TC_DASHBOARD_SCREENSHOT"));
+  expectEveryChartDrawn(all, "every day");
+  // The last two weeks of the generated season only.
+  const Rendered late =
+      render(browser, dir.path(), "late", base + "&game=" + load.gameKey + "&from=2026-12-17&to=2026-12-30",
+             std::getenv("TC_DASHBOARD_SCREENSHOT_RANGE"));
+  expectEveryChartDrawn(late, "two weeks");
+  ASSERT_TRUE(all.layout.contains("figures") && late.layout.contains("figures")) << late.layout.dump();
+  for (const char* chart : {"active", "new_players", "funnel", "ads", "sessions"})
+    EXPECT_NE(all.layout["figures"][chart], late.layout["figures"][chart]) << chart << " did not change";
+  EXPECT_NE(late.dom.find("2026-12-17 to 2026-12-30"), std::string::npos)
+      << "the page does not say its range";
 }
 
 }  // namespace

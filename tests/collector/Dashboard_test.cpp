@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "collector/DashboardServer.h"
+#include "collector/HealthCheck.h"
 #include "collector/NaturalOrder.h"
 #include "collector/SqliteEventStore.h"
 #include "tests/collector/CollectorTestSupport.h"
@@ -47,10 +48,11 @@ class BrokenStore : public EventStore {
  public:
   std::vector<std::string> store(const StoredBatch&) override { throw StoreError("gone"); }
   std::int64_t eventCount(const Scope&) override { throw StoreError("gone"); }
-  std::vector<LevelFunnel> funnel(const Scope&) override { throw StoreError("the database went away"); }
-  std::vector<DesignCount> designEvents(const Scope&) override { throw StoreError("gone"); }
-  std::vector<AdCounts> adEvents(const Scope&) override { throw StoreError("gone"); }
-  std::vector<SessionsOnDay> sessionsPerDay(const Scope&) override { throw StoreError("gone"); }
+  std::vector<StoreRow> read(const std::string&, const std::vector<SqlParam>&) override {
+    throw StoreError("the database went away");
+  }
+  void ping() override { throw StoreError("the database went away"); }
+  std::int64_t deleteReceivedBefore(std::int64_t, int) override { throw StoreError("gone"); }
 };
 
 class DashboardTest : public testing::Test {
@@ -114,18 +116,20 @@ TEST_F(DashboardTest, ThePageLoadsNothingFromElsewhere) {
   EXPECT_EQ(res->get_header_value("Referrer-Policy"), "no-referrer");
 }
 
-TEST_F(DashboardTest, EndpointsAnswerTheStoresFiguresPerGame) {
+TEST_F(DashboardTest, EndpointsAnswerTheStoresFiguresPerGameAndDaysAsJsonOrCsv) {
   StoredBatch batch{test::kGameKey, 1798070400, {}};
-  for (const auto& [id, status, level] :
-       {std::tuple{"p1", "start", 4}, {"p2", "fail", 4}, {"p3", "start", 5}}) {
+  for (const auto& [id, status, level, day] :
+       {std::tuple{"p1", "start", 4, 0}, {"p2", "fail", 4, 0}, {"p3", "start", 5, 1}}) {
     StoredEvent e;
     e.id = id;
     e.sessionId = "s";
     e.category = "progression";
-    e.clientTs = 1798070400;
+    e.clientTs = 1798070400 + day * 86400;
+    e.installId = "install-1";
     e.status = status;
     e.score = level;
-    e.json = std::string(status) == "fail" ? R"({"reason":"crash"})" : "{}";
+    e.reason = std::string(status) == "fail" ? "crashed" : "";
+    e.json = "{}";
     batch.events.push_back(e);
   }
   store.store(batch);
@@ -134,15 +138,30 @@ TEST_F(DashboardTest, EndpointsAnswerTheStoresFiguresPerGame) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
   EXPECT_EQ(nlohmann::json::parse(res->body), nlohmann::json::parse(R"([
-    {"level": 4, "starts": 1, "completions": 0, "failures": 1, "failure_reasons": [{"reason": "crash", "count": 1}]},
-    {"level": 5, "starts": 1, "completions": 0, "failures": 0, "failure_reasons": []}])"));
-  res = d.get(std::string("/api/sessions?game=") + test::kGameKey, kToken);
+    {"level": 4, "started": 1, "completed": 0, "failed": 1, "completed_pct": 0.0, "drop_off_pct": 0.0},
+    {"level": 5, "started": 1, "completed": 0, "failed": 0, "completed_pct": 0.0, "drop_off_pct": null}])"));
+  res = d.get(std::string("/api/funnel.csv?from=2026-12-25&game=") + test::kGameKey, kToken);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->get_header_value("Content-Type"), "text/csv; charset=utf-8");
+  EXPECT_NE(res->get_header_value("Content-Disposition").find("funnel.csv"), std::string::npos);
+  EXPECT_EQ(res->body, "level,started,completed,failed,completed_pct,drop_off_pct\r\n5,1,0,0,0.0,\r\n");
+  res = d.get("/api/failures?to=2026-12-24", kToken);
   ASSERT_TRUE(res);
   EXPECT_EQ(nlohmann::json::parse(res->body),
-            nlohmann::json::parse(R"([{"day": "2026-12-24", "sessions": 1}])"));
+            nlohmann::json::parse(R"([{"level": 4, "reason": "crashed", "count": 1}])"));
   res = d.get("/api/funnel?game=another-game", kToken);
   ASSERT_TRUE(res);
   EXPECT_EQ(res->body, "[]");
+  for (const char* bad : {"/api/funnel?from=2026-02-30", "/api/ads.csv?to=tomorrow"}) {
+    res = d.get(bad, kToken);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400) << bad;
+    EXPECT_NE(res->body.find("YYYY-MM-DD"), std::string::npos) << res->body;
+  }
+  res = d.get("/api/filters", kToken);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(nlohmann::json::parse(res->body)["games"], nlohmann::json::array({test::kGameKey}));
 }
 
 TEST_F(DashboardTest, DesignBarsAreMostFrequentFirstThenInNumberAwareOrder) {
@@ -197,6 +216,16 @@ TEST(NaturalOrder, DigitRunsCompareByValueTheRestByteByByte) {
        }) {
     EXPECT_EQ(naturalLess(c.a, c.b), c.less) << c.a << " < " << c.b;
   }
+}
+
+TEST(DashboardStore, HealthIs200WithAStoreThatAnswersAnd503Without) {
+  test::ScratchDir dir;
+  SqliteEventStore store{dir.path() / "events.db"};
+  EXPECT_EQ(HealthCheck::check(store).status, 200);
+  BrokenStore broken;
+  const auto a = HealthCheck::check(broken);
+  EXPECT_EQ(a.status, 503);
+  EXPECT_NE(a.body.find("went away"), std::string::npos);
 }
 
 TEST(DashboardStore, AStoreFailureIs503WithRetryAfter) {

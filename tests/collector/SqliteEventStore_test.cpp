@@ -46,7 +46,7 @@ TEST(SqliteEventStore, MigratesAFileOfAnOlderSchemaKeepingItsEvents) {
   EXPECT_EQ(indexCount(file), 0);
   SqliteEventStore store(file);
   EXPECT_EQ(store.schemaVersion(), latestSchemaVersion());
-  EXPECT_EQ(indexCount(file), 2);
+  EXPECT_EQ(indexCount(file), 3);  // the two dashboard indexes and the one of receipt times
   EXPECT_EQ(store.eventCount({}), 1);
   EXPECT_TRUE(store.store(batchOf({"old-1"})).empty()) << "the migrated row still holds its id";
   EXPECT_EQ(store.store(batchOf({"new-1"})).size(), 1u);

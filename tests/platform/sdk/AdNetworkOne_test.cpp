@@ -84,6 +84,7 @@ TEST_F(AdNetworkOneTest, FillRateDecidesTheLoadOutcome) {
       ASSERT_TRUE(error);
       EXPECT_EQ(error->code, LoadError::NoFill);
       EXPECT_EQ(log.events, (Events{"load interstitial " + kUnit, "load_failed interstitial " + kUnit}));
+      EXPECT_EQ(log.details, (Events{"load_failed no_fill"}));
     }
   }
 }
@@ -99,6 +100,7 @@ TEST_F(AdNetworkOneTest, FailedStartUpReportsAndLoadsFail) {
   EXPECT_FALSE(loadInterstitial());
   EXPECT_EQ(log.events,
             (Events{"init_failed  ", "load interstitial " + kUnit, "load_failed interstitial " + kUnit}));
+  EXPECT_EQ(log.details, (Events{"load_failed not_started"})) << "not a no fill: an error to report";
 }
 
 TEST_F(AdNetworkOneTest, LoadsBeforeStartUpAndWithoutUnitIdFail) {

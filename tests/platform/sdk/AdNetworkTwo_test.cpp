@@ -116,6 +116,7 @@ TEST_F(AdNetworkTwoTest, FillRateDecidesTheLoadOutcome) {
   EXPECT_EQ(log.events,
             (Events{"load interstitial Interstitial_Android", "loaded interstitial Interstitial_Android",
                     "load rewarded Rewarded_Android", "load_failed rewarded Rewarded_Android"}));
+  EXPECT_EQ(log.details, (Events{"load_failed no_fill"}));
 }
 
 TEST_F(AdNetworkTwoTest, ShowingWhatIsNotLoadedReportsAShowFailure) {

@@ -27,9 +27,13 @@ struct LoopClock {
 /// What the observer heard, one "event format unit" string each (format and unit may be empty).
 struct EventLog {
   std::vector<std::string> events;
+  /// "event detail" for each event that carries a detail (why a load failed).
+  std::vector<std::string> details;
   AdObserver observer() {
-    return [this](int, const std::string& event, const std::string& format, const std::string& unit) {
+    return [this](int, const std::string& event, const std::string& format, const std::string& unit,
+                  const std::string& detail) {
       events.push_back(event + " " + format + " " + unit);
+      if (!detail.empty()) details.push_back(event + " " + detail);
     };
   }
 };

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/sdk/AnalyticsTestSupport.h"
@@ -62,10 +64,16 @@ TEST(HmacSha256, MatchesTheKnownVector) {
 TEST_F(AnalyticsServiceTest, DeliversSignedBatchesOfAllKindsOnce) {
   TestCollector collector(kGameKey, kSecret);
   auto service = start(collector.url());
+  service->setBuildInfo("1.2.3", "linux-x86_64");
+  service->beginSession();
+  service->beginSession();  // a session starts once
   for (int i = 0; i < 120; ++i) service->addDesignEvent("d:" + std::to_string(i));
   service->addProgressionEvent(ProgressionStatus::Complete, "GamePlay", "Level", 20);
   service->addAdEvent(AdAction::RewardReceived, AdType::RewardedVideo, "GamePlay", "7");
+  service->addProgressionEvent(ProgressionStatus::Fail, "GamePlay", "Level", 3, "time_up");
+  service->addErrorEvent("promo_download_failed", "http_404");
   service->endSession();
+  service->endSession();  // no session open: nothing
   ASSERT_TRUE(service->flushForTest(kPatience));
 
   const auto events = collector.events();
@@ -73,20 +81,68 @@ TEST_F(AnalyticsServiceTest, DeliversSignedBatchesOfAllKindsOnce) {
   EXPECT_LE(collector.largestBatch(), AnalyticsService::kBatchSize);
   EXPECT_GE(collector.requests(), 3);
   EXPECT_EQ(designIds(events), numbered("d:", 0, 120));
-  ASSERT_EQ(events.size(), 123u);
-  const auto& progression = events[120];
+  ASSERT_EQ(events.size(), 126u);
+  EXPECT_EQ(events[0]["category"], "session_start");
+  for (const auto& e : events) {
+    EXPECT_EQ(e.value("install_id", ""), service->installId()) << e.dump();
+    EXPECT_EQ(e.value("build_version", ""), "1.2.3");
+    EXPECT_EQ(e.value("platform", ""), "linux-x86_64");
+  }
+  EXPECT_TRUE(InstallId::wellFormed(service->installId()));
+  EXPECT_EQ(events[123]["reason"], "time_up");
+  EXPECT_FALSE(events[121].contains("reason"));
+  EXPECT_EQ(events[124]["kind"], "promo_download_failed");
+  EXPECT_EQ(events[124]["detail"], "http_404");
+  const auto& progression = events[121];
   EXPECT_EQ(progression["category"], "progression");
   EXPECT_EQ(progression["status"], "complete");
   EXPECT_EQ(progression["progression1"], "GamePlay");
   EXPECT_EQ(progression["progression2"], "Level");
   EXPECT_EQ(progression["score"], 20);
-  EXPECT_EQ(events[121]["action"], "reward_received");
-  EXPECT_EQ(events[121]["ad_type"], "rewarded_video");
-  EXPECT_EQ(events[121]["ad_sdk_name"], "GamePlay");
-  EXPECT_EQ(events[121]["placement"], "7");
-  EXPECT_EQ(events[122]["category"], "session_end");
+  EXPECT_EQ(events[122]["action"], "reward_received");
+  EXPECT_EQ(events[122]["ad_type"], "rewarded_video");
+  EXPECT_EQ(events[122]["ad_sdk_name"], "GamePlay");
+  EXPECT_EQ(events[122]["placement"], "7");
+  EXPECT_EQ(events[125]["category"], "session_end");
+  EXPECT_GE(events[125]["length"].get<int>(), 0);
   EXPECT_NE(service->sessionId(), events[0]["session_id"]) << "ending a session starts a new one";
   EXPECT_EQ(service->pendingCount(), 0u);
+}
+
+// The install id is the same for every run of one data folder, kept private to the user, and
+// given up with a withdrawn consent: the next consent starts a new one.
+TEST_F(AnalyticsServiceTest, InstallIdLastsAcrossRunsAndIsRenewedAfterConsentIsWithdrawn) {
+  TestCollector collector(kGameKey, kSecret);
+  const auto file = dir.path() / "analytics" / "install_id";
+  std::string first;
+  {
+    auto service = start(collector.url());
+    service->addDesignEvent("run1");
+    ASSERT_TRUE(service->flushForTest(kPatience));
+    first = service->installId();
+  }
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  auto service = start(collector.url());
+  service->addDesignEvent("run2");
+  ASSERT_TRUE(service->flushForTest(kPatience));
+  EXPECT_EQ(service->installId(), first);
+
+  service->setConsent(false);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  service->addDesignEvent("withdrawn");
+  service->setConsent(true);
+  service->addDesignEvent("again");
+  ASSERT_TRUE(service->flushForTest(kPatience));
+  EXPECT_NE(service->installId(), first);
+
+  std::map<std::string, std::string> idOf;
+  for (const auto& e : collector.events()) idOf[e.value("event_id", "")] = e.value("install_id", "");
+  EXPECT_EQ(idOf.count("withdrawn"), 0u);
+  EXPECT_EQ(idOf["run1"], first);
+  EXPECT_EQ(idOf["run2"], first);
+  EXPECT_EQ(idOf["again"], service->installId());
 }
 
 // Bodies stay within the wire format's limit however large the events; an event no upload could
@@ -123,10 +179,18 @@ TEST_F(AnalyticsServiceTest, CatchesUpAfterTheCollectorWasDown) {
   auto service = start("http://127.0.0.1:" + std::to_string(port) + "/collect");
   for (int i = 0; i < 70; ++i) service->addDesignEvent("down:" + std::to_string(i));
   ASSERT_TRUE(test::waitUntil([&] { return log.containing("failed") >= 3; }, kPatience));
-  EXPECT_EQ(service->pendingCount(), 70u);
+  EXPECT_EQ(service->pendingCount(), 71u) << "the 70 events and one report of the failed uploads";
   TestCollector collector(kGameKey, kSecret, port);
   ASSERT_TRUE(service->flushForTest(kPatience));
   EXPECT_EQ(designIds(collector.events()), numbered("down:", 0, 70));
+  const auto events = collector.events();
+  EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                          [](const nlohmann::json& e) {
+                            return e.value("kind", "") == "upload_failed" &&
+                                   e.value("detail", "") == "no_answer";
+                          }),
+            1)
+      << "one report per streak of failures";
 }
 
 TEST_F(AnalyticsServiceTest, RetriesErrorAnswersAndHonoursRetryAfter) {

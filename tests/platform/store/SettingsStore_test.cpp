@@ -178,6 +178,8 @@ TEST(SettingsStore, DamagedFileIsReportedOnceKeptAsideAndTheBackupUsed) {
     EXPECT_EQ(r.store.getInt("n"), 1);
     EXPECT_EQ(readFile(dir / "settings.dat.damaged-1"), damaged);
     EXPECT_FALSE(fs::exists(dir / "settings.dat"));
+    EXPECT_TRUE(r.store.takeDamageReport()) << "for analytics, once consent allows";
+    EXPECT_FALSE(r.store.takeDamageReport());
 
     // Once set aside, the damage is not reported again, and the next saves restore a good pair.
     r.store.setInt("n", 3);
@@ -185,6 +187,7 @@ TEST(SettingsStore, DamagedFileIsReportedOnceKeptAsideAndTheBackupUsed) {
     EXPECT_EQ(fileValues(dir / "settings.dat.bak").at("n"), 1);
     Recorded again(dir.path());
     EXPECT_TRUE(again.log.empty());
+    EXPECT_FALSE(again.store.takeDamageReport());
     EXPECT_EQ(again.store.getInt("n"), 3);
   }
 }
