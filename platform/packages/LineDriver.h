@@ -31,6 +31,8 @@ class LineDriver {
   void reset() { placed_ = false; }
   /// Arc length along the line at the last step, metres.
   float progress() const { return s_; }
+  /// The progress has been found since the last reset().
+  bool placed() const { return placed_; }
   /// Whole laps and metres travelled since placed, for closed lines (metres).
   double travelled() const { return travelled_; }
   /// Target speed of the last step, m/s.
