@@ -42,6 +42,9 @@ float approach(float from, float to, float maxStep) {
 /// heeded, with room for a step or two of stale progress.
 constexpr float kNeighbourBehind = 10.0f;
 constexpr float kNeighbourAhead = 110.0f;
+/// How far a rider's own progress may stand from where the line search would place it, metres:
+/// a step or two of travel, and the difference between two searches of one line.
+constexpr float kProgressSlack = 5.0f;
 
 /// Every enabled rider by its progress along its racing line, rebuilt once a fixed step (when a
 /// rider asks a second time); riders whose progress means nothing yet (not driving, not placed)
@@ -116,12 +119,18 @@ void CarController::avoid(float s, float& wantLane, float& maxSpeed) const {
   float planBraking = 6.0f + 4.0f * std::clamp(skill, 0.0f, 1.0f);
   glm::vec3 dir = line_.directionAt(s);
   glm::vec3 pos = transform().position();
-  auto consider = [&](const GameObject& o, float speed) {
+  // `along`: the rider's own progress less `s` (metres, round the loop), when it is known.
+  auto consider = [&](const GameObject& o, float speed, const float* along) {
     glm::vec3 p = o.transform().position();
     // Only riders close by are placed on the line (the search is the costly part).
     if (glm::distance(p, pos) > 60.0f) return;
     LineDriver::Other other;
     other.speed = speed * glm::dot(o.transform().forward(), dir);
+    // Nor those behind or so far ahead that keepClear would pass them by (with room for stale
+    // progress).
+    if (along && (*along < 0.5f - kProgressSlack ||
+                  *along > LineDriver::heedAhead(speed_, other.speed, planBraking) + kProgressSlack))
+      return;
     other.halfWidth = halfWidthOf(o);
     LineDriver::locate(line_, s, p, other.ahead, other.lateral);
     LineDriver::keepClear(speed_, lane_, edge, planBraking, other, wantLane, maxSpeed);
@@ -177,9 +186,16 @@ void CarController::avoid(float s, float& wantLane, float& maxSpeed) const {
   std::sort(index.found.begin(), index.found.end());
   for (int at : index.found) {
     const CarController* c = riders[static_cast<size_t>(at)];
-    if (c != this && c->isActiveAndEnabled()) consider(c->gameObject(), c->speed());
+    if (c == this || !c->isActiveAndEnabled()) continue;
+    const bool onLine = c->path == path && c->canBeControlled && c->prepared_ && c->driver_.placed();
+    float along = c->driver_.progress() - s;
+    if (line_.closed()) {
+      if (along < -length * 0.5f) along += length;
+      if (along > length * 0.5f) along -= length;
+    }
+    consider(c->gameObject(), c->speed(), onLine ? &along : nullptr);
   }
-  if (player_ && player_->isActiveAndEnabled()) consider(player_->gameObject(), player_->speed());
+  if (player_ && player_->isActiveAndEnabled()) consider(player_->gameObject(), player_->speed(), nullptr);
 }
 
 void CarController::fixedUpdate() {
