@@ -7,8 +7,9 @@
 //
 // Per level: the presented interval's mean and 99th percentile, the share of intervals over 20 ms
 // (a frame a player sees twice at 60 Hz) and the worst interval; BM_WorstLevel repeats the level
-// with the largest p99. llvmpipe's thread count comes from LP_NUM_THREADS; TC_BENCH_LEVELS=3,15
-// limits the run to those levels.
+// with the largest p99. BM_WindowFirstFrame is the time from making the game to its first swap in
+// the window (0: the splash, N: --level N), the process's own start not counted. llvmpipe's thread count
+// comes from LP_NUM_THREADS; TC_BENCH_LEVELS=3,15 limits the run to those levels.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -178,6 +179,41 @@ void BM_LevelPacing(benchmark::State& state) {
   Trace::setWriter({});
 }
 
+void BM_WindowFirstFrame(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    Trace::setWriter([](const std::string&) {});
+    Application::resetForTests();
+    GameConstants::reset();
+    Options o;
+    o.headless = false;
+    if (level > 0) o.level = level;
+    o.dataDir = dataDir();
+    o.display.windowWidth = 1280;
+    o.display.windowHeight = 720;
+    bool shown = false;
+    Clock::time_point first;
+    Renderer::swapObserver = [&] {
+      if (!shown) first = Clock::now();
+      shown = true;
+    };
+    const auto t0 = Clock::now();
+    auto app = std::make_unique<GameApp>(o);
+    if (app->init() != 0) {
+      Renderer::swapObserver = {};
+      return state.SkipWithError("the game did not start");
+    }
+    for (int i = 0; i < 600 && !shown && app->step(); ++i) {
+    }
+    Renderer::swapObserver = {};
+    if (!shown) return state.SkipWithError("no frame was shown");
+    state.SetIterationTime(std::chrono::duration<double>(first - t0).count());
+    app->shutdown();
+    app.reset();
+    Trace::setWriter({});
+  }
+}
+
 void BM_WorstLevel(benchmark::State& state) {
   const auto& all = results();
   const Figures* worst = all.empty() ? nullptr : &all[0];
@@ -209,6 +245,12 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("BM_EmptyFramePaced", BM_EmptyFramePaced)
       ->UseManualTime()
       ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_WindowFirstFrame", BM_WindowFirstFrame)
+      ->Arg(0)
+      ->Arg(4)
+      ->UseManualTime()
+      ->Iterations(5)
       ->Unit(benchmark::kMillisecond);
   auto* b = benchmark::RegisterBenchmark("BM_LevelPacing", BM_LevelPacing);
   for (int n : levels()) b->Arg(n);
