@@ -14,7 +14,8 @@ class AudioModule : public AppModule {
   bool install(AppContext& ctx, std::string&) override {
     mixer_ = ctx.options.headless ? AudioMixer::createSilent() : AudioMixer::createWithDevice();
     if (!mixer_->diagnostic().empty()) Log::plain(mixer_->diagnostic());
-    bank_ = std::make_unique<MixerSoundBank>(*mixer_);
+    // Without a device nothing is heard: the bank times the sounds without synthesising them.
+    bank_ = std::make_unique<MixerSoundBank>(*mixer_, mixer_->hasDevice());
     ctx.engine.setService<SoundBank>(bank_.get());
     double dt = ctx.options.dt;
     AudioMixer* m = mixer_.get();

@@ -38,6 +38,8 @@ class GameApp {
   SettingsStore& store() { return *store_; }
   Input& input() { return *input_; }
   ScenarioRunner& scenario() { return scenario_; }
+  /// How many times faster than real time the paced (windowed) loop runs.
+  double& paceScale() { return paceScale_; }
 
  private:
   void stop(int status, const std::string& message);

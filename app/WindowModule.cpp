@@ -114,6 +114,7 @@ class WindowModule : public AppModule {
         std::cerr << "Game controllers unavailable: " << SDL_GetError() << '\n';
       ctx.engine.addHook(FramePhase::BeforeFrame, [this, &engine, &input] { pumpEvents(engine, input); });
       paceScale_ = &ctx.paceScale;
+      if (renderer_) renderer_->setBeforeSwap([this] { waitUntilDue(); });
       ctx.engine.addHook(FramePhase::AfterFrame, [this] { pace(); });
     }
     // Headless runs that take screenshots follow the focus too (they have no events to press
@@ -222,18 +223,24 @@ class WindowModule : public AppModule {
     return std::chrono::duration<double>(Clock::now() - start_).count() > due;
   }
 
-  /// Sleeps until the next frame is due in real time.
-  void pace() {
+  /// The schedule starts, or runs on from now when the playback speed changed.
+  void syncSchedule() {
     const double step = dt_ / std::max(*paceScale_, 0.01);
     if (frames_ == 0 || step != step_) {
-      // Started, or the playback speed changed: the schedule runs on from now.
       start_ = Clock::now() - std::chrono::duration_cast<Clock::duration>(
                                   std::chrono::duration<double>(static_cast<double>(frames_) * step));
       step_ = step;
     }
-    ++frames_;
+  }
+
+  /// Sleeps until this frame is due in real time. Called just before the swap (the frame is
+  /// drawn and finished), so frames are shown at a steady cadence whatever each one cost, with
+  /// vsync or without; a frame that is late is shown at once.
+  void waitUntilDue() {
+    syncSchedule();
+    waited_ = true;
     const auto due = start_ + std::chrono::duration_cast<Clock::duration>(
-                                  std::chrono::duration<double>(static_cast<double>(frames_) * step));
+                                  std::chrono::duration<double>(static_cast<double>(frames_ + 1) * step_));
     const auto now = Clock::now();
     if (now < due) {
       std::this_thread::sleep_until(due);
@@ -241,6 +248,13 @@ class WindowModule : public AppModule {
       // Too slow to keep up: run on from now instead of racing to catch up.
       start_ += now - due;
     }
+  }
+
+  /// Ends the frame's slot: a frame that was not shown (skipped, or no window) waits here instead.
+  void pace() {
+    if (!waited_) waitUntilDue();
+    waited_ = false;
+    ++frames_;
   }
 
   bool headless_ = true;
@@ -262,6 +276,7 @@ class WindowModule : public AppModule {
   Clock::time_point start_;
   int64_t frames_ = 0;
   int skipped_ = 0;
+  bool waited_ = false;  ///< this frame already waited for its due time, before its swap
 };
 
 }  // namespace tc

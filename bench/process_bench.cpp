@@ -112,7 +112,7 @@ BENCHMARK(BM_SplashResidentMemory)->UseManualTime()->Iterations(1)->Unit(benchma
 void BM_AutoplayCampaign(benchmark::State& state) {
   DataDir data;
   const std::string trace = data.str() + "/trace.jsonl";
-  double speed = 0, gameSeconds = 0;
+  double speed = 0, gameSeconds = 0, rss = 0;
   bool won = false;
   for (auto _ : state) {
     const Outcome o = runProcess(headless(data, {"--autoplay", "--seconds", "7200", "--trace", trace}));
@@ -132,11 +132,13 @@ void BM_AutoplayCampaign(benchmark::State& state) {
       if (!line.empty()) last = line;
     gameSeconds = last.empty() ? 0 : nlohmann::json::parse(last).value("t", 0.0);
     speed = o.seconds > 0 ? gameSeconds / o.seconds : 0;
+    rss = o.peakRssMb;
     state.SetIterationTime(o.seconds);
   }
   state.counters["game_s"] = gameSeconds;
   state.counters["speed_x"] = speed;
   state.counters["won"] = won ? 1 : 0;
+  state.counters["peak_rss_mb"] = rss;  // every level in one process
 }
 BENCHMARK(BM_AutoplayCampaign)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 

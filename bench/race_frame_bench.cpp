@@ -1,7 +1,8 @@
 // Frame cost of a running race with all its components (the heaviest race, level 19: seven
 // rivals with their overtake triggers, lap and mid triggers, countdown done, timer running),
 // headless, before rendering; beside the floor of a bare physics world holding the same bodies,
-// stepped at the same rate. The target is 0.3 ms per frame on one core.
+// stepped at the same rate. The target is 0.3 ms per frame on one core. BM_RaceFixedStep runs the
+// same race with frames of one fixed step (0.02 s) each: logic and physics per fixed step.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -25,10 +26,12 @@ constexpr int kStretch = 1200;
 
 class RaceRun {
  public:
-  RaceRun() {
+  explicit RaceRun(double dt = kDt) {
     tc::Options o;
     o.headless = true;
     o.level = kLevel;
+    o.dt = dt;
+    dt_ = dt;
     o.rider = 1;
     o.seed = 1;
     o.dataDir = dir_.str();
@@ -42,18 +45,19 @@ class RaceRun {
   /// A fresh level run, past "GO!!!" with the rivals riding.
   void restart() {
     app_->engine().loadScene("GamePlay");
-    for (int i = 0; i < 6 * 60; ++i) app_->step();
+    for (double t = 0; t < 6.0; t += dt_) app_->step();
   }
   bool step() { return app_->step(); }
 
  private:
   tc::test::TempDir dir_{"tc-race-bench"};  // outlives app_
+  double dt_ = kDt;
   std::unique_ptr<tc::GameApp> app_;
   bool ok_ = false;
 };
 
-void BM_RaceFrame(benchmark::State& state) {
-  RaceRun run;
+void raceFrames(benchmark::State& state, double dt) {
+  RaceRun run(dt);
   if (!run.ok()) {
     state.SkipWithError("the game did not start");
     return;
@@ -73,7 +77,14 @@ void BM_RaceFrame(benchmark::State& state) {
     }
   }
 }
+void BM_RaceFrame(benchmark::State& state) {
+  raceFrames(state, kDt);
+}
 BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMicrosecond);
+void BM_RaceFixedStep(benchmark::State& state) {
+  raceFrames(state, tc::Time::kFixedDeltaTime);
+}
+BENCHMARK(BM_RaceFixedStep)->Unit(benchmark::kMicrosecond);
 
 /// The floor: the same bodies in a bare world (ground, 8 riders with their triggers, 2 track
 /// triggers), stepped as the frame loop does (one 0.02 s step per 0.02 s of frames).

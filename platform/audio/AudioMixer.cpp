@@ -59,6 +59,15 @@ ClipId AudioMixer::addClip(std::vector<float> samples, int sampleRate) {
   return static_cast<ClipId>(clips_.size());
 }
 
+ClipId AudioMixer::addSilentClip(std::size_t frames, int sampleRate) {
+  if (frames == 0 || sampleRate <= 0) return ClipId::None;
+  auto clip = std::make_unique<Clip>();
+  clip->duration = static_cast<double>(frames) / sampleRate;
+  clip->rate = sampleRate;
+  clips_.push_back(std::move(clip));
+  return static_cast<ClipId>(clips_.size());
+}
+
 double AudioMixer::clipDuration(ClipId clip) const {
   const auto index = static_cast<std::size_t>(clip);
   return index >= 1 && index <= clips_.size() ? clips_[index - 1]->duration : 0.0;
@@ -186,6 +195,10 @@ void AudioMixer::advance(double seconds) {
 
 void AudioMixer::renderVoice(Voice& v, float* out, int frames, float master) {
   const std::vector<float>& samples = v.clip->samples;
+  if (samples.empty()) {  // a silent clip: nothing to render
+    v.rendered = true;
+    return;
+  }
   const double length = static_cast<double>(samples.size());
   const double step = static_cast<double>(v.clip->rate) / kOutputRate * v.pitch;
   const float target = v.state == VoiceState::Releasing ? 0.0f : v.volume * master;

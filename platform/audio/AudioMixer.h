@@ -53,6 +53,9 @@ class AudioMixer {
   /// Registers mono samples at `sampleRate` Hz. Non-finite samples become 0. Returns `None` for an empty
   /// clip or a rate that is not positive.
   ClipId addClip(std::vector<float> samples, int sampleRate);
+  /// Registers a clip of `frames` samples at `sampleRate` Hz that has no samples: it plays, times
+  /// and ends like any clip, and renders as silence (runs without a device never hear it).
+  ClipId addSilentClip(std::size_t frames, int sampleRate);
   /// Clip length in seconds at pitch 1; 0 for an unknown clip.
   double clipDuration(ClipId clip) const;
 

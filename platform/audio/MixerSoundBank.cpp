@@ -26,8 +26,14 @@ const std::vector<std::pair<std::string, std::vector<float>>>& synthesised() {
 }
 }  // namespace
 
-MixerSoundBank::MixerSoundBank(AudioMixer& mixer) : mixer_(mixer) {
-  for (const auto& [name, samples] : synthesised()) addClip(name, samples, AudioMixer::kOutputRate);
+MixerSoundBank::MixerSoundBank(AudioMixer& mixer, bool heard) : mixer_(mixer) {
+  if (heard) {
+    for (const auto& [name, samples] : synthesised()) addClip(name, samples, AudioMixer::kOutputRate);
+    return;
+  }
+  for (const SoundSynth::Sound& sound : SoundSynth::catalogue())
+    clips_.emplace_back(std::string(sound.name),
+                        mixer_.addSilentClip(sound.frames(AudioMixer::kOutputRate), AudioMixer::kOutputRate));
 }
 
 bool MixerSoundBank::addClip(const std::string& name, std::vector<float> samples, int sampleRate) {

@@ -9,11 +9,14 @@
 
 namespace tc {
 
-/// The sound bank over a mixer: every sound of SoundSynth's catalogue, synthesised when the bank is
-/// made (about 50 ms in an optimised build), plus any clip added by name. Voices are the mixer's ids.
+/// The sound bank over a mixer: every sound of SoundSynth's catalogue, plus any clip added by name.
+/// Voices are the mixer's ids. The catalogue is synthesised once per process, the first time a bank
+/// that is to be heard is made (about 20 ms in an optimised build); a bank that is never heard
+/// (`heard` false: no audio device) has the catalogue's clips at their lengths without samples, so
+/// its voices start, time and end exactly as they would with the sounds.
 class MixerSoundBank : public SoundBank {
  public:
-  explicit MixerSoundBank(AudioMixer& mixer);
+  explicit MixerSoundBank(AudioMixer& mixer, bool heard = true);
 
   /// Adds or replaces the clip played under `name`; false when the mixer refuses the samples.
   bool addClip(const std::string& name, std::vector<float> samples, int sampleRate);

@@ -186,17 +186,21 @@ std::vector<float> SoundSynth::warningBeep(int rate) {
   return out;
 }
 
+std::size_t SoundSynth::Sound::frames(int rate) const {
+  return synth::sampleCount(seconds, rate);
+}
+
 std::span<const SoundSynth::Sound> SoundSynth::catalogue() {
   static const std::array<Sound, 9> sounds{{
-      {"click", false, &buttonClick},
-      {"countdown", false, &countdownBeep},
-      {"start", false, &startSound},
-      {"crash", false, &crash},
-      {"engine", true, &engineHum},
-      {"music", true, &music},
-      {"checkpoint", false, &checkpointChime},
-      {"warning", false, &warningBeep},
-      {"finish", false, &finishFanfare},
+      {"click", false, &buttonClick, 0.03},
+      {"countdown", false, &countdownBeep, 0.2},
+      {"start", false, &startSound, 0.62},
+      {"crash", false, &crash, 1.0},
+      {"engine", true, &engineHum, 0.5},
+      {"music", true, &music, musicSeconds()},
+      {"checkpoint", false, &checkpointChime, 0.7},
+      {"warning", false, &warningBeep, 0.13},
+      {"finish", false, &finishFanfare, 1.4},
   }};
   return sounds;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,12 @@ class SoundSynth {
     std::string_view name;
     bool loop;
     std::vector<float> (*make)(int rate);
+    double seconds;  ///< the length `make` gives: frames(rate) samples
+    /// Samples `make(rate)` returns, known without synthesising them.
+    std::size_t frames(int rate) const;
   };
+  /// Length of `music`, seconds.
+  static double musicSeconds();
   /// Every sound above: "click", "countdown", "start", "crash", "engine", "music", "checkpoint",
   /// "warning", "finish".
   static std::span<const Sound> catalogue();

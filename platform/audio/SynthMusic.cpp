@@ -55,10 +55,14 @@ void addHat(std::vector<float>& out, int rate, double start, synth::Noise& noise
 
 }  // namespace
 
+double SoundSynth::musicSeconds() {
+  return kBars * kBar;
+}
+
 std::vector<float> SoundSynth::music(int rate) {
   // Every note is written with wrap-around, so tails past the end sound at the start: the loop is
   // one period of a periodic signal and joins without a click.
-  std::vector<float> out(synth::sampleCount(kBars * kBar, rate), 0.0f);
+  std::vector<float> out(synth::sampleCount(musicSeconds(), rate), 0.0f);
   synth::Noise noise(0x5EED);
   for (int bar = 0; bar < kBars; ++bar) {
     const Chord& chord = kProgression[static_cast<std::size_t>(bar)];

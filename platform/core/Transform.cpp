@@ -67,9 +67,24 @@ void Transform::setPosition(const glm::vec3& world) {
   localPosition = p ? glm::vec3(glm::inverse(p->cachedWorld()) * glm::vec4(world, 1.0f)) : world;
 }
 
-glm::quat Transform::rotation() const {
+const glm::quat& Transform::cachedRotation() const {
   const Transform* p = parent();
-  return p ? glm::normalize(p->rotation() * localRotation) : localRotation;
+  const glm::quat* parentRotation = p ? &p->cachedRotation() : nullptr;
+  const uint64_t parentStamp = p ? p->rotationStamp_ : 0;
+  if (rotationValid_ && sameBits(memoRotationLocal_, localRotation) && p == rotationParent_ &&
+      parentStamp == rotationParentStamp_)
+    return rotation_;
+  rotation_ = parentRotation ? glm::normalize(*parentRotation * localRotation) : localRotation;
+  memoRotationLocal_ = localRotation;
+  rotationValid_ = true;
+  rotationParent_ = p;
+  rotationParentStamp_ = parentStamp;
+  rotationStamp_ = ++stamps_;
+  return rotation_;
+}
+
+glm::quat Transform::rotation() const {
+  return cachedRotation();
 }
 
 void Transform::setRotation(const glm::quat& world) {

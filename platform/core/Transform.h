@@ -9,8 +9,10 @@ class GameObject;
 
 /// Position, rotation and scale of an object relative to its parent. World values are
 /// computed through the parent chain on demand; each transform keeps its last local and world
-/// matrices and reuses them while its local values (bit for bit) and its parent's world matrix
-/// are unchanged, so the answers are exactly those of computing afresh.
+/// matrices, and its last world rotation, and reuses them while its local values (bit for bit)
+/// and its parent's are unchanged, so the answers are exactly those of computing afresh. A
+/// change anywhere up the chain gives the changed transform a new stamp, which marks everything
+/// below it stale on its next read.
 /// Angles given as Euler are degrees, applied Z, then X, then Y (yaw last), as the game expects.
 class Transform {
  public:
@@ -56,6 +58,7 @@ class Transform {
   /// Recomputes the local matrix if the local values changed; true if it did.
   bool refreshLocal() const;
   const glm::mat4& cachedWorld() const;
+  const glm::quat& cachedRotation() const;
 
   GameObject& owner_;
   // The values the local matrix was made from, and what the world matrix was made from.
@@ -70,6 +73,13 @@ class Transform {
   mutable uint64_t worldParentStamp_ = 0;
   /// Unique per world matrix computed, process-wide: children compare it to know theirs holds.
   mutable uint64_t stamp_ = 0;
+  // The world rotation, the local rotation and parent stamp it was made from, and its own stamp.
+  mutable glm::quat rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable glm::quat memoRotationLocal_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable bool rotationValid_ = false;
+  mutable const Transform* rotationParent_ = nullptr;
+  mutable uint64_t rotationParentStamp_ = 0;
+  mutable uint64_t rotationStamp_ = 0;
   static inline uint64_t stamps_ = 0;
 };
 

@@ -37,6 +37,38 @@ float approach(float from, float to, float maxStep) {
   return from < to ? std::min(to, from + maxStep) : std::max(to, from - maxStep);
 }
 
+/// Riders are looked at only from this far behind along the line to this far ahead, metres: the
+/// search window of LineDriver::locate (30 m behind, 90 m ahead) and no rider ahead of 0.5 m is
+/// heeded, with room for a step or two of stale progress.
+constexpr float kNeighbourBehind = 10.0f;
+constexpr float kNeighbourAhead = 110.0f;
+/// How far a rider's own progress may stand from where the line search would place it, metres:
+/// a step or two of travel, and the difference between two searches of one line.
+constexpr float kProgressSlack = 5.0f;
+
+/// Every enabled rider by its progress along its racing line, rebuilt once a fixed step (when a
+/// rider asks a second time); riders whose progress means nothing yet (not driving, not placed)
+/// are listed apart and always looked at. Positions are the registry's, so the riders in reach
+/// are visited in registry order, as a full scan visits them.
+struct NeighbourIndex {
+  struct Entry {
+    float s;
+    int at;  ///< position in the registry
+  };
+  uint64_t generation = 1;
+  std::vector<Entry> sorted;  ///< by s, for riders on `line`
+  std::vector<int> always;    ///< registry positions of the rest
+  std::vector<int> found;
+  const GameObject* path = nullptr;
+  uint64_t registryVersion = 0;  ///< the registry's version the index was built from
+};
+/// Moves on whenever a rider joins or leaves the registry, whose positions then shift.
+uint64_t registryVersion = 0;
+NeighbourIndex& neighbourIndex() {
+  static NeighbourIndex index;
+  return index;
+}
+
 float halfWidthOf(const GameObject& o) {
   const BoxCollider* box = o.getComponent<BoxCollider>();
   return box ? std::abs(box->size.x * o.transform().lossyScale().x) * 0.5f : 0.0f;
@@ -50,10 +82,12 @@ const std::vector<CarController*>& CarController::all() {
 void CarController::onEnable() {
   auto& r = registry();
   if (std::find(r.begin(), r.end(), this) == r.end()) r.push_back(this);
+  ++registryVersion;
 }
 
 void CarController::onDisable() {
   std::erase(registry(), this);
+  ++registryVersion;
 }
 
 BikeSpec CarController::stats() const {
@@ -85,19 +119,83 @@ void CarController::avoid(float s, float& wantLane, float& maxSpeed) const {
   float planBraking = 6.0f + 4.0f * std::clamp(skill, 0.0f, 1.0f);
   glm::vec3 dir = line_.directionAt(s);
   glm::vec3 pos = transform().position();
-  auto consider = [&](const GameObject& o, float speed) {
+  // `along`: the rider's own progress less `s` (metres, round the loop), when it is known.
+  auto consider = [&](const GameObject& o, float speed, const float* along) {
     glm::vec3 p = o.transform().position();
     // Only riders close by are placed on the line (the search is the costly part).
     if (glm::distance(p, pos) > 60.0f) return;
     LineDriver::Other other;
     other.speed = speed * glm::dot(o.transform().forward(), dir);
+    // Nor those behind or so far ahead that keepClear would pass them by (with room for stale
+    // progress).
+    if (along && (*along < 0.5f - kProgressSlack ||
+                  *along > LineDriver::heedAhead(speed_, other.speed, planBraking) + kProgressSlack))
+      return;
     other.halfWidth = halfWidthOf(o);
     LineDriver::locate(line_, s, p, other.ahead, other.lateral);
     LineDriver::keepClear(speed_, lane_, edge, planBraking, other, wantLane, maxSpeed);
   };
-  for (const CarController* c : registry())
-    if (c != this && c->isActiveAndEnabled()) consider(c->gameObject(), c->speed());
-  if (player_ && player_->isActiveAndEnabled()) consider(player_->gameObject(), player_->speed());
+  const auto& riders = registry();
+  NeighbourIndex& index = neighbourIndex();
+  if (askedIn_ == index.generation || index.path != path || index.registryVersion != registryVersion) {
+    // A new step (or another line, or riders came or went): sort the riders afresh.
+    ++index.generation;
+    index.path = path;
+    index.registryVersion = registryVersion;
+    index.sorted.clear();
+    index.always.clear();
+    for (size_t i = 0; i < riders.size(); ++i) {
+      const CarController* c = riders[i];
+      const bool onLine = c->path == path && c->canBeControlled && c->prepared_ && c->driver_.placed();
+      if (onLine)
+        index.sorted.push_back({c->driver_.progress(), static_cast<int>(i)});
+      else
+        index.always.push_back(static_cast<int>(i));
+    }
+    std::sort(index.sorted.begin(), index.sorted.end(),
+              [](const NeighbourIndex::Entry& a, const NeighbourIndex::Entry& b) {
+                return a.s < b.s || (a.s == b.s && a.at < b.at);
+              });
+  }
+  askedIn_ = index.generation;
+  index.found = index.always;
+  const float length = line_.length();
+  const size_t n = index.sorted.size();
+  if (!line_.closed() || length <= 2.0f * (kNeighbourAhead + kNeighbourBehind)) {
+    // Open lines: one stretch of the sorted list; short loops: everyone.
+    const float lo = line_.closed() ? -1e30f : s - kNeighbourBehind;
+    const float hi = line_.closed() ? 1e30f : s + kNeighbourAhead;
+    auto first = std::lower_bound(index.sorted.begin(), index.sorted.end(), lo,
+                                  [](const NeighbourIndex::Entry& e, float v) { return e.s < v; });
+    for (auto it = first; it != index.sorted.end() && it->s <= hi; ++it) index.found.push_back(it->at);
+  } else if (n > 0) {
+    // A loop: walk on from kNeighbourBehind behind, round past the end if need be.
+    float from = std::fmod(s - kNeighbourBehind, length);
+    if (from < 0) from += length;
+    const auto first = std::lower_bound(index.sorted.begin(), index.sorted.end(), from,
+                                        [](const NeighbourIndex::Entry& e, float v) { return e.s < v; });
+    size_t k = static_cast<size_t>(first - index.sorted.begin());
+    for (size_t seen = 0; seen < n; ++seen, ++k) {
+      const NeighbourIndex::Entry& e = index.sorted[k % n];
+      float along = e.s - from;
+      if (along < 0) along += length;
+      if (along > kNeighbourAhead + kNeighbourBehind) break;
+      index.found.push_back(e.at);
+    }
+  }
+  std::sort(index.found.begin(), index.found.end());
+  for (int at : index.found) {
+    const CarController* c = riders[static_cast<size_t>(at)];
+    if (c == this || !c->isActiveAndEnabled()) continue;
+    const bool onLine = c->path == path && c->canBeControlled && c->prepared_ && c->driver_.placed();
+    float along = c->driver_.progress() - s;
+    if (line_.closed()) {
+      if (along < -length * 0.5f) along += length;
+      if (along > length * 0.5f) along -= length;
+    }
+    consider(c->gameObject(), c->speed(), onLine ? &along : nullptr);
+  }
+  if (player_ && player_->isActiveAndEnabled()) consider(player_->gameObject(), player_->speed(), nullptr);
 }
 
 void CarController::fixedUpdate() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -71,6 +72,8 @@ class CarController : public Component {
   BikeHandling handling_;
   Ref<BikeController> player_;
   int unstuck_ = 0;
+  /// The neighbour index's generation this rider last asked it in (see avoid()).
+  mutable uint64_t askedIn_ = 0;
 };
 
 }  // namespace tc

@@ -69,6 +69,13 @@ void LineDriver::locate(const RacingLine& line, float s, const glm::vec3& p, flo
   lateral = glm::dot(d, line.rightAt(sp));
 }
 
+float LineDriver::heedAhead(float speed, float otherSpeed, float braking) {
+  // keepClear()'s first two tests, in its own words.
+  if (otherSpeed >= speed - 0.3f) return kFollowGap;
+  return std::max({kWatchAhead, speed * kLaneChangeTime + kFollowGap,
+                   speed * speed / (2.0f * std::max(braking, 1.0f)) + kFollowGap + 6.0f});
+}
+
 void LineDriver::keepClear(float speed, float at, float edge, float braking, const Other& other, float& lane,
                            float& maxSpeed, float* passAt) {
   float ahead = other.ahead;

@@ -31,6 +31,8 @@ class LineDriver {
   void reset() { placed_ = false; }
   /// Arc length along the line at the last step, metres.
   float progress() const { return s_; }
+  /// The progress has been found since the last reset().
+  bool placed() const { return placed_; }
   /// Whole laps and metres travelled since placed, for closed lines (metres).
   double travelled() const { return travelled_; }
   /// Target speed of the last step, m/s.
@@ -56,6 +58,10 @@ class LineDriver {
   /// Places `p` on `line` relative to a rider at arc length `s`: how far ahead along the line
   /// (negative behind) and how far right of it. Only the stretch near `s` is searched.
   static void locate(const RacingLine& line, float s, const glm::vec3& p, float& ahead, float& lateral);
+  /// The farthest ahead (metres along the line) at which keepClear() can act on a rider going
+  /// `otherSpeed` along the line, for one going `speed` that brakes at `braking`; nothing nearer
+  /// than 0.5 m ahead is acted on either.
+  static float heedAhead(float speed, float otherSpeed, float braking);
   /// Keeps a rider going `speed` clear of `other`: when it is ahead in the `lane` (metres right
   /// of the line) and slower, moves `lane` to pass it on the side nearer to where the rider is
   /// now (`at`, metres right of the line) that stays within `edge` of the line; with no room,

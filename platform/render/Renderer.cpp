@@ -18,6 +18,7 @@
 namespace tc {
 
 struct Renderer::Impl {
+  std::function<void()> beforeSwap;
   RendererConfig config;
   std::unique_ptr<GlContext> context;
   std::string description;
@@ -155,7 +156,7 @@ struct Renderer::Impl {
       return;
     }
     if (direct) {
-      context->swap();
+      show();
       return;
     }
     const glm::ivec2 d = context->drawableSize();
@@ -167,8 +168,19 @@ struct Renderer::Impl {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glBlitFramebuffer(0, 0, config.width, config.height, r.x, r.y, r.x + r.z, r.y + r.w, GL_COLOR_BUFFER_BIT,
                       GL_LINEAR);
-    context->swap();
+    show();
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  }
+
+  /// Swaps, after the wait for the due time when there is one. The frame is finished first, so
+  /// the swap itself costs only the copy to the window and lands right after the wait.
+  void show() {
+    if (beforeSwap) {
+      glFinish();
+      beforeSwap();
+    }
+    context->swap();
+    if (swapObserver) swapObserver();
   }
 
   /// Where the framebuffer goes in a drawable of size `d`: as large as fits, centred.
@@ -367,6 +379,10 @@ RenderList& Renderer::frame() {
 }
 void Renderer::render(const RenderList& list) {
   impl_->render(list);
+}
+
+void Renderer::setBeforeSwap(std::function<void()> fn) {
+  impl_->beforeSwap = std::move(fn);
 }
 
 void Renderer::finish() {

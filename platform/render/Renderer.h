@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -84,6 +85,12 @@ class Renderer {
   void render(const RenderList& list);
   /// Blocks until GL has finished the frames handed to it (benchmarks).
   void finish();
+  /// Runs just before each windowed frame is shown, once GL has finished drawing it. The loop
+  /// waits there for the frame's due time, so the swap lands on a steady cadence whatever the
+  /// frame cost; empty: frames are shown as soon as they are drawn.
+  void setBeforeSwap(std::function<void()> fn);
+  /// Process-wide: runs just after every window swap (benchmarks count presented frames).
+  static inline std::function<void()> swapObserver;
 
   /// Box of `text` in reference units (see Font::measure); zero when the font is missing.
   glm::vec2 measureText(std::string_view text, float pixelSize, FontStyle style = FontStyle::Regular) const;

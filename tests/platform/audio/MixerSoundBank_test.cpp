@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/audio/SoundSynth.h"
+
 namespace tc {
 namespace {
 
@@ -27,6 +29,32 @@ TEST(MixerSoundBank, PlaysSynthesisedAndAddedClipsByName) {
   EXPECT_NEAR(bank.clipSeconds("countdown"), 0.01, 1e-9);
   EXPECT_FALSE(bank.addClip("empty", {}, 44100));
   EXPECT_EQ(bank.clipSeconds("empty"), 0.0);
+}
+
+TEST(MixerSoundBank, AnUnheardBankTimesEverySoundAsTheSynthesisedOneDoes) {
+  auto heardMixer = AudioMixer::createSilent(), unheardMixer = AudioMixer::createSilent();
+  MixerSoundBank heard(*heardMixer), unheard(*unheardMixer, false);
+  for (const SoundSynth::Sound& sound : SoundSynth::catalogue()) {
+    const std::string name(sound.name);
+    EXPECT_EQ(sound.make(AudioMixer::kOutputRate).size(), sound.frames(AudioMixer::kOutputRate)) << name;
+    EXPECT_EQ(heard.clipSeconds(name), unheard.clipSeconds(name)) << name;
+    const int a = heard.play(name, 1.0f, sound.loop, 1.5f), b = unheard.play(name, 1.0f, sound.loop, 1.5f);
+    ASSERT_GE(b, 0) << name;
+    for (int frame = 0; frame < 200; ++frame) {
+      heardMixer->advance(1.0 / 60.0);
+      unheardMixer->advance(1.0 / 60.0);
+      ASSERT_EQ(heardMixer->isPlaying(static_cast<VoiceId>(a)),
+                unheardMixer->isPlaying(static_cast<VoiceId>(b)))
+          << name << " at frame " << frame;
+    }
+    heard.stop(a);
+    unheard.stop(b);
+  }
+  // Mixed, it is silence.
+  unheard.play("music", 1.0f, true, 1.0f);
+  std::vector<float> out(2 * 256, 1.0f);
+  unheardMixer->mix(out.data(), 256);
+  for (float s : out) ASSERT_EQ(s, 0.0f);
 }
 
 }  // namespace

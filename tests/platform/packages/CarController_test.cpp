@@ -114,6 +114,21 @@ TEST_F(CarControllerTest, AFasterRiderPassesASlowerOneWithoutHittingIt) {
   EXPECT_GT(closest, 1.0f) << "kept clear (boxes are 0.7 m wide)";
 }
 
+TEST_F(CarControllerTest, ARiderSeesTheOneAheadAcrossTheLapsSeamAndAmongAPack) {
+  // The slow one is just past the line's first point, the fast one just before it (near the
+  // end of the lap), both in the same lane; the rest of the pack is half a lap away.
+  CarController& slow = rival(-6, 0, 0.5f, 12);
+  CarController& fast = rival(8, 0, 0.9f, 26);
+  for (int i = 0; i < 12; ++i) rival(-ref.length() * 0.5f + 3.0f * static_cast<float>(i), 4, 0.5f, 12);
+  float closest = 1e9f;
+  for (int i = 0; i < 60 * 8; ++i) {
+    frames(1);
+    closest = std::min(closest, glm::distance(slow.transform().position(), fast.transform().position()));
+  }
+  EXPECT_GT(fast.driver().travelled(), slow.driver().travelled() + 10.0) << "got past";
+  EXPECT_GT(closest, 1.0f) << "kept clear of the one across the seam";
+}
+
 TEST_F(CarControllerTest, SwitchedOffItBrakesToAStopInAStraightLine) {
   CarController& c = rival(0, 0, 0.8f);
   seconds(6);  // on the first straight
