@@ -129,7 +129,7 @@ void BM_EmptyFramePaced(benchmark::State& state) {
 
 bool riding(GamePlayManager* gpm) {
   if (!gpm || !gpm->started() || !gpm->mainCanvas || !gpm->mainCanvas->activeInHierarchy()) return false;
-  const GameObject* box = gpm->dialogScript ? gpm->dialogScript->dialogBox : nullptr;
+  const GameObject* box = gpm->dialogScript ? gpm->dialogScript->dialogBox.get() : nullptr;
   return !box || !box->activeInHierarchy();
 }
 

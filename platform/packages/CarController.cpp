@@ -137,10 +137,10 @@ void CarController::avoid(float s, float& wantLane, float& maxSpeed) const {
   };
   const auto& riders = registry();
   NeighbourIndex& index = neighbourIndex();
-  if (askedIn_ == index.generation || index.path != path || index.registryVersion != registryVersion) {
+  if (askedIn_ == index.generation || index.path != path.get() || index.registryVersion != registryVersion) {
     // A new step (or another line, or riders came or went): sort the riders afresh.
     ++index.generation;
-    index.path = path;
+    index.path = path.get();
     index.registryVersion = registryVersion;
     index.sorted.clear();
     index.always.clear();
