@@ -212,7 +212,9 @@ void GamePlayManager::setPositions() {
     GameObject* o = posOrder[i];
     const std::string place = std::to_string(i + 1);
     if (o && o->compareTag("Player")) {
-      playerPos = playerPosTemp;
+      // The player's line in the finish order: later refreshes (a rival over the line in the
+      // same frame) never move it.
+      playerPos = static_cast<int>(i) + 1;
       list += place + ". Player \n";
     } else {
       Enemy* e = o ? o->getComponent<Enemy>() : nullptr;
@@ -224,7 +226,10 @@ void GamePlayManager::setPositions() {
 }
 
 void GamePlayManager::checkPlayerPos() {
-  if (playerPos > 1)
+  // A race's verdict is the player's place in the finish order; a ride has none (playerPos).
+  auto at = std::find(posOrder.begin(), posOrder.end(), player);
+  const int place = player && at != posOrder.end() ? static_cast<int>(at - posOrder.begin()) + 1 : playerPos;
+  if (place > 1)
     invoke("GameOver", 3.0);
   else
     invoke("LevelComplete", 3.0);

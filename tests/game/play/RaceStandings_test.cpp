@@ -41,6 +41,15 @@ TEST_F(RaceStandingsTest, ThePlayerFinishingFirstWinsAndRivalsAreListedBelow) {
   EXPECT_FALSE(shown("levelFailPanel"));
 }
 
+TEST_F(RaceStandingsTest, FirstOverTheLineWinsWhenARivalCrossesInTheSameFrame) {
+  ride(player());
+  ride(rival(1));  // no frame between: a photo finish
+  EXPECT_EQ(text("positionText"), "1. Player \n2. " + rival(1).bikerName + " \n");
+  runFor(3.2);
+  EXPECT_TRUE(shown("levelCompletePanel"));
+  EXPECT_FALSE(shown("levelFailPanel"));
+}
+
 TEST_F(RaceStandingsTest, ThreeRivalsAheadPutThePlayerFourthAndTheLevelFails) {
   for (int i = 1; i <= 3; ++i) ride(rival(i));
   ride(player());
