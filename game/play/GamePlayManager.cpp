@@ -131,8 +131,11 @@ void GamePlayManager::startGame() {
   }
   runStart_ = Time::time();
   runEnd_ = -1;
-  setText(objTxt, "Get 1st OR ABOVE POSITION TO WIN!");
-  if (objTxt) objTxt->gameObject().setActive(true);
+  // A time trial has no place to reach: only its own clock.
+  if (!TimeTrial::enabled) {
+    setText(objTxt, "Get 1st OR ABOVE POSITION TO WIN!");
+    if (objTxt) objTxt->gameObject().setActive(true);
+  }
   invoke("hideObjective", 1.0);
 }
 

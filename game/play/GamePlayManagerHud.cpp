@@ -171,7 +171,11 @@ bool GamePlayManager::storySkippable() const {
 }
 
 void GamePlayManager::skipStory() {
-  if (!storySkippable()) return;
+  if (storySkippable()) endStory();
+}
+
+void GamePlayManager::endStory() {
+  if (!LevelScripts::inStory(*this)) return;
   // The story's pending steps and dips go; the screen comes back from any dip.
   cancelInvoke();
   LevelScripts::skip(*this);
