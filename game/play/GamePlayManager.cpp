@@ -157,6 +157,14 @@ void GamePlayManager::GameOver() {
   }
   setText(failReasonText, failReason_);
   setActive(levelFailPanel, true);
+  // The last level has no next one to skip to (as it has no "Next" on the complete panel).
+  if (GameConstants::activeLevel >= 20 && levelFailPanel) {
+    std::vector<Button*> buttons;
+    levelFailPanel->getComponentsInChildren(buttons);
+    for (Button* b : buttons)
+      for (const Binding& call : b->onClick)
+        if (call.op.find("Rewarded") != std::string::npos) b->gameObject().setActive(false);
+  }
   Time::setTimeScale(0);
   Log::plain(std::string("Game Over ") + (adCheck ? "True" : "False"));
   setPositions();
@@ -341,6 +349,7 @@ void GamePlayManager::showConsoliRewarded() {
 }
 
 void GamePlayManager::testReward() {
+  if (!skipPossible()) return;
   nextLevel();
   gotoLevelSelection();
   Analytics::LogEvent("RewardedVideo", "SkipLevel", static_cast<float>(GameConstants::activeLevel));
@@ -350,7 +359,15 @@ void GamePlayManager::handleRewardFailure() {
   setText(rewardText, "No Reward At the Moment or No Internet!");
 }
 
+bool GamePlayManager::skipPossible() const {
+  if (GameConstants::activeLevel < 20) return true;
+  Log::error("skip: level " + std::to_string(GameConstants::activeLevel) +
+             " is the last, nothing to skip to");
+  return false;
+}
+
 void GamePlayManager::onRewardedVideoCompleted() {
+  if (!skipPossible()) return;
   nextLevel();
   gotoLevelSelection();
 }

@@ -126,6 +126,8 @@ class GamePlayManager : public Component {
   /// Skips the rest of the story to its hand-over (Esc or the dialogue box's "Skip"), on a
   /// replay only: a level already completed or a story already seen.
   void skipStory();
+  /// A level skip has a level to go to (not past the last one).
+  bool skipPossible() const;
   /// Ends the story where it stands, skippable or not: the level goes straight to its start (a
   /// time trial has no story).
   void endStory();

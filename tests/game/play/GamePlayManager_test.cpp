@@ -35,6 +35,19 @@ size_t count(const Lines& have, const std::string& line) {
 
 class GamePlayManagerTest : public PlayFixture {};
 
+TEST_F(GamePlayManagerTest, TheLastLevelOffersNoSkipAndAPaidSkipGoesNowhere) {
+  start(20);
+  act(1.0, "call GamePlayManager.GameOver");
+  runFor(1.2);
+  ASSERT_TRUE(shown("levelFailPanel"));
+  EXPECT_FALSE(shown("skipButton")) << "a skip past the last level";
+  EXPECT_TRUE(shown("retryButton"));
+  actNow("call GamePlayManager.testReward");
+  runFor(3.5);
+  EXPECT_EQ(GameConstants::activeLevel, 20);
+  EXPECT_NE(stored("unlockedLevels"), 21);
+}
+
 TEST_F(GamePlayManagerTest, CompletingLevelFourStoresProgressShowsPanelsAndReportsIt) {
   start(4);
   act(1.0, "call GamePlayManager.LevelComplete");
