@@ -222,6 +222,34 @@ TEST_F(WindowRun, EscapePausesAndResumesALevel) {
          [&] { return active("loadingPanel") && runUntil([&] { return sceneName() == "MainMenu"; }, 4.0); });
 }
 
+TEST_F(WindowRun, PauseKeyTogglesAndDoesNothingUnderTheFailureAndCompletePanels) {
+  start(6);
+  frames(10);
+  if (active("tutorialPanel")) tapKey(SDLK_ESCAPE);
+  frames(10);
+  tapKey(SDLK_p);
+  EXPECT_TRUE(active("pausePanel") && Time::timeScale() == 0) << "P pauses";
+  frames(3);
+  closeAdIfUp();
+  ASSERT_TRUE(runUntil([] { return !AdOverlay::fullScreenAd(); }, 5.0));
+  tapKey(SDLK_p);
+  EXPECT_TRUE(!active("pausePanel") && Time::timeScale() == 1) << "P again resumes";
+  for (const char* verdict : {"GameOver", "LevelComplete"}) {
+    SCOPED_TRACE(verdict);
+    start(6);
+    frames(10);
+    GamePlayManager* gpm = engine().find("GamePlayManager")->getComponent<GamePlayManager>();
+    if (std::string(verdict) == "GameOver")
+      gpm->GameOver();
+    else
+      gpm->LevelComplete();
+    frames(2);
+    tapKey(SDLK_p);
+    frames(2);
+    EXPECT_FALSE(active("pausePanel")) << "P reached the pause control under the " << verdict << " panel";
+  }
+}
+
 /// Loudness of what the mixer renders next: root mean square of `frames` stereo frames.
 float mixerLevel(AudioMixer& mixer, int frames = 4096) {
   std::vector<float> out(static_cast<size_t>(frames) * 2);
