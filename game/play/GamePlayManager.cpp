@@ -107,8 +107,20 @@ void GamePlayManager::update() {
     if (lapText->getText() != lapShown_) lapText->setText(lapShown_);
   }
   updateStandings();
+  endRaceWhenAllRivalsFinished();
   updateHud();
   syncMinimap();
+}
+
+void GamePlayManager::endRaceWhenAllRivalsFinished() {
+  if (!race_ || adCheck || GameConstants::isLevelComplete || !player) return;
+  const int rivals = standings_.riders() - 1;
+  if (rivals < 1 || static_cast<int>(posOrder.size()) < rivals) return;
+  if (std::find(posOrder.begin(), posOrder.end(), player) != posOrder.end()) return;
+  // Every rival is over the line: nothing is left to race for. The player takes the last place.
+  posOrder.push_back(player);
+  failReason_ = "Every rival finished: you are " + ordinal(static_cast<int>(posOrder.size()));
+  GameOver();
 }
 
 void GamePlayManager::setGameCounter() {
@@ -156,6 +168,9 @@ void GamePlayManager::GameOver() {
                       : "Crashed";
   }
   setText(failReasonText, failReason_);
+  // A race lost before the line (time up, a crash) still lists the player, after the finishers.
+  if (race_ && player && std::find(posOrder.begin(), posOrder.end(), player) == posOrder.end())
+    posOrder.push_back(player);
   setActive(levelFailPanel, true);
   // The last level has no next one to skip to (as it has no "Next" on the complete panel).
   if (GameConstants::activeLevel >= 20 && levelFailPanel) {

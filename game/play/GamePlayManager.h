@@ -128,6 +128,8 @@ class GamePlayManager : public Component {
   void skipStory();
   /// A level skip has a level to go to (not past the last one).
   bool skipPossible() const;
+  /// A race whose rivals have all finished before the player ends lost, the player last.
+  void endRaceWhenAllRivalsFinished();
   /// Ends the story where it stands, skippable or not: the level goes straight to its start (a
   /// time trial has no story).
   void endStory();
