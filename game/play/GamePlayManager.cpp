@@ -325,6 +325,8 @@ void GamePlayManager::toMainMenuWithAd() {
 void GamePlayManager::toVehicleSelection() {
   // The rider selection's delayed move needs the game clock running.
   Time::setTimeScale(1);
+  // The failure panel's medium rectangle stays with the panel.
+  VorlAdHandler::hideMREC();
   loadScene("CharacterSelection");
 }
 

@@ -188,6 +188,12 @@ void GamePlayManager::showTutorial() {
 }
 
 void GamePlayManager::hideTutorial() {
+  // Once shown, the help counts as read even when it went away by itself: it does not cover
+  // the grid again at the next start or retry.
+  if (tutorialPanel && tutorialPanel->activeSelf()) {
+    Prefs::setInt(GameConstants::tutorial, 1);
+    Prefs::save();
+  }
   setActive(tutorialPanel, false);
 }
 
