@@ -81,8 +81,12 @@ void CharacterSelection::unlockCharacter() {
 }
 
 void CharacterSelection::togglePanel(GameObject* panel, bool val) {
-  MenuControls::show(lockImg, !val);
   MenuControls::show(panel, val);
+  // Over a panel the lock goes; closed, the lock is the bike's own again (none on an open one).
+  if (val)
+    MenuControls::show(lockImg, false);
+  else
+    showLockState();
 }
 
 void CharacterSelection::toggleConfirmationPanel(bool val) {
