@@ -1,6 +1,8 @@
 // Replays. Every level run is recorded: the random state and fixed-step phase it started with,
-// level, rider and mode, the controls the player's bike consumed in each riding step, and the
-// buttons and back key pressed in each frame, with the result the run reached. Runs go to the
+// level, rider and mode, the stored progress that decides whether the story can be skipped, the
+// controls the player's bike consumed in each riding step, the buttons pressed, the back keys
+// and resets that reached the level in each frame, and the frames in which a full-screen ad held
+// the world, with the result the run reached. Runs go to the
 // data folder's "replays": the last kRunsKept as run-NNNNNN.tcr, each level's fastest completion
 // as best-level-LL.tcr, each time-trial best as tt-LL-bike-B.tcr.
 //
@@ -31,6 +33,9 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/packages/BikeController.h"
+#include "platform/packages/BikeReset.h"
+#include "platform/sdk/AdNetworkOne.h"
+#include "platform/sdk/AdNetworkTwo.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Widgets.h"
 
@@ -44,6 +49,8 @@ constexpr size_t kRunsKept = 20;
 /// Starts the name of a recorded scenario action ("@call GamePlayManager.setTutorial"), which no
 /// button's name does.
 constexpr const char* kScenarioMark = "@";
+/// The rider's ask to be put back on the road (R), which no button's name is.
+constexpr const char* kResetMark = "#resetToRoad";
 /// Seconds a verification rides on past the recorded end before it gives up waiting for a result.
 constexpr double kVerifyGrace = 10.0;
 
@@ -108,6 +115,10 @@ class ReplayModule : public AppModule {
         ctx.options.verifyReplay.empty() ? ctx.options.replay : ctx.options.verifyReplay;
     if (!file.empty()) {
       if (!play_.load(file, error)) return false;
+      if (const std::string why = play_.simulationMismatch(); !why.empty()) {
+        error = file + ": " + why;
+        return false;
+      }
       if (play_.contentHash != hash()) {
         char buf[160];
         std::snprintf(buf, sizeof buf,
@@ -123,13 +134,13 @@ class ReplayModule : public AppModule {
       file_ = file;
       pending_ = true;
       TimeTrial::enabled = play_.mode == ReplayRun::Mode::TimeTrial;
-      if (play_.tutorialSeen) {
-        // Silently: the recorded run found the key stored, it did not write it.
-        auto onSet = std::move(ctx.store.onSet);
-        ctx.store.onSet = nullptr;
-        ctx.store.setInt(GameConstants::tutorial, 1);
-        ctx.store.onSet = std::move(onSet);
-      }
+      // Silently: the recorded run found these stored, it did not write them.
+      auto onSet = std::move(ctx.store.onSet);
+      ctx.store.onSet = nullptr;
+      if (play_.tutorialSeen) ctx.store.setInt(GameConstants::tutorial, 1);
+      if (play_.unlockedLevels) ctx.store.setInt(GameConstants::unlockedLevels, play_.unlockedLevels);
+      if (play_.storySeen) ctx.store.setInt(GamePlayManager::storySeenKey(play_.level), 1);
+      ctx.store.onSet = std::move(onSet);
     }
     if (!verify_) {
       clock_.install(ctx, [this] { return playing_; });
@@ -142,6 +153,9 @@ class ReplayModule : public AppModule {
       sceneActivated(s);
     };
     BikeController::controlHook = [this](BikeController&, float& th, float& st) { controls(th, st); };
+    BikeReset::askHook = [this](bool asked) { return resetAsked(asked); };
+    auto held = std::move(engine_->holdWorld);
+    engine_->holdWorld = [this, held] { return holdWorld(held); };
     ctx.scenarioHooks.acting = [this](const ScenarioRunner::Action& a) {
       if (recording_ && !resultKnown_)
         rec_.presses.push_back({frameStarted(), 0, std::string(kScenarioMark) + a.verb + " " + a.rest});
@@ -152,6 +166,13 @@ class ReplayModule : public AppModule {
             {frameStarted(), Time::inFixedStep() ? allSteps_ + 1 : 0, b.gameObject().name()});
     };
     engine_->addHook(FramePhase::Input, [this] { preFrame(); });
+    // By drawing time the window has routed the back key: what is left of it reached the level
+    // (a full-screen ad or a panel's control took the rest, and a control's press is kept).
+    engine_->addHook(FramePhase::Render, [this] {
+      if (recording_ && !resultKnown_ && !engine_->worldHeld() && startFrame_ >= 0 &&
+          ctx_->input.backPressed())
+        rec_.presses.push_back({frameInRun(), 0, ""});
+    });
     engine_->addHook(FramePhase::FixedStep, [this] {
       if (!recording_ && !playing_) return;
       ++allSteps_;
@@ -165,6 +186,7 @@ class ReplayModule : public AppModule {
   void shutdown() override {
     finishRun();
     BikeController::controlHook = nullptr;
+    BikeReset::askHook = nullptr;
     Button::pressObserver = nullptr;
     TimeTrial::watchLastRun = nullptr;
     TimeTrial::playback = false;
@@ -200,7 +222,7 @@ class ReplayModule : public AppModule {
     startFrame_ = -1;
     steps_ = allSteps_ = 0;
     index_ = 0;
-    press_ = 0;
+    press_ = hold_ = 0;
     finishSeen_ = resultKnown_ = ttBest_ = false;
     rec_ = ReplayRun{};
     if (pending_) {
@@ -219,6 +241,9 @@ class ReplayModule : public AppModule {
       rec_.rider = static_cast<uint8_t>(std::clamp(GameConstants::activeCharacter, 1, 9));
       rec_.mode = TimeTrial::enabled ? ReplayRun::Mode::TimeTrial : ReplayRun::Mode::Campaign;
       rec_.tutorialSeen = ctx_->store.getInt(GameConstants::tutorial) == 1;
+      rec_.unlockedLevels =
+          static_cast<uint8_t>(std::clamp(ctx_->store.getInt(GameConstants::unlockedLevels), 0, 255));
+      rec_.storySeen = ctx_->store.getInt(GamePlayManager::storySeenKey(rec_.level)) == 1;
     }
     if (TimeTrial::enabled) s.createObject("timeTrial").addComponent<TimeTrial>();
     if (playing_)
@@ -232,7 +257,8 @@ class ReplayModule : public AppModule {
     const uint32_t step = Time::inFixedStep() ? allSteps_ + 1 : 0;
     for (size_t i = press_; i < play_.presses.size() && play_.presses[i].frame <= f; ++i) {
       ReplayRun::Press& p = play_.presses[i];
-      if (resultKnown_ || p.frame != f || p.step != step || p.done) continue;
+      // A reset is asked for by the bike's own update (resetAsked).
+      if (resultKnown_ || p.frame != f || p.step != step || p.done || p.name == kResetMark) continue;
       p.done = true;
       if (p.name.empty()) {
         ctx_->input.injectBackKey();
@@ -252,6 +278,42 @@ class ReplayModule : public AppModule {
       ++press_;
   }
 
+  /// Whether this frame holds the world. A recording keeps the held frames; a playback holds
+  /// exactly those and never shows the ads of its own session over the recorded run.
+  bool holdWorld(const std::function<bool()>& live) {
+    const bool up = live && live();
+    if (playing_) {
+      if (up) closeAds();
+      const uint32_t f = frameStarted();
+      while (hold_ < play_.holds.size() && play_.holds[hold_].frame + play_.holds[hold_].frames <= f) ++hold_;
+      return hold_ < play_.holds.size() && play_.holds[hold_].frame <= f;
+    }
+    if (recording_ && !resultKnown_ && up) {
+      const uint32_t f = frameStarted();
+      if (!rec_.holds.empty() && rec_.holds.back().frame + rec_.holds.back().frames == f)
+        ++rec_.holds.back().frames;
+      else
+        rec_.holds.push_back({f, 1});
+    }
+    return up;
+  }
+
+  static void closeAds() {
+    if (auto* one = sdk::AdNetworkOne::current()) one->closeCurrentAd();
+    if (auto* two = sdk::AdNetworkTwo::current()) two->closeCurrentAd();
+  }
+
+  bool resetAsked(bool asked) {
+    if (playing_) {
+      const uint32_t f = frameInRun();
+      for (size_t i = press_; i < play_.presses.size() && play_.presses[i].frame <= f; ++i)
+        if (play_.presses[i].frame == f && play_.presses[i].name == kResetMark) return !resultKnown_;
+      return false;
+    }
+    if (recording_ && !resultKnown_ && asked) rec_.presses.push_back({frameStarted(), 0, kResetMark});
+    return asked;
+  }
+
   void controls(float& th, float& st) {
     if (playing_) {
       const bool have = index_ < play_.throttle.size();
@@ -269,8 +331,7 @@ class ReplayModule : public AppModule {
 
   void preFrame() {
     if (!recording_ && !playing_) return;
-    const uint32_t f = frameStarted();
-    if (recording_ && !resultKnown_ && ctx_->input.backPressed()) rec_.presses.push_back({f, 0, ""});
+    frameStarted();
     if (playing_) pressDue();
   }
 
@@ -291,6 +352,9 @@ class ReplayModule : public AppModule {
       const TimeTrial* tt = TimeTrial::current();
       const bool complete = (gpm_ && gpm_->levelCompletePanel && gpm_->levelCompletePanel->activeSelf()) ||
                             (tt && tt->completed());
+      // Until the finish the pose is the one of the run's last frame: an unfinished run is
+      // judged by where its bike got to.
+      if (!finishSeen_) rec_.finalPose = pose(gpm_ ? gpm_->player.get() : nullptr);
       if (!finishSeen_ && (GameConstants::isLevelComplete || failed || complete)) {
         finishSeen_ = true;
         rec_.resultStep = steps_;
@@ -419,7 +483,7 @@ class ReplayModule : public AppModule {
   int64_t startFrame_ = -1;
   uint32_t steps_ = 0;     ///< fixed steps up to the finish
   uint32_t allSteps_ = 0;  ///< fixed steps of the run so far
-  size_t index_ = 0, press_ = 0;
+  size_t index_ = 0, press_ = 0, hold_ = 0;
   Ref<GamePlayManager> gpm_;
   ReplayRun rec_, play_, last_;
 };

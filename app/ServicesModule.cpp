@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/AdOverlay.h"
 #include "app/AppModule.h"
 #include "game/services/Analytics.h"
 #include "game/state/GameConfig.h"
@@ -160,6 +161,10 @@ class ServicesModule : public AppModule {
         return false;
       }
     };
+
+    // Nothing beneath a full-screen ad moves or hears the player: the world is held while one
+    // is up, whatever the scene (a level's clocks, its countdown and its bike stand still).
+    ctx.engine.holdWorld = [] { return AdOverlay::fullScreenAd().has_value(); };
 
     Engine* engine = &ctx.engine;
     const double dt = ctx.options.dt;

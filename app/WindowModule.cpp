@@ -132,12 +132,12 @@ class WindowModule : public AppModule {
     ++fpsFrames_;
     if (fpsSince_ < 0) fpsSince_ = now;
     const double span = now - fpsSince_;
-    if (span >= 1.0 || fpsText_.empty()) {
-      fpsText_ = std::to_string(static_cast<int>(fpsFrames_ / std::max(span, 1e-3) + 0.5)) + " fps";
-      if (span >= 1.0) {
-        fpsFrames_ = 0;
-        fpsSince_ = now;
-      }
+    // Nothing is measured before a whole second has been drawn: a first frame's rate is noise.
+    if (fpsText_.empty()) fpsText_ = "-- fps";
+    if (span >= 1.0) {
+      fpsText_ = std::to_string(static_cast<int>(fpsFrames_ / span + 0.5)) + " fps";
+      fpsFrames_ = 0;
+      fpsSince_ = now;
     }
     const glm::vec4 box = FpsReadout::kRect;
     r.drawRect(box.x, box.y, box.z, box.w, {0, 0, 0, 0.55f});

@@ -6,8 +6,8 @@
                                  the middle step), a well-formed file whose run no longer matches
                                  its recorded result: --verify-replay must refuse it (exit 1)
 
-The layout is the one of game/state/ReplayFile.cpp: "TCREPLAY", u16 version, fixed and varint
-fields, run-length encoded controls, presses, CRC-32.
+The layout is the one of game/state/ReplayFile.cpp: "TCREPLAY", u16 version, u16 simulation,
+fixed and varint fields, run-length encoded controls, presses, held frames, CRC-32.
 """
 import struct
 import sys
@@ -62,9 +62,9 @@ def parse(b):
         raise SystemExit("not a replay file")
     if zlib.crc32(b[:-4]) != struct.unpack_from("<I", b, len(b) - 4)[0]:
         raise SystemExit("checksum mismatch")
-    i = 8 + 2 + 24
-    level, rider, mode, tutorial, result = b[i : i + 5]
-    i += 5
+    i = 8 + 2 + 2 + 24
+    level, rider, mode, tutorial, unlocked, story_seen, result = b[i : i + 7]
+    i += 7
     result_step, i = varint(b, i)
     clock, i = varint(b, i)
     i += 8
@@ -73,7 +73,8 @@ def parse(b):
     steps, i = varint(b, i)
     throttle, i = runs(b, i)
     steer, i = runs(b, i)
-    info = dict(level=level, rider=rider, mode=mode, tutorial=tutorial, result=result,
+    info = dict(level=level, rider=rider, mode=mode, tutorial=tutorial, unlocked=unlocked,
+                story_seen=story_seen, result=result,
                 result_step=result_step, clock=clock, frames=frames, steps=steps)
     return info, head_end, throttle, steer, i
 

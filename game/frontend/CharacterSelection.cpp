@@ -82,8 +82,12 @@ void CharacterSelection::unlockCharacter() {
 }
 
 void CharacterSelection::togglePanel(GameObject* panel, bool val) {
-  setActive(lockImg, !val);
   setActive(panel, val);
+  // Over a panel the lock goes; closed, the lock is the bike's own again (none on an open one).
+  if (val)
+    setActive(lockImg, false);
+  else
+    showLockState();
 }
 
 void CharacterSelection::toggleConfirmationPanel(bool val) {

@@ -23,6 +23,8 @@ void MainMenu::start() {
 }
 
 void MainMenu::update() {
+  // Behind the loading panel a scene change is on its way: no exit prompt to change under.
+  if (loading && loading->activeSelf()) return;
   if (GameConstants::policyPanelOn && Application::backKeyReleased()) setActive(exitPanel, true);
 }
 

@@ -7,8 +7,10 @@
 #include "game/state/UserSettings.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
 #include "platform/input/Input.h"
 #include "platform/ui/NullSafe.h"
+#include "platform/ui/UiLayout.h"
 #include "platform/ui/Widgets.h"
 
 namespace tc {
@@ -182,13 +184,36 @@ void OptionsMenu::resetControls() {
   refresh();
 }
 
+void OptionsMenu::pauseKey() {
+  Engine* e = Engine::current();
+  if (!e || !e->activeScene()) return;
+  // The key reaches what the pointer would: a control under a panel (the failure or complete
+  // panel over the pause control) is out of its reach.
+  UiLayout layout;
+  Scene* scenes[2] = {e->activeScene(), &e->persistentScene()};
+  layout.build(scenes);
+  if (pauseButton && pauseButton->gameObject().activeInHierarchy() && layout.reachable(*pauseButton)) {
+    pauseButton->press();
+    return;
+  }
+  // Paused: the same key resumes, through the panel's own resume control.
+  for (const UiNode& n : layout.nodes()) {
+    Button* b = n.object ? n.object->getComponent<Button>() : nullptr;
+    if (!b || !b->gameObject().activeInHierarchy()) continue;
+    for (const Binding& call : b->onClick)
+      if (call.op == "resumeGame" && layout.reachable(*b)) {
+        b->press();
+        return;
+      }
+  }
+}
+
 void OptionsMenu::update() {
   Input* in = input();
   UserSettings* s = settings();
   if (!in || !s) return;
   if (!isOpen()) {
-    if (pauseButton && in->actionPressed(Action::Pause) && pauseButton->gameObject().activeInHierarchy())
-      pauseButton->press();
+    if (in->actionPressed(Action::Pause)) pauseKey();
     return;
   }
   if (boundPad_ != PadButton::Count) {

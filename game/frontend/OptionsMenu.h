@@ -24,7 +24,8 @@ class UserSettings;
 /// Changes go to the settings at once and so are heard and seen at once.
 ///
 /// The back key closes the screen (or cancels a rebinding) and is taken from the screens below.
-/// Outside the screen, the pause control presses `pauseButton` when it can be pressed.
+/// Outside the screen, the pause key presses `pauseButton` when the pointer could (nothing covers
+/// it), and, while paused, the pause panel's resume control: the key pauses and resumes.
 class OptionsMenu : public Component {
  public:
   Ref<GameObject> panel;
@@ -37,6 +38,8 @@ class OptionsMenu : public Component {
 
   void start() override;
   void update() override;
+  /// The pause key (or pad button) was pressed outside the screen.
+  void pauseKey();
 
   void open();
   void close();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/frontend/CharacterSelection.h"
 #include "game/frontend/MenuControls.h"
 #include "game/state/GameConstants.h"
 #include "platform/core/ClassRegistry.h"
@@ -36,7 +37,8 @@ void VehicleSelection::prevCar() {
 }
 
 void VehicleSelection::toLevelSelection() {
-  GameConstants::activeCharacter = currentCar;
+  // A locked bike is shown, never ridden: the rider keeps the bike chosen before.
+  if (CharacterSelection::isAvailable(currentCar)) GameConstants::activeCharacter = currentCar;
   MenuControls::click(btnSound.get());
   Engine::current()->loadScene("LevelSelection");
 }

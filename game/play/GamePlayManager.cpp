@@ -98,8 +98,20 @@ void GamePlayManager::update() {
     if (lapText->getText() != lapShown_) lapText->setText(lapShown_);
   }
   updateStandings();
+  endRaceWhenAllRivalsFinished();
   updateHud();
   syncMinimap();
+}
+
+void GamePlayManager::endRaceWhenAllRivalsFinished() {
+  if (!race_ || adCheck || GameConstants::isLevelComplete || !player) return;
+  const int rivals = standings_.riders() - 1;
+  if (rivals < 1 || static_cast<int>(posOrder.size()) < rivals) return;
+  if (std::find(posOrder.begin(), posOrder.end(), player) != posOrder.end()) return;
+  // Every rival is over the line: nothing is left to race for. The player takes the last place.
+  posOrder.push_back(player);
+  failReason_ = "Every rival finished: you are " + ordinal(static_cast<int>(posOrder.size()));
+  GameOver();
 }
 
 void GamePlayManager::setGameCounter() {
@@ -122,8 +134,11 @@ void GamePlayManager::startGame() {
   }
   runStart_ = Time::time();
   runEnd_ = -1;
-  setText(objTxt, "Get 1st OR ABOVE POSITION TO WIN!");
-  if (objTxt) objTxt->gameObject().setActive(true);
+  // A time trial has no place to reach: only its own clock.
+  if (!TimeTrial::enabled) {
+    setText(objTxt, "Get 1st OR ABOVE POSITION TO WIN!");
+    if (objTxt) objTxt->gameObject().setActive(true);
+  }
   invoke("hideObjective", 1.0);
 }
 
@@ -144,7 +159,18 @@ void GamePlayManager::GameOver() {
                       : "Crashed";
   }
   setText(failReasonText, failReason_);
+  // A race lost before the line (time up, a crash) still lists the player, after the finishers.
+  if (race_ && player && std::find(posOrder.begin(), posOrder.end(), player) == posOrder.end())
+    posOrder.push_back(player);
   setActive(levelFailPanel, true);
+  // The last level has no next one to skip to (as it has no "Next" on the complete panel).
+  if (GameConstants::activeLevel >= 20 && levelFailPanel) {
+    std::vector<Button*> buttons;
+    levelFailPanel->getComponentsInChildren(buttons);
+    for (Button* b : buttons)
+      for (const Binding& call : b->onClick)
+        if (call.op.find("Rewarded") != std::string::npos) b->gameObject().setActive(false);
+  }
   Time::setTimeScale(0);
   Log::plain(std::string("Game Over ") + (adCheck ? "True" : "False"));
   setPositions();
@@ -203,7 +229,9 @@ void GamePlayManager::setPositions() {
     GameObject* o = posOrder[i].get();
     const std::string place = std::to_string(i + 1);
     if (o && o->compareTag("Player")) {
-      playerPos = playerPosTemp;
+      // The player's line in the finish order: later refreshes (a rival over the line in the
+      // same frame) never move it.
+      playerPos = static_cast<int>(i) + 1;
       list += place + ". Player \n";
     } else {
       Enemy* e = o ? o->getComponent<Enemy>() : nullptr;
@@ -215,7 +243,10 @@ void GamePlayManager::setPositions() {
 }
 
 void GamePlayManager::checkPlayerPos() {
-  if (playerPos > 1)
+  // A race's verdict is the player's place in the finish order; a ride has none (playerPos).
+  auto at = std::find(posOrder.begin(), posOrder.end(), player);
+  const int place = player && at != posOrder.end() ? static_cast<int>(at - posOrder.begin()) + 1 : playerPos;
+  if (place > 1)
     invoke("GameOver", 3.0);
   else
     invoke("LevelComplete", 3.0);
@@ -285,6 +316,8 @@ void GamePlayManager::toMainMenuWithAd() {
 void GamePlayManager::toVehicleSelection() {
   // The rider selection's delayed move needs the game clock running.
   Time::setTimeScale(1);
+  // The failure panel's medium rectangle stays with the panel.
+  VorlAdHandler::hideMREC();
   loadScene("CharacterSelection");
 }
 
@@ -324,6 +357,7 @@ void GamePlayManager::showConsoliRewarded() {
 }
 
 void GamePlayManager::testReward() {
+  if (!skipPossible()) return;
   nextLevel();
   gotoLevelSelection();
   Analytics::LogEvent("RewardedVideo", "SkipLevel", static_cast<float>(GameConstants::activeLevel));
@@ -333,7 +367,15 @@ void GamePlayManager::handleRewardFailure() {
   setText(rewardText, "No Reward At the Moment or No Internet!");
 }
 
+bool GamePlayManager::skipPossible() const {
+  if (GameConstants::activeLevel < 20) return true;
+  Log::error("skip: level " + std::to_string(GameConstants::activeLevel) +
+             " is the last, nothing to skip to");
+  return false;
+}
+
 void GamePlayManager::onRewardedVideoCompleted() {
+  if (!skipPossible()) return;
   nextLevel();
   gotoLevelSelection();
 }

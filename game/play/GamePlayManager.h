@@ -128,6 +128,13 @@ class GamePlayManager : public LevelRun {
   /// Skips the rest of the story to its hand-over (Esc or the dialogue box's "Skip"), on a
   /// replay only: a level already completed or a story already seen.
   void skipStory();
+  /// A level skip has a level to go to (not past the last one).
+  bool skipPossible() const;
+  /// A race whose rivals have all finished before the player ends lost, the player last.
+  void endRaceWhenAllRivalsFinished();
+  /// Ends the story where it stands, skippable or not: the level goes straight to its start (a
+  /// time trial has no story).
+  void endStory();
   /// The story of this level may be skipped.
   bool storySkippable() const;
   /// Settings key set once a level's story has been seen to its end.

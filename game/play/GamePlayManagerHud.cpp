@@ -159,7 +159,11 @@ bool GamePlayManager::storySkippable() const {
 }
 
 void GamePlayManager::skipStory() {
-  if (!storySkippable()) return;
+  if (storySkippable()) endStory();
+}
+
+void GamePlayManager::endStory() {
+  if (!LevelScripts::inStory(*this)) return;
   // The story's pending steps and dips go; the screen comes back from any dip.
   cancelInvoke();
   LevelScripts::skip(*this);
@@ -172,6 +176,12 @@ void GamePlayManager::showTutorial() {
 }
 
 void GamePlayManager::hideTutorial() {
+  // Once shown, the help counts as read even when it went away by itself: it does not cover
+  // the grid again at the next start or retry.
+  if (tutorialPanel && tutorialPanel->activeSelf()) {
+    Prefs::setInt(GameConstants::tutorial, 1);
+    Prefs::save();
+  }
   setActive(tutorialPanel, false);
 }
 

@@ -12,6 +12,7 @@
 #include "game/state/GameConstants.h"
 #include "game/state/Prefs.h"
 #include "game/world/LevelManager.h"
+#include "game/world/Timer.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -78,7 +79,8 @@ std::string TimeTrial::formatTime(uint32_t steps) {
 std::string TimeTrial::formatDelta(int64_t steps) {
   const double s = static_cast<double>(steps) * Time::kFixedDeltaTime;
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%+.1f", s);
+  // Tenths from a second up; below it hundredths, so a close split never reads "-0.0".
+  std::snprintf(buf, sizeof buf, std::abs(s) < 1.0 ? "%+.2f" : "%+.1f", s);
   return buf;
 }
 
@@ -105,6 +107,14 @@ void TimeTrial::start() {
       gpm->setLivePlace(std::nullopt);
       rivals->setActive(false);
     }
+  // The trial is the riding alone: no story before it and no time limit of the level's own
+  // (one clock on screen, the trial's).
+  if (gpm) gpm->endStory();
+  if (Timer* limit = e ? e->findObjectOfType<Timer>() : nullptr) {
+    limit->stop = true;
+    limit->setEnabled(false);
+    if (limit->text) limit->text->gameObject().setActive(false);
+  }
   root_ = lm ? LevelManager::entryFor(lm->levels, level_) : nullptr;
   bike_obj_ = gpm ? gpm->player : nullptr;
   if (race_ && bike_obj_)
@@ -181,6 +191,12 @@ void TimeTrial::showFlash(const std::string& text) {
 void TimeTrial::finish() {
   finished_ = true;
   finishSteps_ = clock_;
+  // The bike stops on the line: held where it finished, under the results.
+  if (auto* rb = bike_obj_ ? bike_obj_->getComponent<Rigidbody>() : nullptr) {
+    rb->setVelocity(glm::vec3(0.0f));
+    rb->setAngularVelocity(glm::vec3(0.0f));
+    rb->setKinematic(true);
+  }
   path_.add(bike_obj_ ? bike_obj_->transform() : transform());
   splits_.push_back(clock_);
   const uint32_t h = hundredths(clock_);

@@ -62,6 +62,12 @@ class TimeTrial : public Component {
   void retry();
   void toLevels();
 
+  /// A clock reading of `steps` fixed steps: "M:SS.hh".
+  static std::string formatTime(uint32_t steps);
+  /// A split against the best run's, signed: tenths ("-1.3") from a second up, hundredths
+  /// ("-0.02") below it.
+  static std::string formatDelta(int64_t steps);
+
   /// Fixed steps between two samples of the ghost's path.
   static constexpr uint32_t kGhostEvery = 5;
 
@@ -72,8 +78,6 @@ class TimeTrial : public Component {
   void moveGhost();
   void buildUi();
   void showFlash(const std::string& text);
-  static std::string formatTime(uint32_t steps);
-  static std::string formatDelta(int64_t steps);
 
   int level_ = 1, bike_ = 1;
   bool race_ = false, held_ = false;

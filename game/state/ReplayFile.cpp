@@ -142,6 +142,12 @@ int8_t ReplayRun::quantize(float c) {
   return static_cast<int8_t>(q);
 }
 
+std::string ReplayRun::simulationMismatch() const {
+  if (simulation == kSimulation) return {};
+  return "recorded by simulation version " + std::to_string(simulation) +
+         "; this build rides simulation version " + std::to_string(kSimulation) + " and cannot ride it again";
+}
+
 const char* ReplayRun::resultName(Result r) {
   switch (r) {
     case Result::Complete:
@@ -157,6 +163,7 @@ std::vector<uint8_t> ReplayRun::encode() const {
   Writer w;
   w.out.insert(w.out.end(), std::begin(kMagic), std::end(kMagic));
   w.fixed(kVersion, 2);
+  w.fixed(simulation, 2);
   w.fixed(contentHash, 8);
   w.fixed(randomState, 8);
   uint64_t acc = 0;
@@ -166,6 +173,8 @@ std::vector<uint8_t> ReplayRun::encode() const {
   w.u8(rider);
   w.u8(static_cast<uint8_t>(mode));
   w.u8(tutorialSeen);
+  w.u8(unlockedLevels);
+  w.u8(storySeen);
   w.u8(static_cast<uint8_t>(result));
   w.varint(resultStep);
   w.varint(clockSteps);
@@ -186,6 +195,13 @@ std::vector<uint8_t> ReplayRun::encode() const {
     w.u8(static_cast<uint8_t>(n));
     w.out.insert(w.out.end(), p.name.begin(), p.name.begin() + static_cast<std::ptrdiff_t>(n));
   }
+  w.varint(holds.size());
+  last = 0;
+  for (const Hold& h : holds) {
+    w.varint(h.frame - last);  // frames since the previous hold began
+    last = h.frame;
+    w.varint(h.frames);
+  }
   w.fixed(crc32(w.out.data(), w.out.size()), 4);
   return std::move(w.out);
 }
@@ -197,6 +213,11 @@ bool ReplayRun::decode(const std::vector<uint8_t>& bytes, std::string& error) {
   }
   Reader r(bytes.data() + sizeof kMagic, bytes.size() - sizeof kMagic);
   const auto version = static_cast<uint16_t>(r.fixed(2, "version"));
+  if (r.ok() && version == 1) {
+    error = "recorded by simulation version 1; this build rides simulation version " +
+            std::to_string(kSimulation) + " and cannot ride it again";
+    return false;
+  }
   if (r.ok() && version != kVersion) {
     error = "replay version " + std::to_string(version) + " is not supported (this build reads version " +
             std::to_string(kVersion) + ")";
@@ -217,6 +238,7 @@ bool ReplayRun::decode(const std::vector<uint8_t>& bytes, std::string& error) {
   }
   Reader in(bytes.data() + sizeof kMagic + 2, body - sizeof kMagic - 2);
   ReplayRun run;
+  run.simulation = static_cast<uint16_t>(in.fixed(2, "simulation"));
   run.contentHash = in.fixed(8, "content hash");
   run.randomState = in.fixed(8, "random state");
   uint64_t acc = in.fixed(8, "fixed-step phase");
@@ -225,6 +247,8 @@ bool ReplayRun::decode(const std::vector<uint8_t>& bytes, std::string& error) {
   run.rider = in.u8("rider");
   const uint8_t mode = in.u8("mode");
   run.tutorialSeen = in.u8("tutorial");
+  run.unlockedLevels = in.u8("progress");
+  run.storySeen = in.u8("story seen");
   const uint8_t result = in.u8("result");
   run.resultStep = static_cast<uint32_t>(in.varint("result step"));
   run.clockSteps = static_cast<uint32_t>(in.varint("clock"));
@@ -247,7 +271,15 @@ bool ReplayRun::decode(const std::vector<uint8_t>& bytes, std::string& error) {
     const uint8_t n = in.u8("presses");
     run.presses.push_back({static_cast<uint32_t>(frame), step, in.str(n, "presses")});
   }
-  if (in.ok() && in.left() != 0) in.fail(std::to_string(in.left()) + " stray bytes after the presses");
+  const uint64_t holds = in.varint("hold count");
+  if (in.ok() && holds > in.left()) in.fail("hold count too large");
+  frame = 0;
+  for (uint64_t i = 0; in.ok() && i < holds; ++i) {
+    frame += in.varint("holds");
+    const auto frames = static_cast<uint32_t>(in.varint("holds"));
+    run.holds.push_back({static_cast<uint32_t>(frame), frames});
+  }
+  if (in.ok() && in.left() != 0) in.fail(std::to_string(in.left()) + " stray bytes after the holds");
   if (in.ok() && (run.level < 1 || run.level > 20))
     in.fail("level " + std::to_string(run.level) + " out of 1-20");
   if (in.ok() && (run.rider < 1 || run.rider > 9))

@@ -9,10 +9,15 @@ namespace tc {
 /// and fixed-step phase it started with, level, rider, mode) and the inputs the run consumed,
 /// with the result the run reached, so a second run can prove it reproduces it.
 ///
-/// File layout (little endian): the magic "TCREPLAY", u16 version, the fields in the order
-/// below, the inputs run-length encoded, and a CRC-32 of everything before it.
+/// File layout (little endian): the magic "TCREPLAY", u16 version, u16 simulation, the fields in
+/// the order below, the inputs run-length encoded, and a CRC-32 of everything before it.
 struct ReplayRun {
-  static constexpr uint16_t kVersion = 1;
+  static constexpr uint16_t kVersion = 2;
+  /// The simulation this build rides. Raised whenever a change makes a recorded run ride
+  /// differently (the frame's order, what holds the world, what a run records); a run from
+  /// another simulation is refused, never ridden to a wrong verdict. Version 1 files were all
+  /// made by simulation 1.
+  static constexpr uint16_t kSimulation = 2;
   /// Controls are stored as whole steps of 1/kControlScale.
   static constexpr int kControlScale = 127;
 
@@ -30,12 +35,22 @@ struct ReplayRun {
     bool operator==(const Press& o) const { return frame == o.frame && step == o.step && name == o.name; }
   };
 
-  uint64_t contentHash = 0;  ///< of the game content the run was ridden on
-  uint64_t randomState = 0;  ///< the random source when the level's scene became active
+  /// A span of frames in which the world was held (a full-screen ad was up).
+  struct Hold {
+    uint32_t frame = 0, frames = 0;
+    bool operator==(const Hold& o) const { return frame == o.frame && frames == o.frames; }
+  };
+
+  uint16_t simulation = kSimulation;  ///< the simulation that rode the run
+  uint64_t contentHash = 0;           ///< of the game content the run was ridden on
+  uint64_t randomState = 0;           ///< the random source when the level's scene became active
   double fixedAccumulator = 0;
   uint8_t level = 1, rider = 1;
   Mode mode = Mode::Campaign;
   uint8_t tutorialSeen = 0;  ///< the stored tutorial key at the start (it decides a panel)
+  /// The stored progress at the start: levels unlocked and the level's story seen (together
+  /// they decide whether the back key skips the story).
+  uint8_t unlockedLevels = 0, storySeen = 0;
   Result result = Result::Unfinished;
   uint32_t resultStep = 0;  ///< fixed steps from the start to the result
   uint32_t clockSteps = 0;  ///< time-trial clock at the finish, fixed steps (0 otherwise)
@@ -45,6 +60,10 @@ struct ReplayRun {
   std::vector<int8_t> throttle, steer;
   std::vector<uint32_t> splits;  ///< time-trial split times, fixed steps of the clock
   std::vector<Press> presses;
+  std::vector<Hold> holds;  ///< in frame order, not overlapping
+
+  /// Empty when this build rides the run's simulation, else why it cannot (naming both).
+  std::string simulationMismatch() const;
 
   static int8_t quantize(float control);
   static float control(int8_t q) { return static_cast<float>(q) / kControlScale; }

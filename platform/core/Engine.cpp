@@ -267,10 +267,15 @@ void Engine::runPendingStarts() {
 
 void Engine::runFrame(double dt) {
   current_ = this;
-  Time::beginFrame(frame_, dt);
+  held_ = holdWorld && holdWorld();
+  Time::beginFrame(frame_, dt, held_);
   runHooks(FramePhase::FrameStart);
   posts_.drain();
   runHooks(FramePhase::Input);
+  if (held_) {
+    endFrame();
+    return;
+  }
   runPendingStarts();
 
   fixedAccumulator_ += Time::deltaTime();
@@ -295,7 +300,10 @@ void Engine::runFrame(double dt) {
   collectComponents(scratch_);
   for (Component* c : scratch_)
     if (c->isActiveAndEnabled()) c->lateUpdate();
+  endFrame();
+}
 
+void Engine::endFrame() {
   runHooks(FramePhase::Render);
   applyDestroys();
   applySceneChange();

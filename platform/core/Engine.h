@@ -104,6 +104,14 @@ class Engine {
   void setFixedAccumulator(double seconds) { fixedAccumulator_ = seconds; }
   /// Called after a scene became active and its objects woke (the app traces from here too).
   std::function<void(Scene&)> onSceneActivated;
+  /// Asked at the start of every frame: true holds the world for that frame. A held frame
+  /// advances only the loop time and the frame count; the game and unscaled clocks stand
+  /// still and no component runs (no start, fixed step, update, delayed call or sequence).
+  /// Frame-start hooks, posted work, input hooks, drawing and a requested scene change still
+  /// run, so whatever holds the world (a full-screen overlay) can be seen and let go.
+  std::function<bool()> holdWorld;
+  /// The frame under way (or the last one run) was held.
+  bool worldHeld() const { return held_; }
   /// Adds fields to the `scene` trace line (the game adds its level and rider).
   std::function<void(nlohmann::ordered_json&)> sceneTraceFields;
   /// Called before the scene object is built; the hook may throw. Bad content in a deferred
@@ -174,6 +182,8 @@ class Engine {
   void collectComponents(std::vector<Component*>& out);
   void runPendingStarts();
   void applyDestroys();
+  /// The tail every frame runs, held or not: drawing, destroys, a scene change, the frame count.
+  void endFrame();
   void applySceneChange();
   void destroyNow(GameObject& o);
   void teardownScene(std::unique_ptr<Scene>& scene);
@@ -206,6 +216,7 @@ class Engine {
   // Before owned_: the services it owns may post until they are gone.
   PostQueue posts_;
   std::array<std::vector<std::function<void()>>, kFramePhaseCount> hooks_;
+  bool held_ = false;
   std::unordered_map<std::type_index, void*> services_;
   std::vector<std::shared_ptr<void>> owned_;
 };

@@ -13,8 +13,13 @@ void Time::setTimeScale(double scale) {
   Trace::emit("timescale", {{"value", scale}});
 }
 
-void Time::beginFrame(int64_t frame, double dt) {
+void Time::beginFrame(int64_t frame, double dt, bool held) {
   s_.frame = frame;
+  s_.loopTime = static_cast<double>(frame) * dt;
+  if (held) {
+    s_.unscaledDelta = s_.deltaTime = 0;
+    return;
+  }
   s_.unscaledDelta = dt;
   s_.deltaTime = dt * s_.timeScale;
   s_.loopTime = static_cast<double>(frame) * dt;

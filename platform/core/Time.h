@@ -20,8 +20,9 @@ class Time {
   static double fixedDeltaTime() { return kFixedDeltaTime; }
   static bool inFixedStep() { return s_.inFixed; }
 
-  /// Frame loop only: starts frame `frame` whose real duration is `dt`.
-  static void beginFrame(int64_t frame, double dt);
+  /// Frame loop only: starts frame `frame` whose real duration is `dt`. A held frame moves the
+  /// loop time only: both frame deltas are 0 and the game and unscaled clocks stand still.
+  static void beginFrame(int64_t frame, double dt, bool held = false);
   static void setInFixedStep(bool on) { s_.inFixed = on; }
   /// Sets the frame number and loop time only (for work done before a frame starts, which
   /// must trace with that frame's time) without advancing the clocks.

@@ -76,6 +76,7 @@ void BikeReset::update() {
 
   Input* in = Engine::current() ? Engine::current()->service<Input>() : nullptr;
   bool asked = in && in->resetPressed() && Time::timeScale() > 0;
+  if (askHook) asked = askHook(asked);
   if (asked || stuckFor_ >= stuckSeconds || offFor_ >= stuckSeconds) resetToRoad();
 }
 

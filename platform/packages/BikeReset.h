@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -24,6 +25,9 @@ class BikeReset : public Component {
   float fadeSeconds = 0.5f;  ///< fade back from black
   /// Put this far back along the line from the last place on the road, metres.
   float backOff = 2.0f;
+  /// Sees, and may replace, whether the rider asked for a reset in this update (a recording
+  /// keeps the asks, a playback makes the recorded ones in place of the keys).
+  static inline std::function<bool(bool asked)> askHook;
 
   /// The road: its centre line (heights ignored), whether it is a closed lap, half its width.
   void setRoad(const std::vector<glm::vec3>& centreLine, bool closed, float halfWidth);

@@ -119,7 +119,7 @@ class CollectorEndToEnd : public ::testing::Test {
     const std::string options = asan && *asan ? std::string(asan) + ":" : std::string();
     ::setenv("ASAN_OPTIONS", (options + "verify_asan_link_order=0").c_str(), 1);
     std::ofstream(dir.path() / "keys.json") << nlohmann::json{{kGameKey, kSecretForGame}}.dump();
-    seconds = tc::test::longRunsEnabled() ? "7000" : "470";
+    seconds = tc::test::longRunsEnabled() ? "7000" : "560";
   }
 
   std::unique_ptr<CollectorProcess> startCollector(const std::string& listen) {

@@ -3,9 +3,9 @@
 # along the racing line), level 7 (five rivals, the player fourth on the grid):
 #  - the bot rides and leads: the display steps up to "1ST" and the player wins;
 #  - the player stays parked on the grid and every rival passes: the display steps down to last
-#    place one place at a time and never names a place the player does not hold; the level
-#    fails on time with "Time up";
-#  - parked until every rival is home, then over the line: "You finished 6th".
+#    place one place at a time and never names a place the player does not hold; once the last
+#    rival is home the race ends lost at once, the player listed sixth: "Every rival finished:
+#    you are 6th".
 # The display may trail the true order by at most half a second.
 set -euo pipefail
 throttle="$1"
@@ -16,9 +16,6 @@ trap 'rm -rf "$work"' EXIT
   --trace "$work/lead.jsonl" --data-dir "$work/d1" >/dev/null
 "$throttle" --headless --seconds 160 --level 7 --rider 3 --seed 7 \
   --trace "$work/parked.jsonl" --data-dir "$work/d2" >/dev/null
-printf 'at 125 warp tag:lap\nat 125.5 warp tag:mid\nat 126 warp tag:lap\nat 126.5 warp start\n' >"$work/late.txt"
-"$throttle" --headless --seconds 132 --level 7 --rider 3 --seed 7 --script "$work/late.txt" \
-  --trace "$work/late.jsonl" --data-dir "$work/d3" >/dev/null
 
 python3 - "$work" <<'CHECK'
 import json, sys
@@ -74,18 +71,13 @@ truth, shown = check_display(parked, "parked")
 assert [p for _, p in shown] == [5, 6], shown
 assert all(p >= 4 for _, p in truth), truth
 finish = [l for l in parked if l["kind"] == "text" and l["object"] == "positionText2"][-1]["text"]
-assert finish.count("\n") == 5 and "Player" not in finish, finish
+assert finish.count("\n") == 6 and finish.endswith("6. Player \n"), finish
 names = [line.split(". ", 1)[1] for line in finish.strip("\n").split("\n")]
-assert len(names) == 5, names
+assert len(names) == 6, names
 reason = [l["text"] for l in parked if l["kind"] == "text" and l["object"] == "failReasonText"]
-assert reason == ["Time up"], reason
-
-# Over the line after every rival: sixth, and the failure names it.
-late = load("late")
-reason = [l["text"] for l in late if l["kind"] == "text" and l["object"] == "failReasonText"]
-assert reason == ["You finished 6th"], reason
-panel = [l for l in late if l["kind"] == "active" and l["object"] == "levelFailPanel" and l["value"]]
-done = [l for l in late if l["kind"] == "text" and l["object"] == "positionText2" and "6. Player" in l["text"]]
-assert panel and done and abs(panel[0]["t"] - done[0]["t"] - 3.0) < 0.05, (panel, done)
+assert reason == ["Every rival finished: you are 6th"], reason
+last_home = [l["t"] for l in parked if l["kind"] == "log" and l["text"].startswith("stopped: ")][-1]
+panel = [l for l in parked if l["kind"] == "active" and l["object"] == "levelFailPanel" and l["value"]]
+assert panel and panel[0]["t"] - last_home < 0.05, (panel[:1], last_home)
 print("race_live_position: ok")
 CHECK

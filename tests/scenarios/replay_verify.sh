@@ -46,11 +46,11 @@ out=$("$bin" --verify-replay "$tmp/foreign.tcr" 2>&1); rc=$?
 [ $rc -eq 4 ] || fail "a foreign file should exit 4, got $rc"
 echo "$out" | grep -q "not a replay file" || fail "a foreign file: $out"
 
-# Well formed, but recorded on other content: the content hash (bytes 10-17) changed, resealed.
+# Well formed, but recorded on other content: the content hash (bytes 12-19) changed, resealed.
 python3 - "$run" "$tmp/other.tcr" <<'PY'
 import struct, sys, zlib
 b = bytearray(open(sys.argv[1], "rb").read()[:-4])
-b[10] ^= 0xFF
+b[12] ^= 0xFF
 open(sys.argv[2], "wb").write(bytes(b) + struct.pack("<I", zlib.crc32(bytes(b))))
 PY
 out=$("$bin" --verify-replay "$tmp/other.tcr" 2>&1); rc=$?

@@ -57,8 +57,8 @@ check(not [l for l in first if l["kind"] == "text" and l.get("object") == "posit
 scenes = [l for l in first if l["kind"] == "scene" and l["name"] == "GamePlay"]
 check(len(scenes) == 2, "first: watching did not reload the level (%d loads)" % len(scenes))
 listed = texts(first, "ttSplits")
-# Against itself now: the same times, each "+0.0" behind the best it became.
-check(len(listed) == 2 and listed[1] == listed[0].replace("\n", "  +0.0\n"), "first: watched run's splits %s" % listed)
+# Against itself now: the same times, each "+0.00" behind the best it became.
+check(len(listed) == 2 and listed[1] == listed[0].replace("\n", "  +0.00\n"), "first: watched run's splits %s" % listed)
 
 late = texts(second, "ttSplit")
 check(late and all("  +" in t for t in late), "second: splits not shown behind the best: %s" % late)

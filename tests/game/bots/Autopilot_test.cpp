@@ -96,8 +96,10 @@ TEST_F(AutopilotTest, RivalsFinishInAPlausibleOrderAndTimeWhenNobodyInterferes) 
   EXPECT_LT(t.back() - go, limit - 10) << "within the time limit";
   EXPECT_GT(t.back() - t.front(), 1.5) << "spread out, not a procession";
   EXPECT_LT(t.back() - t.front(), 15.0) << "but a race";
-  EXPECT_EQ(gpm().posOrder.size(), 5u);
-  EXPECT_EQ(gpm().playerPos, 8) << "the parked player never finished";
+  // With every rival in, the race is over: the parked player is listed last.
+  ASSERT_EQ(gpm().posOrder.size(), 6u);
+  EXPECT_EQ(gpm().posOrder.back(), gpm().player.get());
+  EXPECT_EQ(gpm().playerPos, 6);
 }
 
 TEST_F(AutopilotTest, TapsThroughTheStoryAndTheFirstRunHelpOnItsOwn) {

@@ -108,17 +108,21 @@ TEST_F(CharacterSelectionTest, UnlockDoesNothingForBikesWithoutAKey) {
   EXPECT_TRUE(lines("text").empty());
 }
 
-TEST_F(CharacterSelectionTest, InformationPanelsOpenAndCloseWithTheLockImage) {
+TEST_F(CharacterSelectionTest, InformationPanelsHideTheLockAndClosingShowsTheBikesOwn) {
   start("CharacterSelection");
   frame();
-  for (const char* panel : {"completionPanel", "completionPanel2"}) {
-    SCOPED_TRACE(panel);
-    actNow(panel == std::string("completionPanel") ? "press unlockInfoButton" : "press garageInfoButton");
-    EXPECT_TRUE(shown(panel));
-    EXPECT_FALSE(shown("lockImg"));
-    actNow(std::string("press ") + panel + "Close");
-    EXPECT_FALSE(shown(panel));
-    EXPECT_TRUE(shown("lockImg"));
+  // Bike 1 is open, bike 2 locked on a fresh install: closing a panel puts back that bike's lock.
+  for (bool locked : {false, true}) {
+    if (locked) actNow("press nextButton");
+    for (const char* panel : {"completionPanel", "completionPanel2"}) {
+      SCOPED_TRACE(std::string(panel) + (locked ? " over a locked bike" : " over an open bike"));
+      actNow(panel == std::string("completionPanel") ? "press unlockInfoButton" : "press garageInfoButton");
+      EXPECT_TRUE(shown(panel));
+      EXPECT_FALSE(shown("lockImg"));
+      actNow(std::string("press ") + panel + "Close");
+      EXPECT_FALSE(shown(panel));
+      EXPECT_EQ(shown("lockImg"), locked);
+    }
   }
 }
 

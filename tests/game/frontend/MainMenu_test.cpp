@@ -38,12 +38,12 @@ TEST_F(MainMenuTest, StartSetsNormalSpeedAndLandscape) {
   EXPECT_GT(sceneTime("VehicleSelection"), 0) << "the timed move must run after a pause";
 }
 
-TEST_F(MainMenuTest, VehicleSelectionTimelineWaitsForNoAdvert) {
+TEST_F(MainMenuTest, VehicleSelectionTimelineStandsStillOnlyWhileTheAdvertIsUp) {
   start("MainMenu", {{"privacy", 1}});
   runFor(0.5);
   clearTrace();
   act(0, "press vehiclesButton");
-  runFor(3.5);
+  runFor(6.0);
   double press = timeOf("ad", "op", "showMREC");
   ASSERT_GE(press, 0);
   EXPECT_EQ(timeOf("sound", "object", "btnSound"), press);
@@ -51,7 +51,10 @@ TEST_F(MainMenuTest, VehicleSelectionTimelineWaitsForNoAdvert) {
   EXPECT_NEAR(timeOf("ad", "op", "showPlayButtonInterstitial") - press, 1.5, kFrame);
   auto vehicle = sceneLine("VehicleSelection");
   ASSERT_FALSE(vehicle.is_null());
-  EXPECT_NEAR(vehicle["t"].get<double>() - press, 3.0, kFrame);
+  // The 3 s move counts the menu's own time: it stands still while the interstitial is up.
+  const double shown = timeOf("adnet", "event", "show"), closed = timeOf("adnet", "event", "closed");
+  const double held = shown >= 0 && closed >= shown ? closed - shown : 0.0;
+  EXPECT_NEAR(vehicle["t"].get<double>() - press, 3.0 + held, 2 * kFrame);
   // Hidden right after the request: in the frame whose end activates the new scene.
   auto hide = lines("ad", "op", "hideMREC");
   ASSERT_EQ(hide.size(), 1u);

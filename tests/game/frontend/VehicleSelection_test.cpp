@@ -79,6 +79,12 @@ TEST_F(VehicleSelectionTest, LeavingWritesTheVehicleBack) {
   actNow("press nextButton");
   actNow("press selectButton");
   EXPECT_EQ(GameConstants::activeCharacter, 1);
+  // Bike 2 is locked on a fresh install: shown, but the rider keeps bike 1.
+  actNow("call LevelSelection.toVehicleSelection");
+  frame();
+  actNow("press nextButton");
+  actNow("press selectButton");
+  EXPECT_EQ(GameConstants::activeCharacter, 1) << "a fresh install rode locked bike 2";
   actNow("call LevelSelection.toVehicleSelection");
   actNow("press menuButton");
   EXPECT_EQ(activeScene(), "MainMenu");

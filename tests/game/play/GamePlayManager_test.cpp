@@ -35,6 +35,19 @@ size_t count(const Lines& have, const std::string& line) {
 
 class GamePlayManagerTest : public PlayFixture {};
 
+TEST_F(GamePlayManagerTest, TheLastLevelOffersNoSkipAndAPaidSkipGoesNowhere) {
+  start(20);
+  act(1.0, "call GamePlayManager.GameOver");
+  runFor(1.2);
+  ASSERT_TRUE(shown("levelFailPanel"));
+  EXPECT_FALSE(shown("skipButton")) << "a skip past the last level";
+  EXPECT_TRUE(shown("retryButton"));
+  actNow("call GamePlayManager.testReward");
+  runFor(3.5);
+  EXPECT_EQ(GameConstants::activeLevel, 20);
+  EXPECT_NE(stored("unlockedLevels"), 21);
+}
+
 TEST_F(GamePlayManagerTest, CompletingLevelFourStoresProgressShowsPanelsAndReportsIt) {
   start(4);
   act(1.0, "call GamePlayManager.LevelComplete");
@@ -70,6 +83,29 @@ TEST_F(GamePlayManagerTest, CompletingLevelFourStoresProgressShowsPanelsAndRepor
   EXPECT_EQ(scene["activeLevel"], 5);
   EXPECT_NEAR(scene["t"].get<double>() - pressed, 3.0, 2 * kFrame);
   EXPECT_TRUE(inOrder(digest({"ad", "scene"}), {"ad showMREC", "scene GamePlay 5", "ad hideMREC"}));
+}
+
+TEST_F(GamePlayManagerTest, EveryWayOutOfTheFailurePanelTakesItsMediumRectangleDown) {
+  // The failure panel puts up a medium rectangle; whichever control leaves it, the next scene
+  // goes on without it (the last rectangle operation is a hide).
+  for (const char* way : {"toVehicleSelection", "toMainMenuWithAd", "gotoLevelSelection", "restartGame"}) {
+    SCOPED_TRACE(way);
+    start(6);
+    act(1.0, "call GamePlayManager.GameOver");
+    runFor(1.2);
+    ASSERT_TRUE(shown("levelFailPanel"));
+    clearTrace();
+    actNow(std::string("call GamePlayManager.") + way);
+    runFor(3.5);
+    const Lines seen = digest({"ad", "scene"});
+    auto scene = std::find_if(seen.rbegin(), seen.rend(),
+                              [](const std::string& l) { return l.rfind("scene", 0) == 0; });
+    ASSERT_NE(scene, seen.rend()) << "no scene change";
+    auto mrec = std::find_if(seen.rbegin(), seen.rend(),
+                             [](const std::string& l) { return l.find("MREC") != std::string::npos; });
+    ASSERT_NE(mrec, seen.rend());
+    EXPECT_EQ(*mrec, "ad hideMREC") << "still up in " << *scene;
+  }
 }
 
 TEST_F(GamePlayManagerTest, RatePanelComesWithEverySecondCompletionOfAProcess) {
@@ -306,6 +342,21 @@ TEST_F(GamePlayManagerTest, DismissingTheTutorialIsStored) {
   actNow("press tutorialOkButton");
   EXPECT_FALSE(shown("tutorialPanel"));
   EXPECT_TRUE(inOrder(digest({"store", "store_flush"}), {"store tutorial=1", "store_flush"}));
+}
+
+TEST_F(GamePlayManagerTest, TheHelpShownOnceDoesNotCoverTheNextStartEvenUnanswered) {
+  // A race takes it down at "GO!!!", a ride after a few seconds; neither start shows it again.
+  for (int level : {7, 6}) {
+    SCOPED_TRACE(level);
+    start(level, {{"tutorial", 0}});
+    ASSERT_TRUE(shown("tutorialPanel"));
+    runFor(kGo + 1.0);
+    EXPECT_FALSE(shown("tutorialPanel"));
+    EXPECT_EQ(stored("tutorial"), 1);
+    actNow("call GamePlayManager.restartGame");
+    runFor(0.2);
+    EXPECT_FALSE(shown("tutorialPanel")) << "the retry shows the help again";
+  }
 }
 
 TEST_F(GamePlayManagerTest, ThrowIsBlockedUntilReset) {

@@ -41,6 +41,15 @@ TEST_F(RaceStandingsTest, ThePlayerFinishingFirstWinsAndRivalsAreListedBelow) {
   EXPECT_FALSE(shown("levelFailPanel"));
 }
 
+TEST_F(RaceStandingsTest, FirstOverTheLineWinsWhenARivalCrossesInTheSameFrame) {
+  ride(player());
+  ride(rival(1));  // no frame between: a photo finish
+  EXPECT_EQ(text("positionText"), "1. Player \n2. " + rival(1).bikerName + " \n");
+  runFor(3.2);
+  EXPECT_TRUE(shown("levelCompletePanel"));
+  EXPECT_FALSE(shown("levelFailPanel"));
+}
+
 TEST_F(RaceStandingsTest, ThreeRivalsAheadPutThePlayerFourthAndTheLevelFails) {
   for (int i = 1; i <= 3; ++i) ride(rival(i));
   ride(player());
@@ -50,6 +59,29 @@ TEST_F(RaceStandingsTest, ThreeRivalsAheadPutThePlayerFourthAndTheLevelFails) {
   runFor(3.2);
   EXPECT_TRUE(shown("levelFailPanel"));
   EXPECT_FALSE(shown("levelCompletePanel"));
+}
+
+TEST_F(RaceStandingsTest, ARaceEndsLostOnceEveryRivalHasFinishedWithThePlayerListedLast) {
+  std::string list;
+  for (int i = 1; i <= 4; ++i) {
+    ride(rival(i));
+    list += std::to_string(i) + ". " + rival(i).bikerName + " \n";
+  }
+  runFor(0.5);
+  EXPECT_FALSE(shown("levelFailPanel")) << "one rival is still racing";
+  ride(rival(5));
+  list += "5. " + rival(5).bikerName + " \n6. Player \n";
+  runFor(0.1);
+  ASSERT_TRUE(shown("levelFailPanel"));
+  EXPECT_EQ(text("failReasonText"), "Every rival finished: you are 6th");
+  EXPECT_EQ(text("positionText"), list);
+}
+
+TEST_F(RaceStandingsTest, ARaceLostBeforeTheLineListsThePlayerAfterTheFinishers) {
+  ride(rival(1));
+  actNow("call GamePlayManager.GameOver");
+  runFor(0.1);
+  EXPECT_EQ(text("positionText"), "1. " + rival(1).bikerName + " \n2. Player \n");
 }
 
 TEST_F(RaceStandingsTest, AFinishingRivalStopsAndIsLogged) {

@@ -19,6 +19,8 @@ ReplayRun sampleRun(size_t steps) {
   r.rider = 9;
   r.mode = ReplayRun::Mode::TimeTrial;
   r.tutorialSeen = 1;
+  r.unlockedLevels = 21;
+  r.storySeen = 1;
   r.result = ReplayRun::Result::Complete;
   r.resultStep = static_cast<uint32_t>(steps - 3);
   r.clockSteps = 4321;
@@ -30,6 +32,7 @@ ReplayRun sampleRun(size_t steps) {
   }
   r.splits = {1200, 2400, 4321};
   r.presses = {{0, 0, "dialogBox"}, {12, 0, ""}, {12, 30, "pauseButton"}, {90000, 200000, "resumeButton"}};
+  r.holds = {{3, 180}, {5000, 1}, {69000, 1000}};
   return r;
 }
 
@@ -39,7 +42,8 @@ bool same(const ReplayRun& a, const ReplayRun& b) {
          a.rider == b.rider && a.mode == b.mode && a.tutorialSeen == b.tutorialSeen && a.result == b.result &&
          a.resultStep == b.resultStep && a.clockSteps == b.clockSteps && a.finalPose == b.finalPose &&
          a.frames == b.frames && a.throttle == b.throttle && a.steer == b.steer && a.splits == b.splits &&
-         a.presses == b.presses;
+         a.presses == b.presses && a.simulation == b.simulation && a.unlockedLevels == b.unlockedLevels &&
+         a.storySeen == b.storySeen && a.holds == b.holds;
 }
 
 /// Re-seals a hand-changed file with a valid checksum, as a tampering tool would.
@@ -117,6 +121,10 @@ TEST(ReplayFile, DamagedAndForeignFilesAreRefusedWithTheReason) {
   std::vector<uint8_t> newer = good;
   newer[8] = 9;
   cases.push_back({"newer version", newer, "version 9 is not supported"});
+  // The first format: every such file was ridden by simulation 1, which this build is not.
+  std::vector<uint8_t> first = good;
+  first[8] = 1;
+  cases.push_back({"first format", first, "recorded by simulation version 1"});
   std::vector<uint8_t> longer = good;
   longer.insert(longer.end() - 4, {1, 2, 3});
   reseal(longer);
@@ -130,7 +138,7 @@ TEST(ReplayFile, DamagedAndForeignFilesAreRefusedWithTheReason) {
   // Run lengths that add up to more steps than the count says.
   ReplayRun shortCount = sampleRun(10);
   std::vector<uint8_t> overrun = shortCount.encode();
-  const size_t stepsAt = 8 + 2 + 24 + 5 + 1 + 2 + 8 + 3;  // after frames (70000 takes 3 bytes)
+  const size_t stepsAt = 8 + 2 + 2 + 24 + 7 + 1 + 2 + 8 + 3;  // after frames (70000 takes 3 bytes)
   ASSERT_EQ(overrun[stepsAt], 10);
   overrun[stepsAt] = 9;
   reseal(overrun);
@@ -145,6 +153,20 @@ TEST(ReplayFile, DamagedAndForeignFilesAreRefusedWithTheReason) {
     EXPECT_NE(err.find(c.reason), std::string::npos) << err;
     EXPECT_TRUE(same(r, before)) << "a refused file leaves the run as it was";
   }
+}
+
+TEST(ReplayFile, ARunOfAnotherSimulationIsNamedAsSuch) {
+  ReplayRun r = sampleRun(5);
+  EXPECT_EQ(r.simulationMismatch(), "");
+  r.simulation = ReplayRun::kSimulation + 1;
+  ReplayRun back;
+  std::string err;
+  ASSERT_TRUE(back.decode(r.encode(), err)) << err;
+  EXPECT_EQ(back.simulation, ReplayRun::kSimulation + 1);
+  const std::string why = back.simulationMismatch();
+  EXPECT_NE(why.find("simulation version " + std::to_string(ReplayRun::kSimulation + 1)), std::string::npos)
+      << why;
+  EXPECT_NE(why.find("version " + std::to_string(ReplayRun::kSimulation)), std::string::npos) << why;
 }
 
 }  // namespace tc::test

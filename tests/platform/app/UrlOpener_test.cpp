@@ -148,6 +148,9 @@ TEST_F(UrlOpenerTest, MissingLauncherIsReportedAsNotOpened) {
 }
 
 TEST_F(UrlOpenerTest, LauncherDefaultsToEnvironmentThenXdgOpen) {
+  // The run's own recorder comes back afterwards: no later test reaches the real launcher.
+  const char* was = std::getenv("TC_URL_LAUNCHER");
+  const std::string before = was ? was : "";
   UrlOpener::setLauncher("");
   unsetenv("TC_URL_LAUNCHER");
   EXPECT_EQ(UrlOpener::launcher(), "xdg-open");
@@ -155,7 +158,10 @@ TEST_F(UrlOpenerTest, LauncherDefaultsToEnvironmentThenXdgOpen) {
   EXPECT_EQ(UrlOpener::launcher(), "/bin/true");
   UrlOpener::setLauncher(recorder.string());
   EXPECT_EQ(UrlOpener::launcher(), recorder.string());
-  unsetenv("TC_URL_LAUNCHER");
+  if (before.empty())
+    unsetenv("TC_URL_LAUNCHER");
+  else
+    setenv("TC_URL_LAUNCHER", before.c_str(), 1);
 }
 
 }  // namespace
