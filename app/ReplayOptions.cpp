@@ -30,6 +30,10 @@ std::optional<int> finishReplayOptions(Options& o) {
                  "--script, --autopilot or --autoplay\n";
     return 2;
   }
+  if (!o.verifyReplay.empty() && o.seconds) {
+    std::cerr << "--verify-replay rides the run to its result: it cannot be combined with --seconds\n";
+    return 2;
+  }
   const std::string& file = o.replay.empty() ? o.verifyReplay : o.replay;
   ReplayRun run;
   std::string err;
