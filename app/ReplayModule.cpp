@@ -7,8 +7,8 @@
 // `--replay FILE` rides a file again in a window or headless; `--verify-replay FILE` rides it
 // headless and ends with 0 when it reaches the recorded result at the same step with the bike in
 // the same pose, 1 when not: also when the run leaves its level, ends before its result, or
-// outlasts its recording (plus a short margin) or the level's time limit. Playback takes the recorded controls in place of the player's, so
-// the same simulation is driven again, and it stores nothing.
+// outlasts its recording (plus a short margin) or the level's time limit. Playback takes the recorded
+// controls in place of the player's, so the same simulation is driven again, and it stores nothing.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>

@@ -297,8 +297,7 @@ bool ReplayRun::decode(const std::vector<uint8_t>& bytes, std::string& error) {
   in.runs(run.steer, steps, "steer");
   const uint64_t splits = in.varint("split count");
   if (in.ok() && splits > in.left()) in.fail("split count too large");
-  for (uint64_t i = 0; in.ok() && i < splits; ++i)
-    run.splits.push_back(in.count32("splits"));
+  for (uint64_t i = 0; in.ok() && i < splits; ++i) run.splits.push_back(in.count32("splits"));
   const uint64_t presses = in.varint("press count");
   if (in.ok() && presses > in.left()) in.fail("press count too large");
   uint64_t frame = 0;
@@ -335,8 +334,8 @@ bool ReplayRun::save(const std::string& path, std::string& error) const {
   const std::vector<uint8_t> bytes = encode();
   // A fresh temporary file (a link or FIFO planted at its name is removed, never followed or
   // opened), synced and renamed over the target: nothing there blocks or is written through.
-  return DurableFile::replace(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                              {}, error);
+  return DurableFile::replace(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), {}, error);
 }
 
 bool ReplayRun::load(const std::string& path, std::string& error) {
