@@ -204,7 +204,11 @@ void GameApp::shutdown() {
   engine_.reset();
   for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) (*it)->shutdown();
   modules_.clear();
-  trace_.close();
+  std::string err;
+  if (!trace_.close(&err)) {
+    std::cerr << err << '\n';
+    if (exit_ == 0) exit_ = 2;
+  }
 }
 
 int GameApp::run() {
@@ -214,9 +218,8 @@ int GameApp::run() {
   }
   while (step()) {
   }
-  int status = exit_;
   shutdown();
-  return status;
+  return exit_;
 }
 
 }  // namespace tc

@@ -114,6 +114,12 @@ rivalskill|d['rivals'][1]['skill'] = 7|/rivals/1/skill
 rivalnotobject|d['rivals'] = [3]|/rivals/0
 TABLE
 
+# Output that cannot be written is an error, never a silent exit 0.
+expect 2 "cannot write trace file '/dev/full'" --seconds 1 --trace /dev/full
+expect 2 "does not exist" --seconds 1 --screenshot "0.5:$tmp/no/such/folder/shot.png"
+out=$(timeout 30 "$bin" --headless --seconds 1 --data-dir "" 2>&1); got=$?
+[ "$got" = 2 ] && echo "$out" | grep -qF -- "--data-dir: expected a folder" || fail "--data-dir '': exit $got: $out"
+
 # Special files in the data folder: the game starts, names the file and keeps going.
 data_case() {  # NAME SETUP-COMMAND TEXT [ARGS...]
   local data="$tmp/dd-$1" name="$1" setup="$2" text="$3"
