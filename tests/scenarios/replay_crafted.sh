@@ -33,6 +33,7 @@ still_bike_result|result=1 result_step=4000000 frames=4000000000 steps=49000000|
 pause_to_menu|tutorial=1 result=1 result_step=900 frames=3000 'presses=[[60,0,"pauseButton"],[90,0,"pauseMenuButton"],[120,0,"confirmYesButton"]]'|1|left its level
 call_to_menu|tutorial=1 result=1 result_step=900 frames=3000 'presses=[[60,0,"@call GamePlayManager.toMainMenu"]]'|1|left its level
 restart|tutorial=1 result=1 result_step=900 frames=3000 'presses=[[60,0,"pauseButton"],[90,0,"pauseRestartButton"]]'|1|left its level
+paused_forever|tutorial=1 frames=4000000000 'presses=[[60,0,"pauseButton"]]'|1|outlasts its level's time limit
 result_never_reached|result=1 result_step=100|1|does not reproduce its run
 TABLE
 echo "ok"
