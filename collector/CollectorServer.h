@@ -25,7 +25,7 @@ struct CollectorLimits {
 
 /// The collector's HTTP side: POST of analytics batches at the wire format's path, answered
 ///   200  the batch is stored (its seen events acknowledged, not stored again); body
-///        {"events":N,"new":K}
+///        {"events":N,"new":K,"ack":wire::ackDigest(its ids)}
 ///   400  the body is not a batch (malformed JSON, or an event of the wrong shape)
 ///   401  missing or unknown game key, missing or wrong signature
 ///   413  the body, or its declared length, is over the limit (refused before it is read), or

@@ -340,6 +340,28 @@ void AnalyticsService::scanJournal(std::unique_lock<std::mutex>& lk) {
   } catch (const std::exception& e) {
     lines.push_back(std::string("analytics: ") + e.what());
   }
+  // A line the collector can never accept would head every batch and be refused each time:
+  // such lines are set aside beside the queue, and the rest go on.
+  std::vector<AnalyticsJournal::Entry> refused;
+  std::string firstProblem;
+  std::erase_if(found.live, [&](const AnalyticsJournal::Entry& e) {
+    std::string problem;
+    if (wire::acceptableEvent(e.json, problem)) return false;
+    if (firstProblem.empty()) firstProblem = problem;
+    refused.push_back(e);
+    return true;
+  });
+  if (!refused.empty()) {
+    try {
+      const auto aside = journal_->setAside(refused);
+      lines.push_back("analytics: set aside " + std::to_string(refused.size()) +
+                      " queued events the collector cannot accept (" + firstProblem + ") in " +
+                      aside.string());
+    } catch (const std::exception& e) {
+      lines.push_back("analytics: dropped " + std::to_string(refused.size()) +
+                      " queued events the collector cannot accept (" + firstProblem + "); " + e.what());
+    }
+  }
   // The old events go first; those added since start-up follow.
   std::unordered_set<std::string> known;
   for (const auto& e : pending_) known.insert(e.id);
@@ -419,14 +441,16 @@ void AnalyticsService::run() {
       eventBytes = more;
     }
     const std::string body = wire::encodeBatch(events);
+    const std::string ack = wire::ackDigest(ids);
     lk.unlock();
     const AnalyticsUploader::Result result = uploader_->post(body);
     lk.lock();
+    const bool delivered = result.acknowledges(ack);
     // A batch the server took is recorded even when stopping, or the next run sends it again.
-    if (stop_ && !result.ok()) break;
+    if (stop_ && !delivered) break;
 
     std::string line;
-    if (result.ok()) {
+    if (delivered) {
       failures_ = 0;
       nextAttempt_ = {};
       const std::unordered_set<std::string> sent(ids.begin(), ids.end());
@@ -438,9 +462,12 @@ void AnalyticsService::run() {
       const milliseconds delay = backoffAfterFailure(
           result.status, result.retryAfter.value_or(std::chrono::seconds(0)), result.retryAfter.has_value());
       nextAttempt_ = Clock::now() + delay;
-      line = "analytics: upload of " + std::to_string(ids.size()) + " events failed (" +
-             (result.status ? "HTTP " + std::to_string(result.status) : result.error) + "); next try in " +
-             std::to_string(delay.count()) + " ms";
+      std::string why = result.status ? "HTTP " + std::to_string(result.status) : result.error;
+      if (result.ok())
+        why += result.complete ? ", an answer that does not acknowledge this batch"
+                               : ", the answer cut short: " + result.error;
+      line = "analytics: upload of " + std::to_string(ids.size()) + " events failed (" + why +
+             "); next try in " + std::to_string(delay.count()) + " ms";
     }
     idle_.notify_all();
     if (!line.empty()) {
