@@ -40,6 +40,8 @@ CollectorServer::CollectorServer(EventStore& store, KeyRing keys, CollectorLimit
       keys_(std::move(keys)),
       limits_(limits) {
   http_.set_keep_alive_timeout(2);
+  setRequestTimeout(limits.requestTimeout);
+  setMaxPerAddress(limits.maxConnectionsPerAddress);
   // The declared length is looked at before the body is read.
   http_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (req.method == "POST" && req.path == wire::kCollectPath && req.has_header("Content-Length")) {

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,6 +22,10 @@ struct CollectorLimits {
   int retryAfterSeconds = 2;
   /// Retry-After of a 503 (the store failed), seconds.
   int storeRetryAfterSeconds = 5;
+  /// Time a request's whole header and body may take to arrive (HttpListener).
+  std::chrono::milliseconds requestTimeout{10000};
+  /// Connections one address may hold at once; more are closed at once (HttpListener).
+  int maxConnectionsPerAddress = 8;
 };
 
 /// The collector's HTTP side: POST of analytics batches at the wire format's path, answered

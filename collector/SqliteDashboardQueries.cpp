@@ -36,14 +36,14 @@ std::int64_t int64At(SQLite::Statement& q, int column) {
 }  // namespace
 
 std::vector<LevelFunnel> SqliteEventStore::funnel(const Scope& scope) {
-  std::lock_guard lk(m_);
+  std::lock_guard lk(readM_);
   return guarded(file_, "cannot read the funnel from", [&] {
     std::vector<LevelFunnel> levels;
-    SQLite::Statement q(*db_, sql::kFunnel);
+    SQLite::Statement q(*reader_, sql::kFunnel);
     q.bind(1, scope.gameKey);
     while (q.executeStep())
       levels.push_back({int64At(q, 0), int64At(q, 1), int64At(q, 2), int64At(q, 3), {}});
-    SQLite::Statement r(*db_, kFailureReasons);
+    SQLite::Statement r(*reader_, kFailureReasons);
     r.bind(1, scope.gameKey);
     std::size_t at = 0;
     while (r.executeStep()) {
@@ -58,10 +58,10 @@ std::vector<LevelFunnel> SqliteEventStore::funnel(const Scope& scope) {
 }
 
 std::vector<DesignCount> SqliteEventStore::designEvents(const Scope& scope) {
-  std::lock_guard lk(m_);
+  std::lock_guard lk(readM_);
   return guarded(file_, "cannot read the design events from", [&] {
     std::vector<DesignCount> out;
-    SQLite::Statement q(*db_, sql::kDesign);
+    SQLite::Statement q(*reader_, sql::kDesign);
     q.bind(1, scope.gameKey);
     while (q.executeStep()) out.push_back({q.getColumn(0).getString(), int64At(q, 1)});
     return out;
@@ -69,10 +69,10 @@ std::vector<DesignCount> SqliteEventStore::designEvents(const Scope& scope) {
 }
 
 std::vector<AdCounts> SqliteEventStore::adEvents(const Scope& scope) {
-  std::lock_guard lk(m_);
+  std::lock_guard lk(readM_);
   return guarded(file_, "cannot read the ad events from", [&] {
     std::vector<AdCounts> out;
-    SQLite::Statement q(*db_, sql::kAds);
+    SQLite::Statement q(*reader_, sql::kAds);
     q.bind(1, scope.gameKey);
     while (q.executeStep()) {
       out.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), int64At(q, 2), int64At(q, 3),
@@ -83,10 +83,10 @@ std::vector<AdCounts> SqliteEventStore::adEvents(const Scope& scope) {
 }
 
 std::vector<SessionsOnDay> SqliteEventStore::sessionsPerDay(const Scope& scope) {
-  std::lock_guard lk(m_);
+  std::lock_guard lk(readM_);
   return guarded(file_, "cannot read the sessions per day from", [&] {
     std::vector<SessionsOnDay> out;
-    SQLite::Statement q(*db_, kSessionsPerDay);
+    SQLite::Statement q(*reader_, kSessionsPerDay);
     q.bind(1, scope.gameKey);
     while (q.executeStep()) out.push_back({q.getColumn(0).getString(), int64At(q, 1)});
     return out;

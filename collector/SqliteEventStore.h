@@ -13,7 +13,9 @@ namespace tc::collector {
 /// The embedded store: one SQLite file in WAL mode, for one collector process (several processes
 /// on one file work, taking turns on the write lock, but the shared setup is PostgreSQL).
 /// Opening creates the file when missing and migrates it; every failure to open, read or migrate
-/// throws StoreError naming the file.
+/// throws StoreError naming the file. Uploads write on one connection; the dashboard's reads run
+/// on a second, read-only one, so a long query never holds up a batch (WAL lets readers see the
+/// last commit beside the writer).
 class SqliteEventStore : public EventStore {
  public:
   explicit SqliteEventStore(const std::filesystem::path& file);
@@ -35,8 +37,10 @@ class SqliteEventStore : public EventStore {
 
  private:
   std::filesystem::path file_;
-  std::mutex m_;  // one connection, one user at a time
+  std::mutex m_;  // the writing connection, one user at a time
   std::unique_ptr<SQLite::Database> db_;
+  std::mutex readM_;  // the reading connection, one user at a time
+  std::unique_ptr<SQLite::Database> reader_;
 };
 
 }  // namespace tc::collector
