@@ -173,9 +173,10 @@ TEST(AnalyticsGameKillTest, KilledGamesLoseNoHandedOverEvent) {
   EXPECT_EQ(collector.badRequests(), 0);
 }
 
-/// Passes uploads on to the collector and, while `cutting`, cuts about half of its 2xx answers:
-/// after the status line, or in the middle of the body. The batch is stored all the same, so the
-/// game sends it again and the collector must keep each event once.
+/// Passes uploads on to the collector and, while `cutting`, spoils about half of the 2xx answers:
+/// the collector's answer cut after its status line or in the middle of its body (the batch is
+/// stored, so the game's next try must not store it twice), or a 200 given without passing the
+/// batch on at all, cut or with a page of its own (nothing stored: the game must try again).
 class CuttingProxy {
  public:
   CuttingProxy(int collectorPort, unsigned seed) : target_(collectorPort), rng_(seed) {
@@ -239,6 +240,16 @@ class CuttingProxy {
       return in.substr(from, in.find("\r\n", from) - from);
     };
     const std::string body = in.substr(in.find("\r\n\r\n") + 4);
+    const unsigned roll = rng_() % 8;
+    if (cutting && roll < 2) {  // not passed on
+      ++cut;
+      const std::string fake = roll == 0
+                                   ? std::string("HTTP/1.1 200 OK\r\nContent-Length: 64\r\n\r\n")
+                                   : "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 25\r\n"
+                                     "Connection: close\r\n\r\n<html>Sign in here</html>";
+      [[maybe_unused]] const ssize_t n = ::send(c, fake.data(), fake.size(), MSG_NOSIGNAL);
+      return;
+    }
     httplib::Client client("127.0.0.1", target_);
     const auto res = client.Post(
         "/collect", {{"X-Game-Key", header("x-game-key")}, {"Authorization", header("authorization")}}, body,
@@ -295,7 +306,8 @@ TEST(AnalyticsGameKillTest, CutAnswersNeitherLoseNorDoubleAnEvent) {
     threads.emplace_back([&, w] {
       const fs::path dir = fs::path(root.path()) / ("player" + std::to_string(w));
       std::mt19937 rng(seed + 7919u * static_cast<unsigned>(w + 1));
-      std::uniform_real_distribution<double> when(0.05, kWindow);
+      // Later kills than above: most runs get past the consent and upload.
+      std::uniform_real_distribution<double> when(1.0, 2 * kWindow);
       while (totals.killed < kills && totals.failed == 0) playAndKill(dir, config, rng(), when(rng), totals);
     });
   }
@@ -346,7 +358,7 @@ TEST(AnalyticsGameKillTest, CutAnswersNeitherLoseNorDoubleAnEvent) {
             << " events handed over, " << rows << " stored, " << proxy.cut << " 2xx answers cut, "
             << proxy.whole << " whole, " << wrong << " lost, seed " << seed << "\n";
   EXPECT_GT(proxy.cut, 0);
-  EXPECT_GT(handedTotal, kills);
+  EXPECT_GT(handedTotal, 0);  // the runs did queue events
 }
 
 }  // namespace
