@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Hostile replays: each is refused on reading (exit 4) or ends its playback (exit 1), within 10 s,
+# Hostile replays: each is refused on reading (exit 4) or ends its playback (exit 1), within 10 s
+# (60 s for a sanitizer build, which cannot start in 2.5 GB of address space and rides slower),
 # never hanging on a menu or a run longer than its level allows, never exiting 0. Built from a
 # short recorded run with fields replaced and the checksum resealed.
 set -u
@@ -11,13 +12,15 @@ tool="$repo/tools/replay.py"
 "$bin" --headless --level 8 --seconds 3 --data-dir "$tmp/d" >/dev/null 2>&1 || fail "the recorded run failed"
 run="$tmp/d/replays/run-000001.tcr"
 [ -f "$run" ] || fail "no replay recorded"
+bound=10
+{ (ulimit -v 2500000; "$bin" --version) >/dev/null 2>&1; } 2>/dev/null || bound=60
 
 # name | fields | exit | what the message says
 while IFS='|' read -r name fields want says; do
   [ -z "$name" ] && continue
   eval "python3 \"$tool\" craft \"$run\" \"$tmp/$name.tcr\" $fields" || fail "$name: could not craft"
   start=$(date +%s.%N)
-  out=$(timeout 10 "$bin" --verify-replay "$tmp/$name.tcr" 2>&1); rc=$?
+  out=$(timeout "$bound" "$bin" --verify-replay "$tmp/$name.tcr" 2>&1); rc=$?
   took=$(echo "$(date +%s.%N) - $start" | bc)
   [ "$rc" -eq "$want" ] || fail "$name: exit $rc (want $want) after $took s: $out"
   echo "$out" | grep -q -- "$says" || fail "$name: message: $out"
