@@ -28,8 +28,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+/// The file's CRC-32 (the common reflected polynomial), so that most inputs get past the checksum
+/// and reach the fields.
+static uint32_t crc32(const std::vector<uint8_t>& b) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (uint8_t byte : b) {
+    c ^= byte;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return c ^ 0xFFFFFFFFu;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::vector<uint8_t> bytes(data, data + size);
+  // An input whose last byte is even is taken as a file without its checksum, and sealed.
+  std::vector<uint8_t> bytes(data, data + size);
+  if (size > 0 && data[size - 1] % 2 == 0) {
+    bytes.pop_back();
+    const uint32_t c = crc32(bytes);
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(c >> (8 * i)));
+  }
   tc::ReplayRun run;
   std::string error;
   if (!run.decode(bytes, error)) {

@@ -237,13 +237,16 @@ void replaySeeds(const fs::path& out) {
                  {20, 3, "@call GamePlayManager.setTutorial"},
                  {30, 0, "@warp finish"},
                  {40, 0, "confirmYesButton"}};
+  // As the replay target takes them: the file without its checksum, then an even byte (seal it).
+  auto unsealed = [](std::vector<uint8_t> b) { return std::string(b.begin(), b.end() - 4) + '\0'; };
   const auto bytes = run.encode();
-  put(out / "replay" / "ride", std::string(bytes.begin(), bytes.end()));
+  put(out / "replay" / "ride", unsealed(bytes));
+  put(out / "replay" / "sealed", std::string(bytes.begin(), bytes.end()) + '\1');
   run.presses.clear();
   run.throttle.assign(5, 0);
   run.steer.assign(5, 0);
   const auto still = run.encode();
-  put(out / "replay" / "still", std::string(still.begin(), still.end()));
+  put(out / "replay" / "still", unsealed(still));
 }
 
 }  // namespace
