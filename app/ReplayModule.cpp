@@ -20,11 +20,11 @@
 #include "app/AppModule.h"
 #include "app/GameApp.h"
 #include "app/ReplayClock.h"
+#include "app/ReplayOptions.h"
 #include "game/play/GamePlayManager.h"
 #include "game/play/TimeTrial.h"
 #include "game/state/GameConstants.h"
 #include "game/state/ReplayFile.h"
-#include "game/world/Timer.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -46,9 +46,6 @@ constexpr size_t kRunsKept = 20;
 /// Seconds a bounded playback rides on past the recorded end before it gives up waiting for the
 /// result.
 constexpr double kVerifyGrace = 2.0;
-/// Seconds a level run may take beyond the level's time limit: the countdown, a story's dialogue
-/// before the clock starts, the result panel.
-constexpr double kLevelAllowance = 60.0;
 
 uint64_t fnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -349,7 +346,7 @@ class ReplayModule : public AppModule {
 
   /// Frames a level run may last: the level's time limit and an allowance.
   uint64_t limitFrames() const {
-    const double seconds = Timer::limitFor(play_.level) + kLevelAllowance;
+    const double seconds = replayLevelSeconds(play_.level);
     return static_cast<uint64_t>(seconds / ctx_->options.dt);
   }
 

@@ -31,12 +31,13 @@ newline_injection|'presses=[[5,0,"startButton\nat 0 quit"]]'|4|character no obje
 call_with_newline|'presses=[[5,0,"@call Timer.stop\nat 0 quit"]]'|4|not a call or warp
 frames_past_u32|frames=8589934592|4|frames 8589934592 out of range
 steps_past_cap|steps=60000000|4|step count 60000000 too large
-still_bike_trial|mode=1 frames=4000000000 steps=49000000|1|does not reproduce its run
-still_bike_result|result=1 result_step=4000000 frames=4000000000 steps=49000000|1|does not reproduce its run
+still_bike_trial|mode=1 frames=4000000000 steps=49000000|4|riding steps (49000000) is more than a run of level 8 can reach
+still_bike_frames|mode=1 frames=4000000000|4|frame count (4000000000) is more than
+late_result|result=1 result_step=4000000|4|result step (4000000) is more than
 pause_to_menu|tutorial=1 result=1 result_step=900 frames=3000 'presses=[[60,0,"pauseButton"],[90,0,"pauseMenuButton"],[120,0,"confirmYesButton"]]'|1|left its level
 call_to_menu|tutorial=1 result=1 result_step=900 frames=3000 'presses=[[60,0,"@call GamePlayManager.toMainMenu"]]'|1|left its level
 restart|tutorial=1 result=1 result_step=900 frames=3000 'presses=[[60,0,"pauseButton"],[90,0,"pauseRestartButton"]]'|1|left its level
-paused_forever|tutorial=1 frames=4000000000 'presses=[[60,0,"pauseButton"]]'|1|outlasts its level's time limit
+paused_forever|tutorial=1 frames=50000 'presses=[[60,0,"pauseButton"]]'|1|outlasts its level's time limit
 result_never_reached|result=1 result_step=100|1|does not reproduce its run
 TABLE
 echo "ok"
