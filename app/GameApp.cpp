@@ -272,7 +272,11 @@ void GameApp::shutdown() {
   engine_.reset();
   for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) (*it)->shutdown();
   modules_.clear();
-  trace_.close();
+  std::string err;
+  if (!trace_.close(&err)) {
+    std::cerr << err << '\n';
+    if (exit_ == 0) exit_ = 2;
+  }
   Log::setFile({});
 }
 
@@ -295,9 +299,8 @@ int GameApp::run() {
   }
   while (step()) {
   }
-  int status = exit_;
   shutdown();
-  return status;
+  return exit_;
 }
 
 }  // namespace tc

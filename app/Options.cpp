@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
@@ -77,7 +78,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
       ->check(finiteRange(0.0001, 1.0));
   app.add_option("--script", o.script, "Run a scenario file")->check(CLI::ExistingFile);
   app.add_option("--trace", o.trace, "Write the event trace as JSON Lines ('-' for stdout)");
-  app.add_option("--data-dir", o.dataDir, "Settings, queues, logs (default $XDG_DATA_HOME/throttle-city)");
+  auto* dataDir = app.add_option("--data-dir", o.dataDir,
+                                 "Settings, queues, logs (default $XDG_DATA_HOME/throttle-city)");
   app.add_option("--config", o.config, "Service settings file")->check(CLI::ExistingFile);
   app.add_option("--content", o.contentDir, "Content folder (scenes, levels, config defaults)")
       ->check(CLI::ExistingDirectory);
@@ -113,7 +115,19 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
       std::cerr << "--screenshot: expected T:FILE with T in seconds, got '" << s << "'\n";
       return 2;
     }
-    o.screenshots.push_back({t, s.substr(colon + 1)});
+    const std::filesystem::path file = s.substr(colon + 1);
+    std::error_code ec;
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    if (!std::filesystem::is_directory(folder, ec)) {
+      std::cerr << "--screenshot: the folder '" << folder.string() << "' of '" << file.string()
+                << "' does not exist\n";
+      return 2;
+    }
+    o.screenshots.push_back({t, file.string()});
+  }
+  if (dataDir->count() && o.dataDir.empty()) {
+    std::cerr << "--data-dir: expected a folder, got an empty name\n";
+    return 2;
   }
   if (!window.empty() && !parseWindowSize(window, o.display.windowWidth, o.display.windowHeight)) {
     std::cerr << "--window: expected WxH between 640x360 and 7680x4320, got '" << window << "'\n";

@@ -8,8 +8,9 @@
 //
 // `--replay FILE` rides a file again in a window or headless; `--verify-replay FILE` rides it
 // headless and ends with 0 when it reaches the recorded result at the same step with the bike in
-// the same pose, 1 when not. Playback takes the recorded controls in place of the player's, so
-// the same simulation is driven again, and it stores nothing.
+// the same pose, 1 when not: also when the run leaves its level, ends before its result, or
+// outlasts its recording (plus a short margin) or the level's time limit. Playback takes the recorded
+// controls in place of the player's, so the same simulation is driven again, and it stores nothing.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "app/AppModule.h"
 #include "app/GameApp.h"
 #include "app/ReplayClock.h"
+#include "app/ReplayOptions.h"
 #include "game/play/GamePlayManager.h"
 #include "game/play/TimeTrial.h"
 #include "game/state/GameConstants.h"
@@ -46,13 +48,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kRunsKept = 20;
-/// Starts the name of a recorded scenario action ("@call GamePlayManager.setTutorial"), which no
-/// button's name does.
-constexpr const char* kScenarioMark = "@";
-/// The rider's ask to be put back on the road (R), which no button's name is.
-constexpr const char* kResetMark = "#resetToRoad";
-/// Seconds a verification rides on past the recorded end before it gives up waiting for a result.
-constexpr double kVerifyGrace = 10.0;
+/// Seconds a bounded playback rides on past the recorded end before it gives up waiting for the
+/// result.
+constexpr double kVerifyGrace = 2.0;
 
 uint64_t fnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -131,6 +129,7 @@ class ReplayModule : public AppModule {
       verify_ = !ctx.options.verifyReplay.empty();
       // Played back headless, the run ends where the recording did; a window stays open.
       endAtLastFrame_ = !verify_ && ctx.options.headless;
+      headlessPlayback_ = endAtLastFrame_;
       file_ = file;
       pending_ = true;
       TimeTrial::enabled = play_.mode == ReplayRun::Mode::TimeTrial;
@@ -157,8 +156,14 @@ class ReplayModule : public AppModule {
     auto held = std::move(engine_->holdWorld);
     engine_->holdWorld = [this, held] { return holdWorld(held); };
     ctx.scenarioHooks.acting = [this](const ScenarioRunner::Action& a) {
-      if (recording_ && !resultKnown_)
-        rec_.presses.push_back({frameStarted(), 0, std::string(kScenarioMark) + a.verb + " " + a.rest});
+      if (!recording_ || resultKnown_) return;
+      std::string press(1, ReplayRun::kActionMark);
+      press += a.verb;
+      for (const std::string& w : a.args) press += " " + w;
+      if (ReplayRun::validPress(press))
+        rec_.presses.push_back({frameStarted(), 0, press});
+      else
+        std::cerr << "Replay: the action '" << a.text << "' cannot be recorded; the replay will differ\n";
     };
     Button::pressObserver = [this](Button& b) {
       if (recording_ && !resultKnown_)
@@ -179,6 +184,10 @@ class ReplayModule : public AppModule {
       if (!finishSeen_) ++steps_;
     });
     ctx.engine.addHook(FramePhase::AfterFrame, [this] { afterFrame(); });
+    // A verification that ends (a quit) before it judged has not reproduced anything.
+    ctx.engine.addHook(FramePhase::Quitting, [this] {
+      if (verify_ && !judged_) stopPlayback("the game quit before the run reached its result");
+    });
     TimeTrial::watchLastRun = [this] { watchLastRun(); };
     return true;
   }
@@ -213,6 +222,12 @@ class ReplayModule : public AppModule {
   }
 
   void sceneActivated(Scene& s) {
+    if (bounded() && started_) {
+      // The recorded run stayed in its level up to its result; a playback that left it (a menu,
+      // a restart) rides something else.
+      stopPlayback("the run left its level for scene '" + s.name() + "'");
+      return;
+    }
     finishRun();
     if (s.name() != "GamePlay") {
       if (s.name() == "MainMenu") TimeTrial::enabled = false;
@@ -228,6 +243,7 @@ class ReplayModule : public AppModule {
     if (pending_) {
       pending_ = false;
       playing_ = true;
+      started_ = bounded();
       TimeTrial::playback = true;
       Random::setState(play_.randomState);
       engine_->setFixedAccumulator(play_.fixedAccumulator);
@@ -258,18 +274,18 @@ class ReplayModule : public AppModule {
     for (size_t i = press_; i < play_.presses.size() && play_.presses[i].frame <= f; ++i) {
       ReplayRun::Press& p = play_.presses[i];
       // A reset is asked for by the bike's own update (resetAsked).
-      if (resultKnown_ || p.frame != f || p.step != step || p.done || p.name == kResetMark) continue;
+      if (resultKnown_ || p.frame != f || p.step != step || p.done || p.name == ReplayRun::kResetPress)
+        continue;
       p.done = true;
       if (p.name.empty()) {
         ctx_->input.injectBackKey();
-      } else if (p.name[0] == kScenarioMark[0]) {
-        // A scenario's call or warp, run as the scenario ran it.
+      } else if (std::vector<std::string> words; ReplayRun::actionWords(p.name, words)) {
+        // A scenario's call or warp, run as the scenario ran it, from its checked words.
         ScenarioRunner once;
         once.hooks = ctx_->scenarioHooks;
         once.hooks.acting = nullptr;
-        std::string err;
-        if (!once.parse("at 0 " + p.name.substr(1), file_, err) || !once.runDue(*engine_, 0))
-          std::cerr << "Replay: " << (err.empty() ? once.error() : err) << '\n';
+        std::string why;
+        if (!once.runRecorded(*engine_, words, why)) std::cerr << "Replay: " << p.name << ": " << why << '\n';
       } else if (GameObject* o = engine_->find(p.name)) {
         if (auto* b = o->getComponent<Button>()) b->press();
       }
@@ -307,10 +323,12 @@ class ReplayModule : public AppModule {
     if (playing_) {
       const uint32_t f = frameInRun();
       for (size_t i = press_; i < play_.presses.size() && play_.presses[i].frame <= f; ++i)
-        if (play_.presses[i].frame == f && play_.presses[i].name == kResetMark) return !resultKnown_;
+        if (play_.presses[i].frame == f && play_.presses[i].name == ReplayRun::kResetPress)
+          return !resultKnown_;
       return false;
     }
-    if (recording_ && !resultKnown_ && asked) rec_.presses.push_back({frameStarted(), 0, kResetMark});
+    if (recording_ && !resultKnown_ && asked)
+      rec_.presses.push_back({frameStarted(), 0, ReplayRun::kResetPress});
     return asked;
   }
 
@@ -371,21 +389,44 @@ class ReplayModule : public AppModule {
       }
     }
     rec_.frames = f + 1;
-    if (endAtLastFrame_ && playing_ && f + 1 >= play_.frames) {
+    if (!playing_ || !bounded()) return;
+    if (endAtLastFrame_ && f + 1 >= play_.frames) {
       endAtLastFrame_ = false;
       ctx_->finish(0, std::string("replay ended: ") + ReplayRun::resultName(rec_.result));
+      return;
     }
-    if (verify_ && playing_) {
-      const bool pastEnd =
-          play_.result == ReplayRun::Result::Unfinished
-              ? f + 1 >= play_.frames
-              : f > play_.frames + static_cast<uint32_t>(kVerifyGrace / Time::kFixedDeltaTime);
-      if (resultKnown_ || pastEnd) judge();
+    const bool unfinished = play_.result == ReplayRun::Result::Unfinished;
+    const uint64_t grace = static_cast<uint64_t>(kVerifyGrace / ctx_->options.dt);
+    const bool pastEnd = unfinished ? f + 1 >= play_.frames : f + 1 >= uint64_t{play_.frames} + grace;
+    const bool pastLimit = f + 1 >= limitFrames();
+    if (verify_ && (resultKnown_ || pastEnd)) return judge();
+    if (pastLimit || (pastEnd && !unfinished)) {
+      endAtLastFrame_ = false;
+      stopPlayback(pastLimit ? "the run outlasts its level's time limit" : "the run outlasts its recording");
     }
+  }
+
+  /// A playback that ends the program (headless or verifying), as opposed to watching in a window.
+  bool bounded() const { return verify_ || endAtLastFrame_ || headlessPlayback_; }
+
+  /// Frames a level run may last: the level's time limit and an allowance.
+  uint64_t limitFrames() const {
+    const double seconds = replayLevelSeconds(play_.level);
+    return static_cast<uint64_t>(seconds / ctx_->options.dt);
+  }
+
+  /// Ends a bounded playback that cannot reach its result: exit 1 with the reason.
+  void stopPlayback(const std::string& why) {
+    playing_ = false;
+    judged_ = true;
+    char where[64];
+    std::snprintf(where, sizeof where, " (level %d, rider %d)", play_.level, play_.rider);
+    ctx_->finish(1, file_ + ": replay does not reproduce its run: " + why + where);
   }
 
   void judge() {
     playing_ = false;
+    judged_ = true;
     const bool same = rec_.result == play_.result && rec_.resultStep == play_.resultStep &&
                       rec_.clockSteps == play_.clockSteps && rec_.finalPose == play_.finalPose;
     auto describe = [](const ReplayRun& r) {
@@ -480,6 +521,9 @@ class ReplayModule : public AppModule {
   ReplayClock clock_;
   bool verify_ = false, endAtLastFrame_ = false, pending_ = false, playing_ = false, recording_ = false;
   bool finishSeen_ = false, resultKnown_ = false, ttBest_ = false;
+  bool headlessPlayback_ = false;  ///< --replay headless: the run ends the program
+  bool started_ = false;           ///< a bounded playback's level is under way
+  bool judged_ = false;            ///< a verification gave its verdict
   int64_t startFrame_ = -1;
   uint32_t steps_ = 0;     ///< fixed steps up to the finish
   uint32_t allSteps_ = 0;  ///< fixed steps of the run so far

@@ -104,6 +104,15 @@ bool ScenarioRunner::runDue(Engine& engine, double loopTime) {
   return true;
 }
 
+bool ScenarioRunner::runRecorded(Engine& engine, const std::vector<std::string>& words, std::string& why) {
+  if (words.empty() || (words[0] != "call" && words[0] != "warp")) return why = "not a call or warp", false;
+  Action a;
+  a.verb = words[0];
+  a.args.assign(words.begin() + 1, words.end());
+  for (const std::string& w : a.args) a.rest += (a.rest.empty() ? "" : " ") + w;
+  return run(engine, a, why);
+}
+
 bool ScenarioRunner::run(Engine& engine, const Action& a, std::string& why) {
   auto notYet = [&] {
     why = "'" + a.verb + "' is not available yet";

@@ -39,6 +39,9 @@ class ScenarioRunner {
   /// Runs the actions due at the current loop time. False when one failed (see error()).
   bool runDue(Engine& engine, double loopTime);
   const std::string& error() const { return error_; }
+  /// Runs one recorded `call` or `warp` given as words ("call", "Class.op", args...), the way
+  /// the scenario ran it; any other verb is refused. Nothing is parsed from text.
+  bool runRecorded(Engine& engine, const std::vector<std::string>& words, std::string& why);
   bool finished() const { return next_ >= actions_.size(); }
   /// The parsed actions, in order (for tests and the fuzz target).
   const std::vector<Action>& actionsForTest() const { return actions_; }

@@ -20,20 +20,34 @@ bool TraceWriter::open(const std::string& target, std::string& error) {
     }
     owned_ = true;
   }
+  target_ = target;
+  failed_ = false;
   FILE* f = out_;
-  Trace::setWriter([f](const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), f);
-    std::fputc('\n', f);
+  Trace::setWriter([this, f](const std::string& line) {
+    if (failed_) return;
+    if (std::fwrite(line.data(), 1, line.size(), f) != line.size() || std::fputc('\n', f) == EOF) {
+      failed_ = true;
+      errno_ = errno;
+    }
   });
   return true;
 }
 
-void TraceWriter::close() {
-  if (!out_) return;
+bool TraceWriter::close(std::string* error) {
+  if (!out_) return true;
   Trace::setWriter({});
-  std::fflush(out_);
-  if (owned_) std::fclose(out_);
+  if (std::fflush(out_) != 0 && !failed_) {
+    failed_ = true;
+    errno_ = errno;
+  }
+  if (owned_ && std::fclose(out_) != 0 && !failed_) {
+    failed_ = true;
+    errno_ = errno;
+  }
   out_ = nullptr;
+  if (failed_ && error)
+    *error = "cannot write trace file '" + target_ + "': " + std::strerror(errno_ ? errno_ : EIO);
+  return !failed_;
 }
 
 TraceWriter::~TraceWriter() {

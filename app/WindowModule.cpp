@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -53,6 +54,7 @@ class WindowModule : public AppModule {
   int order() const override { return 900; }
 
   bool install(AppContext& ctx, std::string& error) override {
+    finish_ = ctx.finish;
     headless_ = ctx.options.headless;
     dt_ = ctx.options.dt;
     shots_ = ctx.options.screenshots;
@@ -210,8 +212,7 @@ class WindowModule : public AppModule {
     while (!shots_.empty() && shots_.front().time <= loop + 1e-9) {
       std::string why;
       if (!renderer_ || !renderer_->savePNG(shots_.front().file, &why))
-        std::cerr << "Screenshot " << shots_.front().file << " failed: " << (renderer_ ? why : "no renderer")
-                  << '\n';
+        finish_(2, "Screenshot " + shots_.front().file + " failed: " + (renderer_ ? why : "no renderer"));
       shots_.erase(shots_.begin());
     }
   }
@@ -262,6 +263,7 @@ class WindowModule : public AppModule {
   double step_ = 1.0 / 60.0;  ///< real seconds per paced frame
   double* paceScale_ = nullptr;
   std::vector<ScreenshotRequest> shots_;
+  std::function<void(int, const std::string&)> finish_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<SceneRenderer> scene_;
   UiLayout layout_;

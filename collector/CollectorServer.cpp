@@ -41,6 +41,8 @@ CollectorServer::CollectorServer(EventStore& store, KeyRing keys, CollectorLimit
       keys_(std::move(keys)),
       limits_(limits) {
   http_.set_keep_alive_timeout(2);
+  setRequestTimeout(limits.requestTimeout);
+  setMaxPerAddress(limits.maxConnectionsPerAddress);
   // The declared length is looked at before the body is read.
   http_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (req.method == "POST" && req.path == wire::kCollectPath && req.has_header("Content-Length")) {
@@ -71,7 +73,10 @@ void CollectorServer::refuse(httplib::Response& res, int status, const std::stri
                              const std::string& detail) {
   ++refused_;
   res.status = status;
-  res.set_content(nlohmann::json{{"error", why}}.dump(), "application/json");
+  // A reason never quotes the request's bytes, and is dumped so that it could not fail if it did.
+  res.set_content(
+      nlohmann::json{{"error", why}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+      "application/json");
   if (log_) log_("refused (" + std::to_string(status) + "): " + why + (detail.empty() ? "" : ": " + detail));
 }
 
@@ -112,8 +117,13 @@ void CollectorServer::collect(const httplib::Request& req, httplib::Response& re
     return refuse(res, 503, "store failed", e.what());  // the details stay in the log
   }
   ++accepted_;
+  std::vector<std::string> ids;
+  ids.reserve(batch.events.size());
+  for (const auto& e : batch.events) ids.push_back(e.id);
   res.status = 200;
-  res.set_content(nlohmann::json{{"events", batch.events.size()}, {"new", added}}.dump(), "application/json");
+  res.set_content(
+      nlohmann::json{{"events", batch.events.size()}, {"new", added}, {"ack", wire::ackDigest(ids)}}.dump(),
+      "application/json");
 }
 
 }  // namespace tc::collector

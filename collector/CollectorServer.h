@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,11 +22,15 @@ struct CollectorLimits {
   int retryAfterSeconds = 2;
   /// Retry-After of a 503 (the store failed), seconds.
   int storeRetryAfterSeconds = 5;
+  /// Time a request's whole header and body may take to arrive (HttpListener).
+  std::chrono::milliseconds requestTimeout{10000};
+  /// Connections one address may hold at once; more are closed at once (HttpListener).
+  int maxConnectionsPerAddress = 8;
 };
 
 /// The collector's HTTP side: POST of analytics batches at the wire format's path, answered
 ///   200  the batch is stored (its seen events acknowledged, not stored again); body
-///        {"events":N,"new":K}
+///        {"events":N,"new":K,"ack":wire::ackDigest(its ids)}
 ///   400  the body is not a batch (malformed JSON, or an event of the wrong shape)
 ///   401  missing or unknown game key, missing or wrong signature
 ///   413  the body, or its declared length, is over the limit (refused before it is read), or

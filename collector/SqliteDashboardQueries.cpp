@@ -20,10 +20,10 @@ auto guarded(const std::filesystem::path& file, const char* what, F&& f) {
 }  // namespace
 
 std::vector<StoreRow> SqliteEventStore::read(const std::string& sql, const std::vector<SqlParam>& params) {
-  std::lock_guard lk(m_);
+  std::lock_guard lk(readM_);
   return guarded(file_, "cannot read the dashboard's figures from", [&] {
     std::vector<StoreRow> rows;
-    SQLite::Statement q(*db_, sql);
+    SQLite::Statement q(*reader_, sql);
     bindParams(q, params);
     const int columns = q.getColumnCount();
     while (q.executeStep()) {

@@ -126,6 +126,7 @@ SqliteEventStore::SqliteEventStore(const std::filesystem::path& file) : file_(fi
   guarded(file_, "cannot open the database", [&] {
     db_ = openFile(file_);
     migrate(*db_, latestSchemaVersion());
+    reader_ = std::make_unique<SQLite::Database>(file_, SQLite::OPEN_READONLY, kBusyTimeoutMs);
     return 0;
   });
 }
@@ -200,9 +201,9 @@ std::vector<std::string> SqliteEventStore::store(const StoredBatch& batch) {
 }
 
 std::int64_t SqliteEventStore::eventCount(const Scope& scope) {
-  std::lock_guard lk(m_);
+  std::lock_guard lk(readM_);
   return guarded(file_, "cannot count the events in", [&] {
-    SQLite::Statement q(*db_, "SELECT COUNT(*) FROM events WHERE ? = '' OR game_key = ?");
+    SQLite::Statement q(*reader_, "SELECT COUNT(*) FROM events WHERE ? = '' OR game_key = ?");
     q.bind(1, scope.gameKey);
     q.bind(2, scope.gameKey);
     q.executeStep();

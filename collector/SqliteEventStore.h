@@ -22,7 +22,9 @@ void bindParams(SQLite::Statement& st, const std::vector<SqlParam>& params);
 /// Opening creates the file when missing and migrates it; every failure to open, read or migrate
 /// throws StoreError naming the file. The file, and with it its WAL and shared-memory files
 /// (SQLite gives them the main file's mode), is readable by its owner only: it holds every
-/// player's events.
+/// player's events. Uploads write on one connection; the dashboard's reads run on a second,
+/// read-only one, so a long query never holds up a batch (WAL lets readers see the last commit
+/// beside the writer).
 class SqliteEventStore : public EventStore {
  public:
   explicit SqliteEventStore(const std::filesystem::path& file);
@@ -43,8 +45,10 @@ class SqliteEventStore : public EventStore {
 
  private:
   std::filesystem::path file_;
-  std::mutex m_;  // one connection, one user at a time
+  std::mutex m_;  // the writing connection, one user at a time
   std::unique_ptr<SQLite::Database> db_;
+  std::mutex readM_;  // the reading connection, one user at a time
+  std::unique_ptr<SQLite::Database> reader_;
 };
 
 }  // namespace tc::collector

@@ -14,7 +14,7 @@ seconds="${1:?usage: tools/fuzz.sh SECONDS [TARGET...]}"
 shift
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(scene_fuzz level_fuzz config_fuzz config_range_fuzz settings_fuzz image_fuzz promo_fuzz
-  journal_fuzz scenario_fuzz cmdline_fuzz wire_fuzz)
+  journal_fuzz scenario_fuzz cmdline_fuzz wire_fuzz replay_fuzz)
 
 out=build/fuzz
 cmake -S fuzz -B "$out" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null

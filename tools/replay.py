@@ -5,6 +5,11 @@
   replay.py flip FILE OUT [STEP] writes a copy with the steer of one riding step changed (default:
                                  the middle step), a well-formed file whose run no longer matches
                                  its recorded result: --verify-replay must refuse it (exit 1)
+  replay.py craft FILE OUT KEY=VALUE...
+                                 writes a resealed copy with fields replaced: mode, tutorial, result,
+                                 result_step, frames, steps (that many still riding steps) and
+                                 presses (JSON [[frame, step, "name"], ...], replacing them all),
+                                 to build hostile replays for tests
 
 The layout is the one of game/state/ReplayFile.cpp: "TCREPLAY", u16 version, u16 simulation,
 fixed and varint fields, run-length encoded controls, presses, held frames, CRC-32.
@@ -79,7 +84,53 @@ def parse(b):
     return info, head_end, throttle, steer, i
 
 
+def craft(b, out, edits):
+    import json
+    info, head_end, throttle, steer, tail = parse(b)
+    i = 8 + 2 + 2 + 24
+    head = bytearray(b[:i])
+    # level, rider, mode, tutorial, unlocked levels, story seen, result
+    fixed = bytearray(b[i:i + 7])
+    fixed[2] = int(edits.get("mode", fixed[2]))
+    fixed[3] = int(edits.get("tutorial", fixed[3]))
+    fixed[6] = int(edits.get("result", fixed[6]))
+    j = i + 7
+    _, j = varint(b, j)
+    _, j = varint(b, j)
+    pose = b[j:j + 8]
+    body = head + fixed + put_varint(int(edits.get("result_step", info["result_step"])))
+    body += put_varint(info["clock"]) + pose + put_varint(int(edits.get("frames", info["frames"])))
+    if "steps" in edits:
+        throttle = steer = [0] * int(edits["steps"])
+    body += put_varint(len(throttle)) + put_runs(throttle) + put_runs(steer)
+    splits, k = varint(b, tail)
+    for _ in range(splits):
+        _, k = varint(b, k)
+    body += b[tail:k]
+    # The presses as recorded, then the frames a full-screen ad held.
+    count, h = varint(b, k)
+    for _ in range(count):
+        _, h = varint(b, h)
+        _, h = varint(b, h)
+        h += 1 + b[h]
+    if "presses" in edits:
+        presses = json.loads(edits["presses"])
+        body += put_varint(len(presses))
+        last = 0
+        for frame, step, name in presses:
+            raw = name.encode()
+            body += put_varint(frame - last) + put_varint(step) + bytes([len(raw)]) + raw
+            last = frame
+    else:
+        body += b[k:h]
+    body += b[h:-4]
+    open(out, "wb").write(bytes(body) + struct.pack("<I", zlib.crc32(bytes(body))))
+
+
 def main():
+    if len(sys.argv) >= 4 and sys.argv[1] == "craft":
+        craft(open(sys.argv[2], "rb").read(), sys.argv[3], dict(a.split("=", 1) for a in sys.argv[4:]))
+        return
     if len(sys.argv) < 3 or sys.argv[1] not in ("info", "flip"):
         raise SystemExit(__doc__)
     b = open(sys.argv[2], "rb").read()

@@ -1,5 +1,6 @@
 // Writes the seed corpora of the fuzz targets into OUT/<target>/ from the game's own code and
 // content: settings files saved by the store, a queue file written by the analytics journal,
+// replays written by the replay encoder,
 // small images in every format the image library writes, the shipped config and levels, and the shipped
 // scenes (large ones split into documents of a few root objects each, so that every seed fits
 // the fuzzer's input size).
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "game/state/ReplayFile.h"
 #include "platform/sdk/AnalyticsJournal.h"
 #include "platform/store/SettingsFormat.h"
 #include "platform/store/SettingsStore.h"
@@ -217,6 +219,36 @@ void textSeeds(const fs::path& content, const fs::path& out) {
   put(out / "promo" / "html", "<html><body>Not Found</body></html>\r\n");
 }
 
+/// Replays written by the game's own encoder: a short ride with presses and recorded actions.
+void replaySeeds(const fs::path& out) {
+  tc::ReplayRun run;
+  run.level = 8;
+  run.mode = tc::ReplayRun::Mode::TimeTrial;
+  run.result = tc::ReplayRun::Result::Complete;
+  run.resultStep = 120;
+  run.frames = 200;
+  for (int i = 0; i < 150; ++i) {
+    run.throttle.push_back(static_cast<int8_t>(i % 3 ? 127 : -20));
+    run.steer.push_back(static_cast<int8_t>((i * 7) % 50 - 25));
+  }
+  run.splits = {40, 80};
+  run.presses = {{10, 0, "pauseButton"},
+                 {12, 0, ""},
+                 {20, 3, "@call GamePlayManager.setTutorial"},
+                 {30, 0, "@warp finish"},
+                 {40, 0, "confirmYesButton"}};
+  // As the replay target takes them: the file without its checksum, then an even byte (seal it).
+  auto unsealed = [](std::vector<uint8_t> b) { return std::string(b.begin(), b.end() - 4) + '\0'; };
+  const auto bytes = run.encode();
+  put(out / "replay" / "ride", unsealed(bytes));
+  put(out / "replay" / "sealed", std::string(bytes.begin(), bytes.end()) + '\1');
+  run.presses.clear();
+  run.throttle.assign(5, 0);
+  run.steer.assign(5, 0);
+  const auto still = run.encode();
+  put(out / "replay" / "still", unsealed(still));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,6 +259,7 @@ int main(int argc, char** argv) {
   const fs::path content = argv[1], out = argv[2];
   settingsSeeds(out);
   journalSeeds(out);
+  replaySeeds(out);
   wireSeeds(out);
   imageSeeds(out);
   sceneSeeds(content, out, std::strtoul(argv[3], nullptr, 10));

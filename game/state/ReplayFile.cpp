@@ -8,6 +8,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/core/FileRead.h"
+#include "platform/store/DurableFile.h"
+
 namespace tc {
 
 namespace {
@@ -17,6 +20,22 @@ constexpr char kMagic[8] = {'T', 'C', 'R', 'E', 'P', 'L', 'A', 'Y'};
 constexpr uintmax_t kMaxFileBytes = 64u << 20;
 /// Longest button name kept; longer ones are cut.
 constexpr size_t kMaxName = 255;
+/// Riding steps a file may hold: about 11.5 days of riding at 50 steps a second.
+constexpr uint64_t kMaxSteps = 50'000'000;
+
+/// The characters a scene object's name may hold, as a press names it.
+bool nameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '.' || c == ' ';
+}
+
+/// One word of a recorded action: a name, an operation or a number ("Class.op", "-3.5", "level07").
+bool actionWord(std::string_view w) {
+  if (w.empty() || w.size() > 64) return false;
+  for (char c : w)
+    if (!nameChar(c) || c == ' ') return false;
+  return true;
+}
 
 uint32_t crc32(const uint8_t* data, size_t n) {
   static const std::array<uint32_t, 256> table = [] {
@@ -107,6 +126,12 @@ class Reader {
       fail(std::string(field) + " holds " + std::to_string(out.size()) + " steps of " +
            std::to_string(expected));
   }
+  /// A count stored in a u32 field of the run: a larger number cannot have been written.
+  uint32_t count32(const char* field) {
+    const uint64_t v = varint(field);
+    if (ok_ && v > UINT32_MAX) fail(std::string(field) + " " + std::to_string(v) + " out of range");
+    return static_cast<uint32_t>(v);
+  }
   std::string str(size_t n, const char* field) {
     if (!need(n, field)) return {};
     std::string s(reinterpret_cast<const char*>(p_), n);
@@ -146,6 +171,42 @@ std::string ReplayRun::simulationMismatch() const {
   if (simulation == kSimulation) return {};
   return "recorded by simulation version " + std::to_string(simulation) +
          "; this build rides simulation version " + std::to_string(kSimulation) + " and cannot ride it again";
+}
+
+bool ReplayRun::validPress(std::string_view name, std::string* why) {
+  auto refuse = [&](const char* what) {
+    if (why) *why = what;
+    return false;
+  };
+  if (name.empty() || name == kResetPress) return true;  // the back key, the reset
+  if (name[0] == kActionMark) {
+    std::vector<std::string> words;
+    if (!actionWords(name, words)) return refuse("not a call or warp of plain words");
+    return true;
+  }
+  if (name.size() > 64) return refuse("a button name longer than 64 characters");
+  if (name.front() == ' ' || name.back() == ' ') return refuse("a button name starts or ends with a space");
+  for (char c : name)
+    if (!nameChar(c)) return refuse("a button name holds a character no object name may hold");
+  return true;
+}
+
+bool ReplayRun::actionWords(std::string_view press, std::vector<std::string>& words) {
+  words.clear();
+  if (press.empty() || press[0] != kActionMark) return false;
+  std::string_view rest = press.substr(1);
+  while (!rest.empty()) {
+    const size_t space = rest.find(' ');
+    const std::string_view w = rest.substr(0, space);
+    if (!actionWord(w)) return false;
+    words.emplace_back(w);
+    if (space == std::string_view::npos) break;
+    rest = rest.substr(space + 1);
+    if (rest.empty()) return false;  // a trailing space
+  }
+  if (words.empty() || (words[0] != "call" && words[0] != "warp")) return false;
+  if (words[0] == "call" && (words.size() < 2 || words[1].find('.') == std::string::npos)) return false;
+  return words.size() <= 8;
 }
 
 const char* ReplayRun::resultName(Result r) {
@@ -250,26 +311,29 @@ bool ReplayRun::decode(const std::vector<uint8_t>& bytes, std::string& error) {
   run.unlockedLevels = in.u8("progress");
   run.storySeen = in.u8("story seen");
   const uint8_t result = in.u8("result");
-  run.resultStep = static_cast<uint32_t>(in.varint("result step"));
-  run.clockSteps = static_cast<uint32_t>(in.varint("clock"));
+  run.resultStep = in.count32("result step");
+  run.clockSteps = in.count32("clock");
   run.finalPose = in.fixed(8, "final pose");
-  run.frames = static_cast<uint32_t>(in.varint("frames"));
+  run.frames = in.count32("frames");
   const uint64_t steps = in.varint("step count");
-  if (in.ok() && steps > 50'000'000) in.fail("step count " + std::to_string(steps) + " too large");
+  if (in.ok() && steps > kMaxSteps) in.fail("step count " + std::to_string(steps) + " too large");
   in.runs(run.throttle, steps, "throttle");
   in.runs(run.steer, steps, "steer");
   const uint64_t splits = in.varint("split count");
   if (in.ok() && splits > in.left()) in.fail("split count too large");
-  for (uint64_t i = 0; in.ok() && i < splits; ++i)
-    run.splits.push_back(static_cast<uint32_t>(in.varint("splits")));
+  for (uint64_t i = 0; in.ok() && i < splits; ++i) run.splits.push_back(in.count32("splits"));
   const uint64_t presses = in.varint("press count");
   if (in.ok() && presses > in.left()) in.fail("press count too large");
   uint64_t frame = 0;
   for (uint64_t i = 0; in.ok() && i < presses; ++i) {
     frame += in.varint("presses");
-    const auto step = static_cast<uint32_t>(in.varint("presses"));
+    if (in.ok() && frame > UINT32_MAX) in.fail("press frame out of range");
+    const uint32_t step = in.count32("presses");
     const uint8_t n = in.u8("presses");
     run.presses.push_back({static_cast<uint32_t>(frame), step, in.str(n, "presses")});
+    std::string why;
+    if (in.ok() && !validPress(run.presses.back().name, &why))
+      in.fail("press " + std::to_string(i + 1) + ": " + why);
   }
   const uint64_t holds = in.varint("hold count");
   if (in.ok() && holds > in.left()) in.fail("hold count too large");
@@ -297,46 +361,34 @@ bool ReplayRun::decode(const std::vector<uint8_t>& bytes, std::string& error) {
 }
 
 bool ReplayRun::save(const std::string& path, std::string& error) const {
-  namespace fs = std::filesystem;
   std::error_code ec;
-  fs::create_directories(fs::path(path).parent_path(), ec);
-  const std::string tmp = path + ".tmp";
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   const std::vector<uint8_t> bytes = encode();
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!f.flush()) {
-      error = "cannot write " + tmp;
-      fs::remove(tmp, ec);
-      return false;
-    }
-  }
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    error = "cannot write " + path + ": " + ec.message();
-    fs::remove(tmp, ec);
-    return false;
-  }
-  return true;
+  // A fresh temporary file (a link or FIFO planted at its name is removed, never followed or
+  // opened), synced and renamed over the target: nothing there blocks or is written through.
+  return DurableFile::replace(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), {}, error);
 }
 
 bool ReplayRun::load(const std::string& path, std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    error = std::filesystem::exists(path, ec) ? path + ": not a regular file" : "cannot read " + path;
-    return false;
+  std::string raw;
+  switch (readRegularFile(path, kMaxFileBytes, raw, error)) {
+    case FileReadStatus::Ok:
+      break;
+    case FileReadStatus::Missing:
+      error = "cannot read " + path;
+      return false;
+    case FileReadStatus::NotRegular:
+      error = path + ": not a regular file";
+      return false;
+    case FileReadStatus::TooLarge:
+      error = path + ": too large for a replay file";
+      return false;
+    default:
+      if (error.empty()) error = "cannot read " + path;
+      return false;
   }
-  const auto size = std::filesystem::file_size(path, ec);
-  std::ifstream f(path, std::ios::binary);
-  if (ec || !f) {
-    error = "cannot read " + path;
-    return false;
-  }
-  if (size > kMaxFileBytes) {
-    error = path + ": too large for a replay file (" + std::to_string(size) + " bytes)";
-    return false;
-  }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes(raw.begin(), raw.end());
   if (!decode(bytes, error)) {
     error = path + ": " + error;
     return false;

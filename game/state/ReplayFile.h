@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tc {
@@ -65,11 +66,26 @@ struct ReplayRun {
   /// Empty when this build rides the run's simulation, else why it cannot (naming both).
   std::string simulationMismatch() const;
 
+  /// Starts a press that records a scenario's `call` or `warp` ("@call GamePlayManager.setTutorial"),
+  /// which no button's name does.
+  static constexpr char kActionMark = '@';
+  /// The press that records the rider's ask to be put back on the road (R), which no button's
+  /// name is.
+  static constexpr const char* kResetPress = "#resetToRoad";
+  /// Whether a press is one a run can hold: empty (the back key), the reset, a button name (the characters an
+  /// object's name may hold: letters, digits, "_", "-", ".", inner spaces; at most 64), or a
+  /// recorded `call Class.operation [word...]` or `warp [word...]` of plain words. Checked on
+  /// decode; `why` names what is wrong.
+  static bool validPress(std::string_view name, std::string* why = nullptr);
+  /// The words of a recorded action press ("call", "Class.op", args...); false for any other press.
+  static bool actionWords(std::string_view press, std::vector<std::string>& words);
+
   static int8_t quantize(float control);
   static float control(int8_t q) { return static_cast<float>(q) / kControlScale; }
 
   std::vector<uint8_t> encode() const;
-  /// False with `error` naming what is wrong: not a replay, other version, cut short, damaged.
+  /// False with `error` naming what is wrong: not a replay, other version, cut short, damaged, a
+  /// count larger than its field holds, a press that is no button name or recorded action.
   bool decode(const std::vector<uint8_t>& bytes, std::string& error);
 
   bool save(const std::string& path, std::string& error) const;

@@ -81,6 +81,23 @@ void AnalyticsJournal::openForAppend() {
   mustTruncate_ = false;
 }
 
+std::filesystem::path AnalyticsJournal::setAside(const std::vector<Entry>& entries) {
+  std::filesystem::path aside = file_;
+  aside += ".rejected";
+  const int fd = openRegularForAppend(aside);
+  std::string text;
+  for (const Entry& e : entries) text.append(e.json).push_back('\n');
+  try {
+    writeAll(fd, text, aside);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::fdatasync(fd);
+  ::close(fd);
+  return aside;
+}
+
 std::size_t AnalyticsJournal::attach() {
   std::error_code ec;
   if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);

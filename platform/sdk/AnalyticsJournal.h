@@ -50,6 +50,9 @@ class AnalyticsJournal {
   /// returns its length; scan() reads the first `length` bytes of `file`.
   std::size_t attach();
   static Scan scan(const std::filesystem::path& file, std::size_t length);
+  /// Appends the lines of `entries` to `<file>.rejected` (a regular file, no link followed) and
+  /// syncs it; returns its name. For events the collector can never accept. Throws on failure.
+  std::filesystem::path setAside(const std::vector<Entry>& entries);
   /// Moves an oversized file aside (see open()); returns the name it was kept under.
   std::filesystem::path moveAside();
 

@@ -383,14 +383,16 @@ void AnalyticsService::run() {
       eventBytes = more;
     }
     const std::string body = wire::encodeBatch(events);
+    const std::string ack = wire::ackDigest(ids);
     lk.unlock();
     const AnalyticsUploader::Result result = uploader_->post(body);
     lk.lock();
+    const bool delivered = result.acknowledges(ack);
     // A batch the server took is recorded even when stopping, or the next run sends it again.
-    if (stop_ && !result.ok()) break;
+    if (stop_ && !delivered) break;
 
     std::string line;
-    if (result.ok()) {
+    if (delivered) {
       failures_ = 0;
       nextAttempt_ = {};
       const std::unordered_set<std::string> sent(ids.begin(), ids.end());
@@ -402,9 +404,12 @@ void AnalyticsService::run() {
       const milliseconds delay = backoffAfterFailure(
           result.status, result.retryAfter.value_or(std::chrono::seconds(0)), result.retryAfter.has_value());
       nextAttempt_ = Clock::now() + delay;
-      line = "analytics: upload of " + std::to_string(ids.size()) + " events failed (" +
-             (result.status ? "HTTP " + std::to_string(result.status) : result.error) + "); next try in " +
-             std::to_string(delay.count()) + " ms";
+      std::string why = result.status ? "HTTP " + std::to_string(result.status) : result.error;
+      if (result.ok())
+        why += result.complete ? ", an answer that does not acknowledge this batch"
+                               : ", the answer cut short: " + result.error;
+      line = "analytics: upload of " + std::to_string(ids.size()) + " events failed (" + why +
+             "); next try in " + std::to_string(delay.count()) + " ms";
       if (failures_ == 1 && consent_) {
         // The first failure of a streak is itself reported, and goes out with the next success.
         wire::Event e;

@@ -84,6 +84,28 @@ void AnalyticsService::scanJournal(std::unique_lock<std::mutex>& lk) {
   } catch (const std::exception& e) {
     lines.push_back(std::string("analytics: ") + e.what());
   }
+  // A line the collector can never accept would head every batch and be refused each time:
+  // such lines are set aside beside the queue, and the rest go on.
+  std::vector<AnalyticsJournal::Entry> refused;
+  std::string firstProblem;
+  std::erase_if(found.live, [&](const AnalyticsJournal::Entry& e) {
+    std::string problem;
+    if (wire::acceptableEvent(e.json, problem)) return false;
+    if (firstProblem.empty()) firstProblem = problem;
+    refused.push_back(e);
+    return true;
+  });
+  if (!refused.empty()) {
+    try {
+      const auto aside = journal_->setAside(refused);
+      lines.push_back("analytics: set aside " + std::to_string(refused.size()) +
+                      " queued events the collector cannot accept (" + firstProblem + ") in " +
+                      aside.string());
+    } catch (const std::exception& e) {
+      lines.push_back("analytics: dropped " + std::to_string(refused.size()) +
+                      " queued events the collector cannot accept (" + firstProblem + "); " + e.what());
+    }
+  }
   // The old events go first; those added since start-up follow.
   std::unordered_set<std::string> known;
   for (const auto& e : pending_) known.insert(e.id);

@@ -13,14 +13,15 @@ namespace {
 constexpr std::size_t kMaxResponseBytes = 64 * 1024;
 
 struct Response {
-  std::size_t bodyBytes = 0;
+  std::string body;
   std::optional<std::chrono::seconds> retryAfter;
 };
 
-std::size_t onBody(char* /*data*/, std::size_t size, std::size_t n, void* user) {
+std::size_t onBody(char* data, std::size_t size, std::size_t n, void* user) {
   auto* r = static_cast<Response*>(user);
-  r->bodyBytes += size * n;
-  return r->bodyBytes > kMaxResponseBytes ? 0 : size * n;  // the answer is not read, only bounded
+  if (r->body.size() + size * n > kMaxResponseBytes) return 0;  // an answer that long is no acknowledgement
+  r->body.append(data, size * n);
+  return size * n;
 }
 
 std::string trim(std::string s) {
@@ -56,6 +57,10 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 }  // namespace
+
+bool AnalyticsUploader::Result::acknowledges(const std::string& ack) const {
+  return ok() && complete && wire::answerAcknowledges(body, ack);
+}
 
 AnalyticsUploader::AnalyticsUploader(std::string url, std::string gameKey, std::string secretKey)
     : url_(std::move(url)), gameKey_(std::move(gameKey)), secretKey_(std::move(secretKey)) {}
@@ -126,7 +131,9 @@ AnalyticsUploader::Result AnalyticsUploader::post(const std::string& body) const
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   result.status = status;
   result.retryAfter = response.retryAfter;
-  if (code != CURLE_OK && status == 0) {
+  result.complete = code == CURLE_OK;
+  result.body = std::move(response.body);
+  if (code != CURLE_OK) {
     result.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
   }
   return result;

@@ -15,8 +15,13 @@ class AnalyticsUploader {
   struct Result {
     long status = 0;  ///< HTTP status, 0 when no answer came
     std::optional<std::chrono::seconds> retryAfter;
-    std::string error;  ///< transport failure, empty otherwise
+    std::string error;      ///< transport failure, empty otherwise
+    bool complete = false;  ///< the whole answer arrived (not cut or timed out)
+    std::string body;       ///< the answer's body, at most 64 KiB
     bool ok() const { return status >= 200 && status < 300; }
+    /// A 2xx answer that arrived whole and whose body acknowledges the batch of `ack`
+    /// (wire::ackDigest): only then is a batch delivered.
+    bool acknowledges(const std::string& ack) const;
   };
 
   AnalyticsUploader(std::string url, std::string gameKey, std::string secretKey);

@@ -1,6 +1,7 @@
 #include "platform/wire/AnalyticsWire.h"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 #include <nlohmann/json.hpp>
 
@@ -106,11 +107,45 @@ bool readCategory(const json& obj, Event& e, std::string& problem) {
     return readString(obj, "kind", e.kind, problem, kMaxIdBytes) &&
            readOptional(obj, "detail", e.detail, problem, kMaxIdBytes);
   }
-  problem = "unknown \"category\" " + json(e.category).dump();
+  problem = "unknown \"category\" " + json(e.category).dump(-1, ' ', false, json::error_handler_t::replace);
   return false;
 }
 
 }  // namespace
+
+std::string ackDigest(const std::vector<std::string>& ids) {
+  std::string joined;
+  for (const std::string& id : ids) joined.append(id).push_back('\n');
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(joined.data(), joined.size(), md, &n, EVP_sha256(), nullptr);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < n; ++i) {
+    out.push_back(hex[md[i] >> 4]);
+    out.push_back(hex[md[i] & 15]);
+  }
+  return out;
+}
+
+bool answerAcknowledges(std::string_view answerBody, std::string_view ack) {
+  const json j = json::parse(answerBody, nullptr, false);
+  if (!j.is_object()) return false;
+  const auto it = j.find("ack");
+  return it != j.end() && it->is_string() && it->get<std::string>() == ack;
+}
+
+bool acceptableEvent(std::string_view encodedEvent, std::string& problem) {
+  if (batchBytes(1, encodedEvent.size()) > kMaxBodyBytes) {
+    problem = "the event is larger than an upload may be";
+    return false;
+  }
+  std::string body = "[";
+  body.append(encodedEvent).push_back(']');
+  const DecodedBatch decoded = decodeBatch(body);
+  problem = decoded.problem;
+  return decoded.error == DecodeError::None;
+}
 
 std::string sign(std::string_view secretKey, std::string_view body) {
   return hmacSha256Base64(secretKey, body);
@@ -186,8 +221,11 @@ DecodedBatch decodeBatch(std::string_view body) {
     });
   } catch (const TooDeep&) {
     return refuse(DecodeError::Malformed, "an event field holds an array or object");
-  } catch (const json::exception& e) {
-    return refuse(DecodeError::Malformed, std::string("not valid JSON: ") + e.what());
+  } catch (const json::parse_error& e) {
+    // The parser's own text quotes the bytes it read last; only the position is kept.
+    return refuse(DecodeError::Malformed, "not valid JSON (or not UTF-8) at byte " + std::to_string(e.byte));
+  } catch (const json::exception&) {
+    return refuse(DecodeError::Malformed, "not valid JSON");
   }
   if (!doc.is_array()) return refuse(DecodeError::Malformed, "the body is not a JSON array");
   if (doc.empty()) return refuse(DecodeError::Malformed, "the batch holds no events");

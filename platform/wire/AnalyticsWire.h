@@ -28,7 +28,9 @@
 /// Optional on every event, 1 to kMaxIdBytes bytes each: "install_id" (an anonymous id the game
 /// keeps in its data folder), "build_version" and "platform".
 /// Fields a reader does not know are kept, not refused. A 2xx answer means the whole batch is
-/// stored; 429 and 503 may carry Retry-After.
+/// stored, and its body says so for this batch: {"events":N,"new":K,"ack":"<ackDigest of the
+/// batch's ids>"}; an uploader counts nothing delivered without the whole body and a matching ack
+/// (a cut, stale or foreign 2xx). 429 and 503 may carry Retry-After.
 namespace tc::sdk::wire {
 
 inline constexpr char kCollectPath[] = "/collect";
@@ -58,6 +60,16 @@ struct Event {
 std::string sign(std::string_view secretKey, std::string_view body);
 /// Whether `signature` is the signature of `body`, compared in constant time.
 bool signatureMatches(std::string_view secretKey, std::string_view body, std::string_view signature);
+
+/// The acknowledgement of a batch: lowercase hex SHA-256 of its event ids in batch order, each
+/// followed by "\n".
+std::string ackDigest(const std::vector<std::string>& ids);
+/// Whether an answer body acknowledges the batch whose ackDigest is `ack`.
+bool answerAcknowledges(std::string_view answerBody, std::string_view ack);
+
+/// Whether one encoded event (a queue line) is one the collector accepts in a batch of its own:
+/// the shape above and the body limit. `problem` names what is wrong.
+bool acceptableEvent(std::string_view encodedEvent, std::string& problem);
 
 /// The event's JSON object, keys in sorted order.
 std::string encodeEvent(const Event& event);

@@ -112,7 +112,7 @@ TEST_P(CollectorStoreSuite, RefusalsStoreNothing) {
       },
       wire::kContentType);
   if (chunked) {
-    EXPECT_EQ(chunked->status, 413);
+    EXPECT_EQ(chunked->status, 411) << "a body must declare its length";
   }
 
   // The same batch, rightly signed, is taken after all of that.

@@ -100,6 +100,25 @@ level unknownkey "d['lenght'] = 3"
 expect 4 "level03.json: /lenght" --seconds 1 --content "$tmp/unknownkey" --level 3
 level unknownkind "d['kind'] = 'sprint'"
 expect 4 "level03.json: /kind" --seconds 1 --content "$tmp/unknownkind" --level 3
+# Every field is checked against its kind and range: name | change | the JSON path named.
+while IFS='|' read -r name change path; do
+  level "$name" "$change"
+  expect 4 "level03.json: $path" --seconds 1 --content "$tmp/$name" --level 3
+done <<'TABLE'
+theme|d['theme'] = 'moon'|/theme
+weather|d['weather'] = 'tornado'|/weather
+levelnumber|d['level'] = 99|/level
+rivalkeys|d['rivals'] = [{'x': 1}]|/rivals/0/x
+rivalspeed|d['rivals'][0]['topSpeed'] = 'fast'|/rivals/0/topSpeed
+rivalskill|d['rivals'][1]['skill'] = 7|/rivals/1/skill
+rivalnotobject|d['rivals'] = [3]|/rivals/0
+TABLE
+
+# Output that cannot be written is an error, never a silent exit 0.
+expect 2 "cannot write trace file '/dev/full'" --seconds 1 --trace /dev/full
+expect 2 "does not exist" --seconds 1 --screenshot "0.5:$tmp/no/such/folder/shot.png"
+out=$(timeout 30 "$bin" --headless --seconds 1 --data-dir "" 2>&1); got=$?
+[ "$got" = 2 ] && echo "$out" | grep -qF -- "--data-dir: expected a folder" || fail "--data-dir '': exit $got: $out"
 
 # Special files in the data folder: the game starts, names the file and keeps going.
 data_case() {  # NAME SETUP-COMMAND TEXT [ARGS...]
@@ -116,6 +135,20 @@ data_case settings-fifo "mkfifo settings.dat" "settings.dat"
 # The bot gives the analytics consent, which starts the queue.
 data_case queue-fifo "mkfifo analytics/queue.jsonl" "queue.jsonl" --autoplay
 data_case queue-zero "ln -s /dev/zero analytics/queue.jsonl" "queue.jsonl" --autoplay
+
+# A link or FIFO planted at the next replay's temporary name: the run ends at once, the replay is
+# written as a regular file and nothing is written through the link.
+for kind in link fifo; do
+  data="$tmp/dr-$kind"
+  mkdir -p "$data/replays"
+  echo "keep" > "$tmp/victim-$kind"
+  if [ $kind = link ]; then ln -s "$tmp/victim-$kind" "$data/replays/run-000001.tcr.tmp"; else mkfifo "$data/replays/run-000001.tcr.tmp"; fi
+  timeout 20 "$bin" --headless --level 8 --seconds 0.5 --data-dir "$data" >"$tmp/out.txt" 2>&1
+  got=$?
+  [ "$got" = 0 ] || fail "replay tmp $kind: exit $got: $(head -c 300 "$tmp/out.txt")"
+  [ "$(cat "$tmp/victim-$kind")" = keep ] || fail "replay tmp $kind: written through the link"
+  [ -f "$data/replays/run-000001.tcr" ] && [ ! -L "$data/replays/run-000001.tcr" ] || fail "replay tmp $kind: no replay"
+done
 
 [ "$failures" = 0 ] || exit 1
 echo "ok"

@@ -1,5 +1,6 @@
 #include "support/TestCollector.h"
 
+#include "platform/wire/AnalyticsWire.h"
 #include "platform/wire/HmacSha256.h"
 
 namespace tc::sdk::test {
@@ -31,11 +32,17 @@ TestCollector::TestCollector(std::string gameKey, std::string secretKey, int por
         if (!answer.retryAfter.empty()) res.headers.emplace_back("Retry-After", answer.retryAfter);
         if (answer.status < 200 || answer.status >= 300) return res;
         largestBatch_ = std::max(largestBatch_, body.size());
+        std::vector<std::string> ids;
+        std::size_t added = 0;
         for (const auto& event : body) {
           const std::string id = event.value("id", "");
-          if (!seen_[id]) events_.push_back(event);
+          ids.push_back(id);
+          if (!seen_[id]) events_.push_back(event), ++added;
           seen_[id] = true;
         }
+        res.body = nlohmann::json{{"events", body.size()}, {"new", added}, {"ack", sdk::wire::ackDigest(ids)}}
+                       .dump();
+        res.headers.emplace_back("Content-Type", "application/json");
         return res;
       },
       port);

@@ -32,6 +32,43 @@ bool read(const nlohmann::json& doc, const char* key, T& out, std::string* error
 
 constexpr const char* kKeys[] = {"level", "name",  "kind",   "theme",      "weather",
                                  "seed",  "width", "closed", "centerline", "rivals"};
+constexpr const char* kThemes[] = {"downtown", "docks", "highway", "snow hills", "desert", "night"};
+constexpr const char* kWeathers[] = {"clear", "rain", "fog", "snow", "night"};
+
+template <std::size_t N>
+bool oneOf(const std::string& v, const char* const (&names)[N]) {
+  for (const char* n : names)
+    if (v == n) return true;
+  return false;
+}
+
+template <std::size_t N>
+std::string listed(const char* const (&names)[N]) {
+  std::string out;
+  for (const char* n : names) out += (out.empty() ? "" : ", ") + std::string(n);
+  return out;
+}
+
+/// A rival: {"skill": 0..1, "topSpeed": 1..100 m/s}, both numbers, nothing else.
+bool checkRivals(const nlohmann::json& rivals, std::string* error) {
+  if (!rivals.is_array()) return fail(error, "/rivals", "'rivals' must be an array");
+  if (rivals.size() > 16) return fail(error, "/rivals", "'rivals' holds more than 16 riders");
+  for (std::size_t i = 0; i < rivals.size(); ++i) {
+    const auto& r = rivals[i];
+    const std::string at = "/rivals/" + std::to_string(i);
+    if (!r.is_object()) return fail(error, at, "a rival must be an object");
+    for (const auto& [key, value] : r.items()) {
+      if (key != "skill" && key != "topSpeed")
+        return fail(error, at + "/" + key, "unknown key '" + key + "'");
+    }
+    const auto skill = r.find("skill"), top = r.find("topSpeed");
+    if (skill == r.end() || !skill->is_number() || !(skill->get<double>() >= 0 && skill->get<double>() <= 1))
+      return fail(error, at + "/skill", "'skill' must be a number from 0 to 1");
+    if (top == r.end() || !top->is_number() || !(top->get<double>() >= 1 && top->get<double>() <= 100))
+      return fail(error, at + "/topSpeed", "'topSpeed' must be a number from 1 to 100 (m/s)");
+  }
+  return true;
+}
 }  // namespace
 
 std::optional<LevelData> LevelData::parse(const nlohmann::json& doc, std::string* error) {
@@ -72,10 +109,20 @@ std::optional<LevelData> LevelData::parse(const nlohmann::json& doc, std::string
     fail(error, "/width", "'width' must lie between 1 and 100 metres");
     return std::nullopt;
   }
-  if (doc.contains("rivals") && !doc["rivals"].is_array()) {
-    fail(error, "/rivals", "'rivals' must be an array");
+  if (!oneOf(d.theme, kThemes)) {
+    fail(error, "/theme", "unknown theme '" + d.theme + "' (expected one of " + listed(kThemes) + ")");
     return std::nullopt;
   }
+  if (!oneOf(d.weather, kWeathers)) {
+    fail(error, "/weather",
+         "unknown weather '" + d.weather + "' (expected one of " + listed(kWeathers) + ")");
+    return std::nullopt;
+  }
+  if (d.name.size() > 64) {
+    fail(error, "/name", "'name' is longer than 64 bytes");
+    return std::nullopt;
+  }
+  if (doc.contains("rivals") && !checkRivals(doc["rivals"], error)) return std::nullopt;
   const auto line = doc.find("centerline");
   if (line == doc.end() || !line->is_array()) {
     fail(error, "/centerline", "'centerline' must be an array of [x, z] points");
@@ -128,6 +175,10 @@ LevelData LevelData::require(const std::string& contentDir, int level) {
   const nlohmann::json doc = readJsonFile(path, FileCaps::kContent);
   std::string why;
   auto d = parse(doc, &why);
+  if (d && doc.contains("level") && d->level != level) {
+    d.reset();
+    why = "/level: 'level' is " + doc["level"].dump() + " in the file of level " + std::to_string(level);
+  }
   if (!d) {
     const size_t colon = why.find(": ");
     throw ContentError(path, why.substr(0, colon), why.substr(colon + 2));

@@ -1,8 +1,10 @@
-// A batch the collector answered 200 while the service was shutting down counts as sent: the next run on
-// the same data folder does not send it again.
+// A batch whose 200 answer was still arriving when the service shut down is not counted as sent (its
+// body, the acknowledgement, never came): the next run on the same data folder sends it again, and
+// the collector, which keeps events by id, holds each once. Nothing is lost either way.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -10,6 +12,7 @@
 
 #include "platform/sdk/AnalyticsService.h"
 #include "platform/sdk/AnalyticsTestSupport.h"
+#include "platform/wire/AnalyticsWire.h"
 #include "support/HttpTestServer.h"
 
 namespace tc::sdk {
@@ -29,13 +32,16 @@ class SlowBodyCollector {
   SlowBodyCollector()
       : server_([this](const tc::test::HttpTestServer::Request& req) {
           const auto batch = nlohmann::json::parse(req.body, nullptr, false);
+          std::vector<std::string> ids;
           {
             std::lock_guard lk(m_);
             if (batch.is_array())
-              for (const auto& e : batch) events_.push_back(e);
+              for (const auto& e : batch) events_.push_back(e), ids.push_back(e.value("id", ""));
           }
           tc::test::HttpTestServer::Response res;
-          res.body = "[]";
+          res.body =
+              nlohmann::json{{"events", ids.size()}, {"new", ids.size()}, {"ack", wire::ackDigest(ids)}}
+                  .dump();
           res.beforeBody = [this] {
             std::unique_lock lk(m_);
             ++answered_;
@@ -81,7 +87,7 @@ std::unique_ptr<AnalyticsService> startService(const std::string& url, const std
   return service;
 }
 
-TEST(AnalyticsShutdown, BatchAnsweredOkWhileStoppingIsNotSentAgain) {
+TEST(AnalyticsShutdown, BatchWhoseAnswerWasCutByTheShutdownIsSentAgainAndKeptOnce) {
   test::TempDir dir;
   SlowBodyCollector collector;
   collector.hold(true);
@@ -101,10 +107,17 @@ TEST(AnalyticsShutdown, BatchAnsweredOkWhileStoppingIsNotSentAgain) {
   ASSERT_TRUE(second->flushForTest(kPatience));
   second.reset();
 
-  // The collector keeps repeats: a batch sent again would show its events twice.
+  // This collector keeps repeats: the batch in flight at the shutdown came twice; by id, every
+  // event is there once.
+  const auto events = collector.events();
+  std::map<std::string, nlohmann::json> byId;
+  for (const auto& e : events) byId[e.value("id", "")] = e;
+  std::vector<nlohmann::json> unique;
+  for (const auto& [id, e] : byId) unique.push_back(e);
   std::multiset<std::string> expected = test::numbered("before:", 0, 5);
   expected.insert("after");
-  EXPECT_EQ(designIds(collector.events()), expected);
+  EXPECT_EQ(designIds(unique), expected);
+  EXPECT_GT(events.size(), unique.size()) << "the cut batch was sent again";
 }
 
 }  // namespace
