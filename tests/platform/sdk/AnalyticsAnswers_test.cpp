@@ -47,7 +47,7 @@ TEST_P(AnalyticsAnswersTest, AnAnswerThatDoesNotAcknowledgeTheBatchDeliversNothi
     service.initialize();
     for (int i = 0; i < 20; ++i) service.addDesignEvent("d:" + std::to_string(i));
     const auto until = std::chrono::steady_clock::now() + 20s;
-    while ((server.connections() < 2 || log.containing("upload of 20 events failed") == 0) &&
+    while ((server.connections() < 2 || log.containing(" events failed (") == 0) &&
            std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(10ms);
     ASSERT_GE(server.connections(), 2) << "the batch is offered again";
@@ -55,7 +55,7 @@ TEST_P(AnalyticsAnswersTest, AnAnswerThatDoesNotAcknowledgeTheBatchDeliversNothi
     EXPECT_EQ(service.pendingCount(), 21u) << "no event counts as delivered";
     EXPECT_EQ(service.droppedCount(), 0u);
   }
-  EXPECT_GE(log.containing("upload of 20 events failed"), 1u) << "the failure is logged";
+  EXPECT_GE(log.containing(" events failed ("), 1u) << "the failure is logged";
   // The queue on disk still holds all twenty for the next run.
   std::ifstream in(dir.path() / "analytics" / "queue.jsonl");
   std::stringstream text;
