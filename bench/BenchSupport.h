@@ -3,8 +3,11 @@
 // and the release executable as a child process are in ProcessRun.h).
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "ProcessRun.h"
 #include "platform/render/Renderer.h"
@@ -39,6 +42,20 @@ inline double emptyFrameMs(Renderer& r) {
   r.endFrame();
   r.finish();
   return msSince(t0);
+}
+
+/// The levels a per-level benchmark runs: TC_BENCH_LEVELS ("3,7"), else every level.
+inline std::vector<int> levels() {
+  std::vector<int> out;
+  if (const char* only = std::getenv("TC_BENCH_LEVELS"); only && *only) {
+    std::stringstream in(only);
+    std::string item;
+    while (std::getline(in, item, ','))
+      if (int n = std::atoi(item.c_str()); n >= 1 && n <= 20) out.push_back(n);
+  }
+  if (out.empty())
+    for (int n = 1; n <= 20; ++n) out.push_back(n);
+  return out;
 }
 
 }  // namespace tc::bench

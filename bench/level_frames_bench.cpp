@@ -221,26 +221,13 @@ void BM_WorstLevel(benchmark::State& state) {
   state.SetLabel(label.str());
 }
 
-std::vector<int> levels() {
-  std::vector<int> out;
-  if (const char* only = std::getenv("TC_BENCH_LEVELS"); only && *only) {
-    std::stringstream in(only);
-    std::string item;
-    while (std::getline(in, item, ','))
-      if (int n = std::atoi(item.c_str()); n >= 1 && n <= 20) out.push_back(n);
-  }
-  if (out.empty())
-    for (int n = 1; n <= 20; ++n) out.push_back(n);
-  return out;
-}
-
 }  // namespace
 }  // namespace tc
 
 int main(int argc, char** argv) {
   using namespace tc;
   auto* b = benchmark::RegisterBenchmark("BM_Level", BM_Level);
-  for (int n : levels()) b->Arg(n);
+  for (int n : bench::levels()) b->Arg(n);
   b->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_WorstLevel", BM_WorstLevel)
       ->UseManualTime()

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/GameApp.h"
 #include "game/play/GamePlayManager.h"
 #include "game/state/GameConstants.h"
@@ -224,19 +225,6 @@ void BM_WorstLevel(benchmark::State& state) {
   report(state, *worst);
 }
 
-std::vector<int> levels() {
-  std::vector<int> out;
-  if (const char* only = std::getenv("TC_BENCH_LEVELS"); only && *only) {
-    std::stringstream in(only);
-    std::string item;
-    while (std::getline(in, item, ','))
-      if (int n = std::atoi(item.c_str()); n >= 1 && n <= 20) out.push_back(n);
-  }
-  if (out.empty())
-    for (int n = 1; n <= 20; ++n) out.push_back(n);
-  return out;
-}
-
 }  // namespace
 }  // namespace tc
 
@@ -253,7 +241,7 @@ int main(int argc, char** argv) {
       ->Iterations(5)
       ->Unit(benchmark::kMillisecond);
   auto* b = benchmark::RegisterBenchmark("BM_LevelPacing", BM_LevelPacing);
-  for (int n : levels()) b->Arg(n);
+  for (int n : bench::levels()) b->Arg(n);
   b->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_WorstLevel", BM_WorstLevel)
       ->UseManualTime()
