@@ -27,6 +27,8 @@
 namespace tc {
 
 namespace {
+/// How long a headless run waits for the link launcher to say whether it opened the address.
+constexpr double kLauncherWaitSeconds = 5.0;
 /// The signal that asked a headless run to stop (SIGINT or SIGTERM), 0 while none has.
 volatile std::sig_atomic_t stopSignal = 0;
 void onStopSignal(int sig) {
@@ -172,6 +174,8 @@ int GameApp::init() {
   UrlOpener::setObserver([](const std::string& url, bool opened) {
     Trace::emit("url", {{"url", url}, {"opened", opened}});
   });
+  // With no player to see a browser come up, the trace records whether the launcher succeeded.
+  UrlOpener::setWaitForExit(options_.headless ? kLauncherWaitSeconds : 0.0);
   scenario_.hooks.backKey = [this] { input_->injectBackKey(); };
   // Scenario actions run at the start of their frame, once the frame's clocks have moved on,
   // so a delay they start counts from this frame, like one started by a button.

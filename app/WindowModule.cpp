@@ -126,8 +126,8 @@ class WindowModule : public AppModule {
     return true;
   }
 
-  /// The frame-rate readout (FpsReadout), when the player asked for it: frames drawn in the last
-  /// second of real time.
+  /// The frame-rate readout (FpsReadout), when the player asked for it: frames presented in the
+  /// last second of real time (a fast replay steps the game several times per presented frame).
   void drawFps(Renderer& r) {
     if (!settings_ || !settings_->get(Setting::ShowFps)) return;
     const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
@@ -201,20 +201,32 @@ class WindowModule : public AppModule {
     const double loop = Time::loopTime();
     const bool shotDue = !shots_.empty() && shots_.front().time <= loop + 1e-9;
     bool drawn = false;
-    if (scene_ && (shotDue || (!headless_ && !behind()))) {
+    if (scene_ && (shotDue || (!headless_ && !behind() && presentDue()))) {
       // A screenshot is of the offscreen frame, the same windowed or headless. The looks are
       // checked against this frame's own layout: the renderer's is rebuilt only when it draws.
       if (shotDue && renderer_) renderer_->keepNextFrame();
       scene_->render(engine, ui_.looks(layout_));
       drawn = true;
     }
-    skipped_ = drawn || headless_ ? 0 : skipped_ + 1;
+    // Frames a fast replay does not show are not frames skipped for being late.
+    if (drawn || headless_)
+      skipped_ = 0;
+    else if (presentDue())
+      ++skipped_;
     while (!shots_.empty() && shots_.front().time <= loop + 1e-9) {
       std::string why;
       if (!renderer_ || !renderer_->savePNG(shots_.front().file, &why))
         finish_(2, "Screenshot " + shots_.front().file + " failed: " + (renderer_ ? why : "no renderer"));
       shots_.erase(shots_.begin());
     }
+  }
+
+  /// A fast replay (pace scale N > 1) steps the game N times per shown frame: the window keeps
+  /// the normal cadence of one frame per step of game time, and nothing draws frames no display
+  /// would show.
+  bool presentDue() const {
+    const int64_t every = paceScale_ ? std::max<int64_t>(1, static_cast<int64_t>(*paceScale_ + 1e-9)) : 1;
+    return frames_ % every == 0;
   }
 
   /// The loop is more than a frame behind real time and may skip drawing this one.

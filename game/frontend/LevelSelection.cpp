@@ -1,15 +1,19 @@
 #include "game/frontend/LevelSelection.h"
 
 #include "game/frontend/MenuControls.h"
+#include "game/play/GamePlayManager.h"
+#include "game/play/TimeTrial.h"
 #include "game/services/Analytics.h"
 #include "game/services/VorlAdHandler.h"
 #include "game/state/GameConstants.h"
 #include "game/state/Prefs.h"
+#include "game/world/levelgen/LevelData.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/ui/NullSafe.h"
+#include "platform/ui/Widgets.h"
 
 namespace tc {
 
@@ -19,12 +23,42 @@ int LevelSelection::unlockedCount() {
 
 void LevelSelection::start() {
   setActive(selectionBtn, false);
+  describeLevels();
   checkLevelsAreLocked();
   Time::setTimeScale(1);
 }
 
 void LevelSelection::onApplicationQuit() {
   Analytics::LogEvent("GameExitted", "LevelSelection", 1);
+}
+
+std::string LevelSelection::bestTimeText(int level) {
+  if (TimeTrial::enabled) {
+    const std::string key = TimeTrial::bestKey(level, GameConstants::activeCharacter);
+    return Prefs::hasKey(key) ? GamePlayManager::formatTime(Prefs::getInt(key) / 100.0) : "";
+  }
+  const std::string key = GamePlayManager::bestTimeKey(level);
+  return Prefs::hasKey(key) ? GamePlayManager::formatTime(Prefs::getInt(key) / 1000.0) : "";
+}
+
+void LevelSelection::describeLevels() {
+  if (GameObject* t = title.get())
+    if (Text* text = t->getComponent<Text>())
+      text->setText(TimeTrial::enabled ? "Time Trial: Select Level" : "Select Level");
+  Engine* e = Engine::current();
+  for (size_t i = 0; i < levelNames.size() || i < levelInfos.size(); ++i) {
+    const int n = static_cast<int>(i) + 1;
+    std::string why;
+    const auto data = e ? LevelData::load(e->config().contentDir, n, &why) : std::nullopt;
+    if (!data && e) Log::error("level selection: " + why);
+    std::string info = data ? (data->isRace() ? "RACE" : "RIDE") : "";
+    const std::string best = bestTimeText(n);
+    if (!best.empty()) info += (TimeTrial::enabled ? "  TT " : "  BEST ") + best;
+    Text* name = i < levelNames.size() && levelNames[i] ? levelNames[i]->getComponent<Text>() : nullptr;
+    Text* kind = i < levelInfos.size() && levelInfos[i] ? levelInfos[i]->getComponent<Text>() : nullptr;
+    if (name) name->setText(data ? data->name : "");
+    if (kind) kind->setText(info);
+  }
 }
 
 void LevelSelection::checkLevelsAreLocked() {
@@ -109,7 +143,10 @@ TC_REGISTER_COMPONENT(LevelSelection, {
       .field("loading", &LevelSelection::loading)
       .field("locks", &LevelSelection::locks)
       .field("selectionBtn", &LevelSelection::selectionBtn)
-      .field("lockedPanel", &LevelSelection::lockedPanel);
+      .field("lockedPanel", &LevelSelection::lockedPanel)
+      .field("title", &LevelSelection::title)
+      .field("levelNames", &LevelSelection::levelNames)
+      .field("levelInfos", &LevelSelection::levelInfos);
   c.op("checkLevelsAreLocked", &LevelSelection::checkLevelsAreLocked)
       .op("selectLevel", &LevelSelection::selectLevel)
       .op("toGamePlay", &LevelSelection::toGamePlay)

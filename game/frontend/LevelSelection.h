@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -23,12 +24,23 @@ class LevelSelection : public Component {
   /// Only ever switched off: at start-up and when a locked level is chosen.
   Ref<GameObject> selectionBtn;
   Ref<GameObject> lockedPanel;
+  /// The screen's title: says when the choices are for the time trial.
+  Ref<GameObject> title;
+  /// Text objects of level i + 1: its name, and "RACE" or "RIDE" with its best time (the trial's
+  /// best on the chosen bike in the time trial, the campaign's best otherwise).
+  std::vector<Ref<GameObject>> levelNames;
+  std::vector<Ref<GameObject>> levelInfos;
   /// The load started by LoadScreen; empty until then.
   std::shared_ptr<AsyncLoad> async;
 
   void start() override;
   void onApplicationQuit() override;
 
+  /// Fills in each level's name, kind and best time, and the title.
+  void describeLevels();
+  /// The best time shown for a level, "" when it has none: campaign bests are stored in
+  /// milliseconds, trial bests in hundredths of a second.
+  static std::string bestTimeText(int level);
   /// Hides the locks of the playable levels; never shows one.
   void checkLevelsAreLocked();
   /// True when the level is playable; otherwise opens the locked panel and returns false.

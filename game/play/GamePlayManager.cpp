@@ -281,12 +281,15 @@ void GamePlayManager::restartGame() {
   Time::setTimeScale(1);
   // Only a completion advanced the level; a lost race (finished, but not first) replays it.
   if (GameConstants::isLevelComplete && completedThisRun_) --GameConstants::activeLevel;
+  // The panel's medium rectangle goes with it, before the new run's display shows.
+  VorlAdHandler::hideMREC();
   reloadActiveScene();
 }
 
 void GamePlayManager::restartGameWithAd() {
   click();
   Time::setTimeScale(1);
+  VorlAdHandler::hideMREC();
   reloadActiveScene();
 }
 

@@ -215,7 +215,10 @@ bool MiniMap::playerMarker(glm::vec2* centre) const {
 
 void MiniMap::lateUpdate() {
   if (failed_) return;
-  if (level_ != GameConstants::activeLevel && !make()) return;
+  // One level per scene: the map is baked for the level in play when it first shows. A
+  // completion advances the active level before the complete panel shows, and the map stays
+  // on the track that was ridden.
+  if (!level_ && !make()) return;
   if (!map_) return;
   const auto& cars = CarController::all();
   while (rivals_.size() < cars.size()) rivals_.push_back(marker(*rivalGroup_, "minimapRival", 9.0f, kRival));

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/net/WebAddress.h"
@@ -32,6 +35,7 @@ struct OpenerState {
   std::string launcher;
   std::vector<Child> children;
   std::deque<std::string> failed;
+  double waitSeconds = 0.0;
 };
 
 void addFailed(OpenerState& s, const std::string& url) {
@@ -92,7 +96,33 @@ bool spawn(const std::string& program, const std::string& url, pid_t& pid, std::
   return true;
 }
 
+enum class Waited { Succeeded, Failed, Running };
+
+/// Waits up to `seconds` for the launcher `pid` to exit, reaping it when it does; on failure puts
+/// the reason in *why. A launcher still running is left for the caller to keep and reap later.
+Waited waitForExit(pid_t pid, double seconds, std::string* why) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Waited::Succeeded;
+      refuse(why, WIFEXITED(status) ? "the launcher failed with status " + std::to_string(WEXITSTATUS(status))
+                                    : std::string("the launcher was killed"));
+      return Waited::Failed;
+    }
+    if (r < 0) return Waited::Succeeded;  // reaped elsewhere: nothing more to learn
+    if (std::chrono::steady_clock::now() >= deadline) return Waited::Running;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 }  // namespace
+
+void UrlOpener::setWaitForExit(double seconds) {
+  std::lock_guard lock(state().mutex);
+  state().waitSeconds = seconds;
+}
 
 bool UrlOpener::isOpenable(std::string_view url, std::string* why) {
   return isWebAddress(url, kMaxLength, why);
@@ -109,7 +139,10 @@ bool UrlOpener::open(const std::string& url, std::string* why) {
       const std::string program = launcherLocked(state());
       pid_t pid = 0;
       opened = spawn(program, url, pid, &reason);
-      if (opened) state().children.push_back({pid, url});
+      const Waited w = opened && state().waitSeconds > 0.0 ? waitForExit(pid, state().waitSeconds, &reason)
+                                                           : Waited::Running;
+      if (w == Waited::Failed) opened = false;
+      if (opened && w == Waited::Running) state().children.push_back({pid, url});
     }
     if (!opened) addFailed(state(), url);
     observer = state().observer;

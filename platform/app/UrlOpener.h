@@ -26,6 +26,12 @@ class UrlOpener {
   /// observer, refused and failed ones with opened = false.
   static bool open(const std::string& url, std::string* why = nullptr);
 
+  /// With a wait > 0 (seconds), open() waits that long for the launcher to exit and reports it
+  /// opened only when it exited successfully; a launcher still running then counts as opened.
+  /// Runs without a player (headless) wait, so what they record is what happened. 0, the
+  /// default, returns as soon as the launcher has started.
+  static void setWaitForExit(double seconds);
+
   /// Process-wide; called on the thread that calls open().
   static void setObserver(Observer observer);
 

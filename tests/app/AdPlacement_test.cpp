@@ -8,13 +8,20 @@
 // shows.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AdOverlay.h"
 #include "app/FpsReadout.h"
+#include "game/play/GamePlayManager.h"
+#include "game/services/VorlAdHandler.h"
 #include "game/state/GameConfig.h"
+#include "game/state/GameConstants.h"
 #include "platform/core/Engine.h"
+#include "platform/sdk/AdNetworkOne.h"
+#include "platform/sdk/AdNetworkTwo.h"
 #include "platform/sdk/AdTypes.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/Widgets.h"
@@ -152,6 +159,93 @@ TEST_F(AdPlacementTest, OptionsOverThePausePanelKeepTheAdSlotsFree) {
     for (const char* other : pages) object(other)->setActive(std::string(other) == page);
     EXPECT_EQ(under(mrec()), std::vector<std::string>{}) << page << " under the mrec";
     EXPECT_EQ(under(banner()), std::vector<std::string>{}) << page << " under the banner";
+  }
+}
+
+/// Where the game's own navigation takes the medium rectangle: each level panel is brought up the
+/// way play brings it up, then every way out of it is pressed and the game runs on into the next
+/// screen. Whenever the rectangle is up, nothing the player can press or read lies under it.
+class AdNavigationTest : public AdPlacementTest {
+ protected:
+  /// Where the medium rectangle is on screen now, if it is up.
+  std::optional<glm::vec4> mrecUp() {
+    sdk::AdNetworkOne* one = sdk::AdNetworkOne::current();
+    if (!one) return std::nullopt;
+    for (const sdk::VisibleBanner& b : one->visibleBanners())
+      if (b.size.width == sdk::AdSize::MediumRectangle.width &&
+          b.size.height == sdk::AdSize::MediumRectangle.height)
+        return AdOverlay::bannerRect(b.size, b.position);
+    return std::nullopt;
+  }
+  /// Closes a full-screen ad once it can be closed, as the player would.
+  void closeFullScreenAds() {
+    if (auto ad = AdOverlay::fullScreenAd(); ad && AdOverlay::closable(*ad)) {
+      if (auto* one = sdk::AdNetworkOne::current()) one->closeCurrentAd();
+      if (auto* two = sdk::AdNetworkTwo::current()) two->closeCurrentAd();
+    }
+  }
+  /// Runs `seconds`, checking the rectangle's slot every frame; the first fault is reported.
+  void follow(double seconds, const std::string& path) {
+    const double until = now() + seconds;
+    while (now() < until && !HasFailure()) {
+      frame();
+      closeFullScreenAds();
+      const auto rect = mrecUp();
+      if (!rect || AdOverlay::fullScreenAd()) continue;
+      // On the menus it belongs to their loading screens alone: anywhere else it would stand
+      // over whatever the player moves to next.
+      const std::string scene = engine().activeScene()->name();
+      if (scene != "GamePlay") {
+        GameObject* loading = engine().find("loading");
+        EXPECT_TRUE(loading && loading->activeInHierarchy())
+            << path << ": still up in " << scene << " at " << now() << " s";
+      }
+      EXPECT_EQ(under(*rect), std::vector<std::string>{})
+          << path << " in " << scene << " at " << now() << " s";
+    }
+  }
+  /// Level 7 (no story) with `panel` brought up by `open`; the panel's controls as shown.
+  std::vector<std::string> openPanel(const std::string& panel, const std::string& open) {
+    // The ad services come with the main menu and stay for the session.
+    launchScene("MainMenu");
+    frame();
+    VorlAdHandler::initializeSDK(true);  // as the consent panel's answer starts the networks
+    runFor(2.0);
+    GameConstants::activeLevel = 7;
+    GameConstants::activeCharacter = 1;
+    engine().loadScene("GamePlay");
+    follow(6.0, "level 7");
+    script("at " + std::to_string(now() + 0.05) + " call GamePlayManager." + open + "\n");
+    follow(4.0, panel);
+    std::vector<std::string> out;
+    std::vector<GameObject*> stack{object(panel)};
+    while (!stack.empty()) {
+      GameObject* o = stack.back();
+      stack.pop_back();
+      if (!o->activeInHierarchy()) continue;
+      if (Button* b = o->getComponent<Button>(); b && b->enabled() && b->interactable)
+        out.push_back(o->name());
+      for (size_t i = 0; i < o->childCount(); ++i) stack.push_back(o->child(i));
+    }
+    return out;
+  }
+};
+
+TEST_F(AdNavigationTest, TheMediumRectangleNeverCoversTheNextScreen) {
+  const std::pair<std::string, std::string> panels[] = {
+      {"pausePanel", "pauseGame"}, {"levelFailPanel", "GameOver"}, {"levelCompletePanel", "LevelComplete"}};
+  for (const auto& [panel, open] : panels) {
+    const std::vector<std::string> ways = openPanel(panel, open);
+    EXPECT_FALSE(ways.empty()) << panel;
+    TearDown();
+    for (const std::string& way : ways) {
+      SCOPED_TRACE(panel + " > " + way);
+      openPanel(panel, open);
+      script("at " + std::to_string(now() + 0.05) + " press " + way + "\n");
+      follow(8.0, panel + " > " + way);
+      TearDown();
+      if (HasFailure()) return;
+    }
   }
 }
 

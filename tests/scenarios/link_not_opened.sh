@@ -28,11 +28,21 @@ echo "$out" | grep -q '"object":"linkAddress","text":"https://store.example.com/
   fail "$launcher: no store address in the notice"
 echo "$out" | grep -q '"object":"exitPanel","value":true' && fail "$launcher: Esc on the notice reached the menu"
 
-# A launcher that starts but fails (xdg-open without a browser): the notice comes once it exits.
-printf 'at 3.5 press privacyLinkButton\n' > "$tmp/late.txt"
+# A launcher that starts but fails (xdg-open without a browser): the trace says it did not open,
+# and the notice comes.
+printf 'at 3.5 press privacyLinkButton\nat 4.0 press linkNoticeOk\nat 4.5 press acceptButton\nat 5.0 press rateButton\n' > "$tmp/late.txt"
 out=$(TC_URL_LAUNCHER=false "$bin" --headless --seconds 40 --trace - --data-dir "$tmp/late" --script "$tmp/late.txt") ||
   fail "run with a failing launcher failed"
-echo "$out" | grep -q '"url":"https://throttle-city.example.org/privacy","opened":true' || fail "launcher not started"
+echo "$out" | grep -q '"url":"https://throttle-city.example.org/privacy","opened":false' ||
+  fail "a failed launcher recorded as opened"
+echo "$out" | grep -q '"url":"https://store.example.com/store/apps/details?id=city.throttle.game","opened":false' ||
+  fail "Rate Us with a failed launcher recorded as opened"
 echo "$out" | grep -q '"object":"linkNotice","value":true' || fail "no notice after the launcher failed"
+# A launcher that succeeds is recorded as opened.
+printf 'at 3.5 press acceptButton\nat 4.0 press rateButton\n' > "$tmp/ok.txt"
+out=$(TC_URL_LAUNCHER=true "$bin" --headless --seconds 6 --trace - --data-dir "$tmp/ok" --script "$tmp/ok.txt") ||
+  fail "run with a working launcher failed"
+echo "$out" | grep -q '"url":"https://store.example.com/store/apps/details?id=city.throttle.game","opened":true' ||
+  fail "Rate Us with a working launcher not recorded as opened"
 
 echo "ok"

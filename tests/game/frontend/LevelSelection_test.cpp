@@ -1,6 +1,8 @@
 #include "FrontendFixture.h"
+#include "game/play/TimeTrial.h"
 #include "game/state/GameConstants.h"
 #include "platform/core/Time.h"
+#include "platform/ui/Widgets.h"
 
 namespace tc::test {
 
@@ -18,6 +20,34 @@ class LevelSelectionTest : public FrontendFixture {
     return v;
   }
 };
+
+TEST_F(LevelSelectionTest, EachLevelShowsItsNameKindAndTheModesBestTime) {
+  const auto text = [this](const std::string& name) { return object(name)->getComponent<Text>()->text; };
+  struct Case {
+    bool trial;
+    const char* title;
+    const char* level1;  ///< a race with a best of each kind stored
+    const char* level6;  ///< a ride with none
+  };
+  for (Case c : {Case{false, "Select Level", "RACE  BEST 1:08.26", "RIDE"},
+                 Case{true, "Time Trial: Select Level", "RACE  TT 1:05.43", "RIDE"}}) {
+    SCOPED_TRACE(c.title);
+    TimeTrial::enabled = c.trial;
+    // The campaign's best is in milliseconds, the trial's in hundredths, per bike.
+    start("LevelSelection",
+          {{"unlockedLevels", 20}, {"bestTime1", 68260}, {"ttBest_1_2", 6543}, {"ttBest_1_3", 100}});
+    GameConstants::activeCharacter = 2;  // the bike chosen before the level
+    frame();
+    EXPECT_EQ(text("title"), c.title);
+    EXPECT_EQ(text("level1Label"), "1");
+    EXPECT_EQ(text("level1Name"), "City Hall Loop");
+    EXPECT_EQ(text("level1Info"), c.level1);
+    EXPECT_EQ(text("level6Name"), "Midnight Errand");
+    EXPECT_EQ(text("level6Info"), c.level6);
+    TimeTrial::enabled = false;
+    TearDown();
+  }
+}
 
 TEST_F(LevelSelectionTest, LocksFollowTheStoredCount) {
   struct Case {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/play/GamePlayManager.h"
+#include "game/state/GameConstants.h"
 #include "platform/packages/CarController.h"
 #include "platform/view/MeshRenderer.h"
 #include "support/game/GameFixture.h"
@@ -106,6 +107,26 @@ TEST_F(MiniMapTest, MarkersFollowThePlayerAndTheRivalsInARace) {
   for (const CarController* c : CarController::all()) racing += c->isActiveAndEnabled();
   EXPECT_GT(racing, 0u);
   EXPECT_EQ(shown, racing);
+}
+
+TEST_F(MiniMapTest, TheCompletePanelKeepsTheTrackThatWasRidden) {
+  Options o;
+  o.level = 7;
+  o.rider = 1;
+  o.autopilot = true;
+  launch(o);
+  runFor(20.0);
+  auto* map = engine().findObjectOfType<MiniMap>();
+  ASSERT_NE(map, nullptr);
+  const auto before = map->picture();
+  ASSERT_NE(before, nullptr);
+  const glm::vec2 origin = map->frame().origin;
+  // A completion advances the active level before the complete panel shows.
+  engine().findObjectOfType<GamePlayManager>()->nextLevel();
+  ASSERT_EQ(GameConstants::activeLevel, 8);
+  runFor(0.5);
+  EXPECT_EQ(map->picture(), before);
+  EXPECT_EQ(map->frame().origin, origin);
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ class UrlOpenerTest : public ::testing::Test {
   void TearDown() override {
     UrlOpener::setObserver(nullptr);
     UrlOpener::setLauncher("");
+    UrlOpener::setWaitForExit(0.0);
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (UrlOpener::reapChildren() > 0 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(5ms);
@@ -145,6 +146,35 @@ TEST_F(UrlOpenerTest, MissingLauncherIsReportedAsNotOpened) {
   EXPECT_NE(why.find("cannot start"), std::string::npos) << why;
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_FALSE(reports[0].second);
+}
+
+TEST_F(UrlOpenerTest, WaitingForTheLauncherReportsWhetherItSucceeded) {
+  UrlOpener::setWaitForExit(10.0);
+  const struct {
+    const char* script;
+    bool opened;
+  } cases[] = {
+      {"#!/bin/sh\nexit 0\n", true},
+      {"#!/bin/sh\nexit 3\n", false},  // no browser to hand the address to
+      {"#!/bin/sh\nkill -9 $$\n", false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(recorder) << c.script;
+    reports.clear();
+    std::string why;
+    EXPECT_EQ(UrlOpener::open("https://example.com/", &why), c.opened) << c.script;
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].second, c.opened) << c.script;
+    if (!c.opened) {
+      EXPECT_NE(why.find("launcher"), std::string::npos) << why;
+    }
+  }
+  // A launcher still running when the wait ends is a browser that was started.
+  UrlOpener::setWaitForExit(0.05);
+  std::ofstream(recorder) << "#!/bin/sh\nsleep 1\n";
+  EXPECT_TRUE(UrlOpener::open("https://example.com/"));
+  EXPECT_EQ(UrlOpener::reapChildren(), 1);
+  UrlOpener::setWaitForExit(0.0);
 }
 
 TEST_F(UrlOpenerTest, LauncherDefaultsToEnvironmentThenXdgOpen) {
