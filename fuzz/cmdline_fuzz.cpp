@@ -1,6 +1,7 @@
 // The command line: the input is split at NUL bytes into arguments. Parsing either asks to run,
-// with every number finite and within its range, or ends at once with 0 (help, version) or 2
-// (a bad command line, with the message printed); nothing may escape.
+// with every number finite and within its range, or ends at once with 0 (help, version), 2
+// (a bad command line, with the message printed) or 4 (a replay named on it that cannot be read
+// or could not have been recorded); nothing may escape.
 #include <unistd.h>
 
 #include <cmath>
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tc::Options o;
   const auto status = tc::parseOptions(static_cast<int>(words.size()), argv.data(), o);
   if (status) {
-    if (*status != 0 && *status != 2) std::abort();
+    if (*status != 0 && *status != 2 && *status != 4) std::abort();
     return 0;
   }
   if (!std::isfinite(o.dt) || o.dt < 0.0001 || o.dt > 1.0) std::abort();
