@@ -1,6 +1,7 @@
 #pragma once
 // What the benchmarks that draw share: a stopwatch and one renderer per process (scratch folders
 // and the release executable as a child process are in ProcessRun.h).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,28 @@ inline double emptyFrameMs(Renderer& r) {
   r.endFrame();
   r.finish();
   return msSince(t0);
+}
+
+/// Mean, 99th percentile, share over `limitMs` and longest of a series of durations in
+/// milliseconds (all 0 for an empty series).
+struct Spread {
+  double mean = 0, p99 = 0, over = 0, worst = 0;
+};
+inline Spread spread(std::vector<double> ms, double limitMs) {
+  Spread s;
+  if (ms.empty()) return s;
+  double sum = 0;
+  int over = 0;
+  for (double m : ms) {
+    sum += m;
+    over += m > limitMs;
+  }
+  std::sort(ms.begin(), ms.end());
+  s.mean = sum / static_cast<double>(ms.size());
+  s.p99 = ms[std::min(ms.size() - 1, static_cast<size_t>(0.99 * static_cast<double>(ms.size())))];
+  s.over = static_cast<double>(over) / static_cast<double>(ms.size());
+  s.worst = ms.back();
+  return s;
 }
 
 /// The levels a per-level benchmark runs: TC_BENCH_LEVELS ("3,7"), else every level.

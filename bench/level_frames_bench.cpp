@@ -81,19 +81,14 @@ Figures summarise(int level, std::vector<double> ms, double triangles, double dr
   f.level = level;
   f.frames = ms.size();
   if (ms.empty()) return f;
-  double sum = 0;
-  int over = 0;
-  for (double m : ms) {
-    sum += m;
-    over += m > kBudgetMs;
-  }
-  std::sort(ms.begin(), ms.end());
-  f.mean = sum / static_cast<double>(ms.size());
-  f.p99 = ms[std::min(ms.size() - 1, static_cast<size_t>(0.99 * static_cast<double>(ms.size())))];
-  f.over = static_cast<double>(over) / static_cast<double>(ms.size());
-  f.triangles = triangles / static_cast<double>(ms.size());
-  f.drawCalls = drawCalls / static_cast<double>(ms.size());
-  f.drawCpu = drawCpu / static_cast<double>(ms.size());
+  const size_t n = ms.size();
+  const bench::Spread sp = bench::spread(std::move(ms), kBudgetMs);
+  f.mean = sp.mean;
+  f.p99 = sp.p99;
+  f.over = sp.over;
+  f.triangles = triangles / static_cast<double>(n);
+  f.drawCalls = drawCalls / static_cast<double>(n);
+  f.drawCpu = drawCpu / static_cast<double>(n);
   return f;
 }
 

@@ -61,17 +61,11 @@ Figures summarise(int level, const std::vector<Clock::time_point>& swaps) {
     ms.push_back(std::chrono::duration<double, std::milli>(swaps[i] - swaps[i - 1]).count());
   f.intervals = ms.size();
   if (ms.empty()) return f;
-  double sum = 0;
-  int over = 0;
-  for (double m : ms) {
-    sum += m;
-    over += m > kLongMs;
-  }
-  std::sort(ms.begin(), ms.end());
-  f.mean = sum / static_cast<double>(ms.size());
-  f.p99 = ms[std::min(ms.size() - 1, static_cast<size_t>(0.99 * static_cast<double>(ms.size())))];
-  f.over = static_cast<double>(over) / static_cast<double>(ms.size());
-  f.worst = ms.back();
+  const bench::Spread sp = bench::spread(std::move(ms), kLongMs);
+  f.mean = sp.mean;
+  f.p99 = sp.p99;
+  f.over = sp.over;
+  f.worst = sp.worst;
   return f;
 }
 

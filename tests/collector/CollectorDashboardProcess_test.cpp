@@ -15,19 +15,6 @@ namespace {
 
 constexpr char kToken[] = "process-dashboard-token-91";
 
-/// A loopback port free a moment ago.
-int freePort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(s);
-  return ntohs(addr.sin_port);
-}
-
 TEST(CollectorDashboardProcess, ServesTheDashboardOnItsOwnListenerAndStopsCleanly) {
   ScratchDir dir;
   std::ofstream(dir.path() / "keys.json") << R"({"tc-test-game": "s"})";

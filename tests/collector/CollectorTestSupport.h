@@ -34,6 +34,8 @@ sdk::wire::Event designEvent(const std::string& id, const std::string& eventId =
 std::string batchBody(const std::vector<sdk::wire::Event>& events);
 /// A batch of design events "<prefix>1" … "<prefix>n".
 std::string designBatch(const std::string& prefix, int n);
+/// A loopback port nothing listened on a moment ago (the system's choice of a free one).
+int freePort();
 
 /// A fresh temporary folder, removed afterwards.
 using ScratchDir = tc::test::TempDir;

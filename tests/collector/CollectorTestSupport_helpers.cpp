@@ -1,3 +1,8 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "collector/StoreFactory.h"
 #include "tests/collector/CollectorTestSupport.h"
 
@@ -66,6 +71,18 @@ void CollectorStoreSuite::SetUp() {
 
 std::unique_ptr<EventStore> CollectorStoreSuite::open() {
   return openEventStore(url);
+}
+
+int freePort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(s);
+  return ntohs(addr.sin_port);
 }
 
 }  // namespace tc::collector::test
