@@ -1,13 +1,16 @@
 #include "game/services/AdCalls.h"
 
+#include <cstdio>
 #include <stdexcept>
 
+#include "game/services/Analytics.h"
 #include "game/services/QuentaListener.h"
 #include "game/state/GameConfig.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/PostQueue.h"
+#include "platform/core/Time.h"
 #include "platform/core/Trace.h"
 #include "platform/sdk/AdNetworkOne.h"
 #include "platform/sdk/AdNetworkTwo.h"
@@ -68,6 +71,8 @@ AdCalls::~AdCalls() = default;
 
 void AdCalls::awake() {
   if (!keepFirstInstance(*this, instance)) return;
+  frequencyCap = AdFrequencyCap(GameConfig::value<double>("/ads/interstitialCap/intervalS", 0.0),
+                                GameConfig::value<double>("/ads/interstitialCap/sessionStartS", 0.0));
   if (useConfig) readConfig();
 }
 
@@ -200,15 +205,18 @@ void AdCalls::interstitialLoaded(int n, std::shared_ptr<sdk::InterstitialAd> ad,
 void AdCalls::showInterstitial() {
   // Without consent the networks were never started, and nothing may be asked of them.
   if (!started_) return;
+  if (capped()) return;
   try {
     for (int n = 1; n <= 3; ++n) {
       auto& s = slot(n);
       if (s && s->canShowAd()) {
+        frequencyCap.shown(Time::loopTime());
         s->show();
         return;
       }
     }
     if (networkTwoReady()) {
+      frequencyCap.shown(Time::loopTime());
       networkTwo().show(myIntPlacementId, listener());
     } else {
       Log::debug("No Interstital was Loaded");
@@ -221,6 +229,17 @@ void AdCalls::showInterstitial() {
   } catch (const std::exception& e) {
     Log::debug(e.what());
   }
+}
+
+bool AdCalls::capped() {
+  const double now = Time::loopTime();
+  if (frequencyCap.allows(now)) return false;
+  char at[32];
+  std::snprintf(at, sizeof at, "%.2f", frequencyCap.nextAllowed());
+  Log::debug(std::string("Interstitial held back by the frequency cap until ") + at + " s");
+  Trace::emit("ad", {{"op", "capped"}, {"until", frequencyCap.nextAllowed()}});
+  Analytics::interstitialCapped();
+  return true;
 }
 
 // Rewarded --------------------------------------------------------------------------------------
@@ -275,6 +294,7 @@ void AdCalls::ShowRewardedAd(Action Success, Action Fail) {
         const Ref<AdCalls> self = this;
         PostQueue* posts = &mainThread();
         rewardOwed_ = true;
+        frequencyCap.shown(Time::loopTime());
         rewardedAd->show(
             [posts, self](sdk::Reward) { posts->post(self, [](AdCalls& a) { a.rewardEarned(); }); });
         Log::debug("Kestro Can Show Rewarded true");
@@ -284,6 +304,7 @@ void AdCalls::ShowRewardedAd(Action Success, Action Fail) {
     Log::debug("Inside Quenta Rewarded Show");
     if (networkTwoReady()) {
       rewardOwed_ = true;
+      frequencyCap.shown(Time::loopTime());
       networkTwo().show(myRewPlacementId, listener());
       Log::debug("Quenta Rewarded Show");
     } else {
@@ -363,12 +384,18 @@ void AdCalls::OnQuentaAdsShowClick() {
   Log::debug("QuentaAds OnQuentaAdsShowClick");
 }
 
-void AdCalls::OnQuentaAdsShowComplete(const std::string& placementId) {
+void AdCalls::OnQuentaAdsShowComplete(const std::string& placementId, bool watched) {
   if (placementId == myIntPlacementId) {
     loadQuentaInterstitial();
     Log::debug("Quenta Int completed");
   } else if (placementId == myRewPlacementId) {
-    payReward();
+    // The skip button promises the level for a video watched to its end; a skipped one pays nothing.
+    if (watched) {
+      payReward();
+    } else {
+      rewardOwed_ = false;
+      Log::debug("Quenta Rew not watched to the end: no reward");
+    }
     loadQuentaRewarded();
     Log::debug("Quenta Rew completed");
   }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "game/services/AdFrequencyCap.h"
 #include "game/services/AdSizes.h"
 #include "platform/core/Component.h"
 #include "platform/sdk/AdNetworkOneTypes.h"
@@ -56,6 +57,9 @@ class AdCalls : public Component {
   /// object wakes (the shipped prefab); off, the scene's values stay.
   bool useConfig = true;
 
+  /// The interstitial frequency cap, from the settings' /ads/interstitialCap whatever useConfig.
+  AdFrequencyCap frequencyCap;
+
   bool isRewardedAdLoaded = false;
   bool isBigBannerLoaded = false;
   Action successAction;
@@ -69,12 +73,16 @@ class AdCalls : public Component {
   void onDestroy() override;
 
   void initializeSDK();
+  /// Shows one interstitial unless the frequency cap holds it back; a capped request is, for the
+  /// caller, the same as no ad to show (nothing shown, nothing waits).
   void showInterstitial();
   /// `Success` runs (on the main thread) when the first network grants the reward or the second
   /// network's rewarded placement completes, skipped or not; `Fail` runs synchronously, inside
   /// this call, when neither network can show. Otherwise neither runs. A later request replaces
-  /// both actions. One shown ad pays out once: a network that reports the reward again (or a
-  /// completion nobody asked for) runs nothing.
+  /// both actions. The frequency cap never holds a rewarded video back (the player asked for
+  /// it), but a shown one starts the cap's interval as an interstitial does. A second-network
+  /// video pays only when watched to its end. One shown ad pays out once: a network that reports the reward
+  /// again (or a completion nobody asked for) runs nothing.
   void ShowRewardedAd(Action Success, Action Fail);
   void showBigBanner();
   void hideBigBanner();
@@ -105,7 +113,8 @@ class AdCalls : public Component {
   void OnQuentaAdsShowFailure();
   void OnQuentaAdsShowStart();
   void OnQuentaAdsShowClick();
-  void OnQuentaAdsShowComplete(const std::string& placementId);
+  /// `watched`: the video ran to its end (a skipped or unknown end pays no reward).
+  void OnQuentaAdsShowComplete(const std::string& placementId, bool watched = true);
 
   /// The published test ids of the first network, used for every load when TestAds is set.
   static constexpr const char* kTestInterstitialId = "ca-app-pub-3940256099942544/1033173712";
@@ -114,6 +123,8 @@ class AdCalls : public Component {
 
  private:
   void readConfig();
+  /// The cap held this interstitial back: logged, traced and counted as a no fill.
+  bool capped();
   void requestInterstitial(int slot);
   void interstitialLoaded(int slot, std::shared_ptr<sdk::InterstitialAd> ad,
                           std::optional<sdk::LoadError> error);

@@ -153,6 +153,11 @@ void Analytics::adOutcome(int network, const std::string& event, const std::stri
   if (it != kActions.end()) s->addAdEvent(it->second, type, name, unit);
 }
 
+void Analytics::interstitialCapped() {
+  if (auto* s = service())
+    s->addAdEvent(sdk::AdAction::NoFill, sdk::AdType::Interstitial, "frequency_cap", "interstitial");
+}
+
 void Analytics::reportError(const std::string& kind, const std::string& detail) {
   if (auto* s = service()) s->addErrorEvent(kind, detail);
 }

@@ -26,6 +26,9 @@ class Analytics {
   /// event, and an error event for a failed load or start that is not a plain no fill.
   static void adOutcome(int network, const std::string& event, const std::string& format,
                         const std::string& unit, const std::string& detail);
+  /// The frequency cap held an interstitial back: recorded as a no fill (nothing was shown), under
+  /// the ad-network name "frequency_cap" since neither network was asked.
+  static void interstitialCapped();
   /// An error event: `kind` what failed, `detail` a short code of why.
   static void reportError(const std::string& kind, const std::string& detail = {});
   /// The application ends (quit, window closed, a stop signal): the session ends with its length.

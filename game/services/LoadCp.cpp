@@ -35,6 +35,7 @@ void LoadCp::display() {
   Links* e = entry();
   if (!e || !e->CpTexture || !YourRawImage) return;
   YourRawImage->picture = e->CpTexture;
+  if (caption) caption->setText(e->caption);
   YourRawImage->setEnabled(true);
   GameObject& element = YourRawImage->gameObject();
   if (auto* button = element.getComponent<Button>()) button->setInteractable(true);
@@ -44,7 +45,7 @@ void LoadCp::display() {
 Sequence LoadCp::GetTextureOnline() {
   HttpClient* http = cpManager::client();
   Links* e = entry();
-  if (!http || !e) co_return;
+  if (!http || !e || e->ImageUrl.empty()) co_return;
   auto request = http->getImage(e->ImageUrl);
   co_await WaitUntil{[r = request.get()] { return r->isDone(); }};
   auto picture = PromoContent::picture(*request);
@@ -56,7 +57,7 @@ Sequence LoadCp::GetTextureOnline() {
 Sequence LoadCp::GetTextOnline() {
   HttpClient* http = cpManager::client();
   Links* e = entry();
-  if (!http || !e) co_return;
+  if (!http || !e || e->TextUrl.empty()) co_return;
   auto request = http->getText(e->TextUrl);
   co_await WaitUntil{[r = request.get()] { return r->isDone(); }};
   if (!PromoContent::answered(*request)) co_return;
@@ -75,6 +76,8 @@ void LoadCp::OpenLink() {
 
 using namespace tc;
 TC_REGISTER_COMPONENT(LoadCp, {
-  c.field("CpID", &LoadCp::CpID).field("YourRawImage", &LoadCp::YourRawImage);
+  c.field("CpID", &LoadCp::CpID)
+      .field("YourRawImage", &LoadCp::YourRawImage)
+      .field("caption", &LoadCp::caption);
   c.op("OpenLink", &LoadCp::OpenLink);
 })

@@ -6,6 +6,7 @@
 namespace tc {
 
 class UIImage;
+class Text;
 struct Links;
 
 /// A promotion box in a menu: shows one entry of the cross-promotion list once its image is
@@ -17,6 +18,8 @@ class LoadCp : public Component {
   /// The box's image element; its object carries the box's button and has the decoration as
   /// its first child.
   Ref<UIImage> YourRawImage;
+  /// Where the entry's caption (the creative's words) is written when the picture shows; optional.
+  Ref<Text> caption;
 
   void start() override;
   /// Logs "link is <link>" and opens the link through the one address-opening function;

@@ -13,6 +13,10 @@ struct PromoContent {
   /// The decoded picture of an image request that got one (size-checked and decoded by the
   /// web client), or null: network failure, error status, broken or oversized image.
   static std::shared_ptr<const Image> picture(const WebRequest& request);
+  /// The shipped picture `file` (relative to `contentDir`, inside it: no absolute path, no "..")
+  /// decoded, or null with the reason in *why.
+  static std::shared_ptr<const Image> shippedPicture(const std::string& contentDir, const std::string& file,
+                                                     std::string* why);
   /// The request got a success answer (2xx): only such a body is promotion content. An error page
   /// (a 404 or 500 with its own body) is no link and no show status.
   static bool answered(const WebRequest& request);

@@ -46,9 +46,9 @@ void QuentaListener::OnShowClick(const std::string&) {
   toMainThread([](AdCalls& a) { a.OnQuentaAdsShowClick(); });
 }
 
-void QuentaListener::OnShowComplete(const std::string& placementId, sdk::two::CompletionState) {
-  // The completion state is not looked at: a skipped rewarded video grants as well.
-  toMainThread([placementId](AdCalls& a) { a.OnQuentaAdsShowComplete(placementId); });
+void QuentaListener::OnShowComplete(const std::string& placementId, sdk::two::CompletionState state) {
+  const bool watched = state == sdk::two::CompletionState::COMPLETED;
+  toMainThread([placementId, watched](AdCalls& a) { a.OnQuentaAdsShowComplete(placementId, watched); });
 }
 
 }  // namespace tc

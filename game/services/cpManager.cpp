@@ -1,5 +1,6 @@
 #include "game/services/cpManager.h"
 
+#include "game/services/Analytics.h"
 #include "game/services/PromoContent.h"
 #include "game/state/GameConfig.h"
 #include "platform/core/ClassRegistry.h"
@@ -17,6 +18,22 @@ HttpClient* cpManager::client() {
 void cpManager::awake() {
   if (!keepFirstInstance(*this, instance)) return;
   if (useConfig) readConfig();
+  loadCreatives();
+}
+
+void cpManager::loadCreatives() {
+  Engine* e = Engine::current();
+  const std::string contentDir = e ? e->config().contentDir : std::string();
+  for (Links& l : _links) {
+    if (l.imageFile.empty() || l.CpTexture) continue;
+    std::string why;
+    if (auto picture = PromoContent::shippedPicture(contentDir, l.imageFile, &why)) {
+      l.CpTexture = std::move(picture);
+    } else {
+      Log::error("promotion '" + l.name + "': picture " + l.imageFile + " not shown: " + why);
+      Analytics::reportError("promo_creative_failed", "unreadable");
+    }
+  }
 }
 
 void cpManager::readConfig() {
@@ -30,6 +47,9 @@ void cpManager::readConfig() {
     l.TextUrl = entry.value("textUrl", "");
     l.statusUrl = entry.value("statusUrl", "");
     l.ImageUrl = entry.value("imageUrl", "");
+    l.imageFile = entry.value("image", "");
+    l.caption = entry.value("text", "");
+    l.Link = entry.value("link", "");
     _links.push_back(std::move(l));
   }
 }
@@ -49,11 +69,13 @@ void cpManager::loadScene(const std::string& sceneToLoad) {
   if (Engine* e = Engine::current()) e->loadScene(sceneToLoad);
 }
 
-// Each download walks the list one request at a time. Only a success answer fills an entry's
-// field; a network failure or an error status leaves it as it was.
+// Each download walks the list one request at a time, past entries without that address. Only a
+// success answer fills an entry's field; a network failure or an error status leaves it as it was
+// (a shipped creative then stays).
 
 Sequence cpManager::GetShowStatus() {
   for (size_t i = 0; i < _links.size(); ++i) {
+    if (_links[i].statusUrl.empty()) continue;  // nothing served for this entry
     HttpClient* http = client();
     if (!http) co_return;
     auto request = http->getText(_links[i].statusUrl);
@@ -66,6 +88,7 @@ Sequence cpManager::GetShowStatus() {
 
 Sequence cpManager::GetTexture() {
   for (size_t i = 0; i < _links.size(); ++i) {
+    if (_links[i].ImageUrl.empty()) continue;  // nothing served for this entry
     HttpClient* http = client();
     if (!http) co_return;
     auto request = http->getImage(_links[i].ImageUrl);
@@ -76,6 +99,7 @@ Sequence cpManager::GetTexture() {
 
 Sequence cpManager::GetText() {
   for (size_t i = 0; i < _links.size(); ++i) {
+    if (_links[i].TextUrl.empty()) continue;  // nothing served for this entry
     HttpClient* http = client();
     if (!http) co_return;
     auto request = http->getText(_links[i].TextUrl);

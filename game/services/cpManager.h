@@ -20,7 +20,7 @@ class cpManager : public Component {
   /// The entries in order; an entry's position is its id (LoadCp::CpID).
   std::vector<Links> _links;
   /// Take the entries from the service settings' "promotion" list when the object wakes (the
-  /// shipped prefab); off, the scene's list stays.
+  /// shipped prefab); off, the scene's list stays. Either way shipped pictures load on waking.
   bool useConfig = true;
 
   void awake() override;
@@ -34,6 +34,9 @@ class cpManager : public Component {
 
  private:
   void readConfig();
+  /// Decodes each entry's shipped picture; one that is missing, outside the content folder or
+  /// broken is logged and reported, and its boxes stay hidden.
+  void loadCreatives();
   Sequence GetShowStatus();
   Sequence GetTexture();
   Sequence GetText();

@@ -43,6 +43,8 @@ constexpr Range kRanges[] = {
     {"/ads/bannerType", 0, 1, ""},
     {"/ads/bannerPosition1", 0, 6, ""},
     {"/ads/bannerPosition2", 0, 6, ""},
+    {"/ads/interstitialCap/intervalS", 0, 86400, " seconds"},
+    {"/ads/interstitialCap/sessionStartS", 0, 86400, " seconds"},
     {"/adnetN/fill", 0, 1, ""},
     {"/adnetN/init_s", 0, 1e6, " seconds"},
     {"/adnetN/load_s", 0, 1e6, " seconds"},

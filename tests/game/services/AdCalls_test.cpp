@@ -14,9 +14,10 @@ namespace {
 
 using nlohmann::json;
 
-/// Distinct unit ids per slot (test ids off), plus the given network behaviour.
+/// Distinct unit ids per slot (test ids off), no frequency cap (these tests ask for ads seconds
+/// into the session), plus the given network behaviour.
 json settings(const json& adnet1 = json::object(), const json& adnet2 = json::object()) {
-  json c = {{"ads", {{"testAds", false}}}};
+  json c = {{"ads", {{"testAds", false}, {"interstitialCap", {{"intervalS", 0}, {"sessionStartS", 0}}}}}};
   if (!adnet1.empty()) c["adnet1"] = adnet1;
   if (!adnet2.empty()) c["adnet2"] = adnet2;
   return c;
@@ -155,24 +156,93 @@ TEST_F(AdCallsTest, RewardedRequestWithNoNetworkAbleRunsFailBeforeReturningAndSt
   EXPECT_EQ(fail, 1);
 }
 
-class SecondNetworkRewardTest : public AdCallsTest, public ::testing::WithParamInterface<const char*> {};
+// The skip button promises the level for a video watched to its end: only a completed
+// second-network video pays; a skipped one, or one whose end the network does not know, pays
+// nothing and runs no action (the caller waits for neither).
+struct RewardOutcome {
+  const char* reward;
+  int paid;
+};
+class SecondNetworkRewardTest : public AdCallsTest, public ::testing::WithParamInterface<RewardOutcome> {};
 
-TEST_P(SecondNetworkRewardTest, CompletedSkippedOrUnknownVideoGrants) {
-  startAds(settings({{"fill", 0.0}}, {{"reward", GetParam()}}));
+TEST_P(SecondNetworkRewardTest, OnlyAVideoWatchedToItsEndPays) {
+  startAds(settings({{"fill", 0.0}}, {{"reward", GetParam().reward}}));
   mark();
   int success = 0, fail = 0;
   ads().ShowRewardedAd([&] { ++success; }, [&] { ++fail; });
   EXPECT_EQ(countLog("Quenta Rewarded Show"), 1);
   EXPECT_EQ(success, 0);  // answers come later, on the main thread
   runFor(2.5);
-  EXPECT_EQ(success, 1);
+  EXPECT_EQ(success, GetParam().paid);
   EXPECT_EQ(fail, 0);
+  EXPECT_EQ(countLog("Quenta Rew not watched to the end: no reward"), 1 - GetParam().paid);
   EXPECT_TRUE(increasing(order({"Quenta Rew completed", "QuentaAds OnQuentaAdsShowComplete"})));
   EXPECT_EQ(adnet(2, "load", "rewarded").size(), 1u);  // loaded again after the show
 }
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, SecondNetworkRewardTest, ::testing::Values("earned", "skipped", "none"),
-                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+INSTANTIATE_TEST_SUITE_P(Outcomes, SecondNetworkRewardTest,
+                         ::testing::Values(RewardOutcome{"earned", 1}, RewardOutcome{"skipped", 0},
+                                           RewardOutcome{"none", 0}),
+                         [](const ::testing::TestParamInfo<RewardOutcome>& p) {
+                           return std::string(p.param.reward);
+                         });
+
+// The frequency cap across both networks, on the loop clock: none in the first 10 s, 30 s from
+// one full-screen ad to the next interstitial, a rewarded video never held back but counted. The
+// first network has no fill after start-up, so the second network's ads are the ones capped too.
+TEST_F(AdCallsTest, FrequencyCapHoldsInterstitialsOfBothNetworksBackAsNoAdToShow) {
+  json config = settings({{"fill", 1.0}}, {{"show_s", 1.0}});
+  config["ads"]["interstitialCap"] = {{"intervalS", 30}, {"sessionStartS", 10}};
+  startAds(config);
+  struct Step {
+    double at;  ///< loop seconds
+    bool rewarded;
+    const char* shownBy;  ///< "adnet1", "adnet2" or "" (capped)
+  };
+  const Step steps[] = {
+      {3, false, ""},           // the session's first 10 s
+      {10.5, false, "adnet1"},  // the first one
+      {12, false, ""},          // 30 s from the last ad
+      {15, true, "adnet1"},     // rewarded: never capped, and the interval counts from it
+      {41, false, ""},          // 30 s after the interstitial, but not after the video
+      {45.5, false,
+       "adnet2"},  // the first network has nothing left: the second shows, as capped as the first
+      {60, false, ""},
+  };
+  int capped = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.at);
+    runFor(step.at - now());
+    if (step.at > 44 && step.at < 50) {  // empty the first network's slots
+      one().configure("fill", "0");
+      ads().RequestInterstitial1();
+      ads().RequestInterstitial2();
+      ads().RequestInterstitial3();
+      runFor(2.0);
+    }
+    mark();
+    int paid = 0;
+    if (step.rewarded)
+      ads().ShowRewardedAd([&] { ++paid; }, {});
+    else
+      VorlAdHandler::showPauseInterstitial();
+    runFor(0.05);
+    const std::string want = step.shownBy;
+    const auto shown1 = adnet(1, "show"), shown2 = adnet(2, "show");
+    EXPECT_EQ(shown1.size(), want == "adnet1" ? 1u : 0u);
+    EXPECT_EQ(shown2.size(), want == "adnet2" ? 1u : 0u);
+    const bool wasCapped = !lines("ad", "op", "capped").empty();
+    EXPECT_EQ(wasCapped, want.empty());
+    capped += wasCapped;
+    if (wasCapped) {
+      // No ad to show: nothing loads again, nothing holds the world.
+      EXPECT_TRUE(adnet(1, "load").empty());
+      EXPECT_FALSE(engine().worldHeld());
+    }
+    runFor(2.0);  // the shown ad closes by itself (headless)
+  }
+  EXPECT_EQ(capped, 4);
+}
 
 TEST_F(AdCallsTest, SecondRequestBeforeTheAnswerReplacesTheActions) {
   startAds(settings({{"fill", 0.0}}, {{"show_s", 3.0}}));

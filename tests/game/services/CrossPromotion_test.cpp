@@ -309,5 +309,81 @@ TEST_F(CrossPromotionTest, PanelsCloseAndTheirHintHidesAfterItsTimeUnlessPaused)
   EXPECT_FALSE(object("bigLocalAd")->activeSelf());
 }
 
+// The shipped creative (a picture in content/, its words and link) and what can go wrong with it
+// or with a served one: a box shows only a picture that decoded, says in the log why it shows
+// nothing, and a dead server leaves a shipped creative in place.
+TEST_F(CrossPromotionTest, ShippedCreativeShowsAtOnceAndEveryFaultLeavesTheBoxHiddenWithALogLine) {
+  const std::string dead = "http://127.0.0.1:9/img";  // nothing listens on the discard port
+  struct Case {
+    const char* name;
+    json entry;
+    bool shown;
+    const char* logLine;  ///< a log line that must be there (prefix)
+  };
+  const json shipped = {{"name", "Rally"},
+                        {"image", "promo/rally.png"},
+                        {"text", "RALLY"},
+                        {"link", "https://throttle-city.example.org/rally"}};
+  json shippedAndDead = shipped;
+  shippedAndDead["imageUrl"] = dead;
+  const Case cases[] = {
+      {"shipped", shipped, true, nullptr},
+      {"shipped, server dead", shippedAndDead, true,
+       "promotion download from http://127.0.0.1:9/img brought nothing"},
+      {"missing file",
+       {{"name", "Gone"}, {"image", "promo/missing.png"}},
+       false,
+       "promotion 'Gone': picture promo/missing.png not shown: "},
+      {"not a picture",
+       {{"name", "Text"}, {"image", "config/default.json"}},
+       false,
+       "promotion 'Text': picture config/default.json not shown: "},
+      {"outside the content folder",
+       {{"name", "Out"}, {"image", "../CMakeLists.txt"}},
+       false,
+       "promotion 'Out': picture ../CMakeLists.txt not shown: not a file inside the content folder"},
+      {"absolute path",
+       {{"name", "Abs"}, {"image", "/etc/hostname"}},
+       false,
+       "promotion 'Abs': picture /etc/hostname not shown: not a file inside the content folder"},
+      {"served only, server dead",
+       {{"name", "Dead"}, {"imageUrl", dead}},
+       false,
+       "promotion download from http://127.0.0.1:9/img brought nothing: network"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(json::array({c.entry}));
+    settle();
+    BoxView big = view("bigLocalAd");
+    EXPECT_EQ(big.shown(), c.shown);
+    if (!c.shown) {
+      EXPECT_TRUE(big.hidden());
+    }
+    if (c.logLine) {
+      bool found = false;
+      for (const auto& l : lines("log")) found = found || l.value("text", "").rfind(c.logLine, 0) == 0;
+      EXPECT_TRUE(found) << "no log line starting " << c.logLine;
+    }
+    if (c.shown) {
+      EXPECT_EQ(big.image->picture->width, 720);
+      auto* caption =
+          object("bigLocalAd")->child(0)->child(0)->child(0)->child(3)->child(0)->getComponent<Text>();
+      ASSERT_NE(caption, nullptr);
+      EXPECT_EQ(caption->text, "RALLY");
+      big.button->press();
+      auto urls = lines("url");
+      ASSERT_EQ(urls.size(), 1u);
+      EXPECT_EQ(urls[0]["url"], "https://throttle-city.example.org/rally");
+    } else {
+      big.button->press();
+      EXPECT_TRUE(lines("url").empty());
+    }
+    TearDown();
+    clearTrace();
+    UrlOpener::setLauncher("true");
+  }
+}
+
 }  // namespace
 }  // namespace tc::test
