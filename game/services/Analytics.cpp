@@ -34,14 +34,18 @@ void progression(sdk::ProgressionStatus status, int score, const std::string& re
                             {"score", score}});
 }
 
-void adEvent(sdk::AdAction action, const std::string& sdkName, int value) {
-  const std::string placement = std::to_string(value);
-  if (auto* s = service()) s->addAdEvent(action, sdk::AdType::RewardedVideo, sdkName, placement);
+void adEvent(sdk::AdAction action, sdk::AdType type, const std::string& sdkName,
+             const std::string& placement) {
+  if (auto* s = service()) s->addAdEvent(action, type, sdkName, placement);
   Trace::emit("analytics", {{"event", "ad"},
                             {"action", sdk::wireName(action)},
-                            {"type", sdk::wireName(sdk::AdType::RewardedVideo)},
+                            {"type", sdk::wireName(type)},
                             {"sdk", sdkName},
                             {"placement", placement}});
+}
+
+void adEvent(sdk::AdAction action, const std::string& sdkName, int value) {
+  adEvent(action, sdk::AdType::RewardedVideo, sdkName, std::to_string(value));
 }
 
 }  // namespace
@@ -154,8 +158,7 @@ void Analytics::adOutcome(int network, const std::string& event, const std::stri
 }
 
 void Analytics::interstitialCapped() {
-  if (auto* s = service())
-    s->addAdEvent(sdk::AdAction::NoFill, sdk::AdType::Interstitial, "frequency_cap", "interstitial");
+  adEvent(sdk::AdAction::NoFill, sdk::AdType::Interstitial, "frequency_cap", "interstitial");
 }
 
 void Analytics::reportError(const std::string& kind, const std::string& detail) {

@@ -213,6 +213,9 @@ TEST_F(ReplayKinds, EveryKindOfRunMadeAtTheWindowVerifies) {
     }
     if (k.viaMenus) {
       o.level.reset();
+      // The pause panel's interstitial comes seconds into the session: no frequency cap here.
+      o.config = scripts.str() + "/uncapped.json";
+      std::ofstream(o.config) << R"({"ads": {"interstitialCap": {"intervalS": 0, "sessionStartS": 0}}})";
       launch(o);
       ASSERT_TRUE(inScene("MainMenu", 6.0));
       frames(3);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -36,6 +37,14 @@ class WindowRun : public ::testing::Test {
     Options o;
     o.level = level;
     launch(o);
+  }
+  /// Options whose settings turn the interstitial frequency cap off, for runs that need an
+  /// interstitial seconds into the session.
+  Options uncapped() {
+    Options o;
+    o.config = data_.str() + "/uncapped.json";
+    std::ofstream(o.config) << R"({"ads": {"interstitialCap": {"intervalS": 0, "sessionStartS": 0}}})";
+    return o;
   }
   /// Starts the game in a window on this test's data folder; again, it is a restart.
   void launch(Options o) {

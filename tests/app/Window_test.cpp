@@ -176,7 +176,7 @@ TEST_F(WindowRun, EscapeGoesBackOneStepOnEveryMenuAndPanel) {
 }
 
 TEST_F(WindowRun, EscapeClosesAFullScreenAdAndNothingElse) {
-  start();
+  launch(uncapped());
   ASSERT_TRUE(inScene("MainMenu", 5.0));
   frames(3);
   ASSERT_TRUE(click("acceptButton"));

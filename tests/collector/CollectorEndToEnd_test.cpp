@@ -56,9 +56,11 @@ std::string traceSignature(const nlohmann::json& l) {
   if (kind == "progression")
     return "progression " + l.value("status", "") + " " + l.value("p1", "") + "/" + l.value("p2", "") + " " +
            std::to_string(l.value("score", 0));
-  if (kind == "ad")
-    return "ad " + l.value("action", "") + " " + l.value("type", "") + " " + l.value("sdk", "") + " " +
+  if (kind == "ad") {  // the game's own no fill: an interstitial the frequency cap held back
+    const std::string action = l.value("action", "") == "no_fill" ? "unfilled" : l.value("action", "");
+    return "ad " + action + " " + l.value("type", "") + " " + l.value("sdk", "") + " " +
            l.value("placement", "");
+  }
   if (kind == "end_session") return "session_end";
   return {};
 }

@@ -6,14 +6,16 @@
 set -u
 bin="$1"
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+# Interstitials seconds into a session: the frequency cap is turned off here.
 fail() { echo "FAIL: $*"; exit 1; }
+echo '{"ads": {"interstitialCap": {"intervalS": 0, "sessionStartS": 0}}}' > "$tmp/nocap.json"
 t() { echo "$1" | sed -E 's/^\{"t":([0-9.]+),.*/\1/'; }
 # Moves of the level's clock, speed read-out and race texts between two times (exclusive).
 moves() { echo "$out" | grep -E '"object":"(text|speedText|countDownTxt)"' |
   awk -v a="$1" -v b="$2" -F'[:,]' '{ if ($2 > a && $2 < b) n++ } END { print n + 0 }'; }
 
 echo "at 0.5 call GamePlayManager.testReward" > "$tmp/unlock.txt"
-"$bin" --headless --level 5 --seconds 1 --data-dir "$tmp/d" --script "$tmp/unlock.txt" >/dev/null 2>&1 ||
+"$bin" --config "$tmp/nocap.json" --headless --level 5 --seconds 1 --data-dir "$tmp/d" --script "$tmp/unlock.txt" >/dev/null 2>&1 ||
   fail "could not unlock level 6"
 cat > "$tmp/s.txt" <<'SCRIPT'
 at 0.1 adnet 1 show_s=6 load_s=0.2 fill=1
@@ -23,7 +25,7 @@ at 5.5 press level6
 at 5.6 drive 1 0.3
 at 24.0 call GamePlayManager.showAd
 SCRIPT
-out=$("$bin" --headless --seconds 40 --trace - --data-dir "$tmp/d" --script "$tmp/s.txt") || fail "run failed"
+out=$("$bin" --config "$tmp/nocap.json" --headless --seconds 40 --trace - --data-dir "$tmp/d" --script "$tmp/s.txt") || fail "run failed"
 shows=$(echo "$out" | grep '"kind":"adnet","network":1,"event":"show","format":"interstitial"')
 closes=$(echo "$out" | grep '"kind":"adnet","network":1,"event":"closed","format":"interstitial"')
 [ "$(echo "$shows" | wc -l)" -ge 2 ] || fail "expected two interstitials: $shows"

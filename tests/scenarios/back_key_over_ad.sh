@@ -4,12 +4,14 @@
 set -u
 bin="$1"
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+# Interstitials seconds into a session: the frequency cap is turned off here.
 fail() { echo "FAIL: $*"; exit 1; }
+echo '{"ads": {"interstitialCap": {"intervalS": 0, "sessionStartS": 0}}}' > "$tmp/nocap.json"
 line() { echo "$out" | grep -E -m1 "$1" || fail "no line matching $1"; }
 t() { echo "$1" | sed -E 's/^\{"t":([0-9.]+),.*/\1/'; }
 
 printf 'at 3.5 press acceptButton\nat 3.8 quit\n' > "$tmp/consent.txt"
-"$bin" --headless --seconds 5 --data-dir "$tmp/d" --script "$tmp/consent.txt" >/dev/null || fail "consent run failed"
+"$bin" --config "$tmp/nocap.json" --headless --seconds 5 --data-dir "$tmp/d" --script "$tmp/consent.txt" >/dev/null || fail "consent run failed"
 
 # The vehicles move shows an interstitial 1.5 s after the press (up to 20 s) and opens the vehicle
 # selection 3 s of menu time after it: the move stands still while the ad is up. Esc during the
@@ -23,7 +25,7 @@ at 9.0 key back
 at 9.5 key back
 at 11.5 key back
 SCRIPT
-out=$("$bin" --headless --seconds 12 --trace - --data-dir "$tmp/d" --script "$tmp/s.txt") || fail "run failed"
+out=$("$bin" --config "$tmp/nocap.json" --headless --seconds 12 --trace - --data-dir "$tmp/d" --script "$tmp/s.txt") || fail "run failed"
 shown=$(line '"adnet","network":1,"event":"show","format":"interstitial"')
 closed=$(line '"adnet","network":1,"event":"closed","format":"interstitial"')
 awk -v a="$(t "$closed")" 'BEGIN { exit !(a >= 9.0 && a < 9.1) }' ||
