@@ -298,7 +298,7 @@ void GamePlayManager::gotoLevelSelection() {
   // Offered from the failure and pause panels too, where the clock stands still: the delayed
   // load below counts game time and would never come.
   Time::setTimeScale(1);
-  setActive(loadingPanel, true);
+  showLoadingPanel();
   invoke("game", 3.0);
   VorlAdHandler::showMREC();
 }
@@ -306,10 +306,17 @@ void GamePlayManager::gotoLevelSelection() {
 void GamePlayManager::toMainMenu() {
   click();
   Time::setTimeScale(1);
-  setActive(loadingPanel, true);
+  showLoadingPanel();
   invoke("showAd", 1.5);
   invoke("changeScene", 3.0);
   VorlAdHandler::showMREC();
+}
+
+void GamePlayManager::showLoadingPanel() {
+  for (auto* panel :
+       {&pausePanel, &levelFailPanel, &levelCompletePanel, &confirmPanel, &rateUsPanel, &unlockPanel})
+    setActive(*panel, false);
+  setActive(loadingPanel, true);
 }
 
 void GamePlayManager::toMainMenuWithAd() {

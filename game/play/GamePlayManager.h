@@ -168,6 +168,9 @@ class GamePlayManager : public LevelRun {
   static std::string ordinal(int n);
 
  private:
+  /// The loading panel alone: the result, pause and prompt panels beneath it go, so nothing of
+  /// the level just left (a "LEVEL FAILED" after a skip) shows behind the loading screen.
+  void showLoadingPanel();
   void click();
   void prepareHud();
   /// The minimap views show exactly while the display does (never over a story shot).

@@ -270,8 +270,9 @@ def panels():
                  color=(1, 0.8, 0.3, 1), bold=True),
             text("positionText2", "", size=(560, 200), offset=(0, -40), font=20, id_="positionText2",
                  align="left"),
-            text("rewardText", "", size=(560, 28), offset=(0, 76), font=20, id_="rewardText",
-                 color=(1, 0.8, 0.3, 1)),
+            # What the skip pays for: a rewarded video watched to its end (a skipped one pays nothing).
+            text("rewardText", "SKIP LEVEL: watch a video ad to its end", size=(560, 28), offset=(0, 76), font=20,
+                 id_="rewardText", color=(1, 0.8, 0.3, 1)),
             button("retryButton", "RETRY", [bind("restartGame")], offset=(-150, 130)),
             button("skipButton", "SKIP LEVEL", [bind("ShowRewardedAd")], offset=(150, 130)),
             button("vehicleButton", "CHANGE BIKE", [bind("toVehicleSelection")], offset=(-150, 200)),
@@ -317,7 +318,8 @@ def panels():
             button("tutorialOkButton", "GOT IT", [bind("setTutorial")], anchor=(0.5, 1.0), size=(180, 44),
                    offset=(0, -12), backKey=True),
         ], id="tutorialPanel", active=False),
-        panel("loadingPanel", "LOADING...", [], color=(0, 0, 0, 0.95)),
+        # Opaque: nothing of the level being left shows behind it.
+        panel("loadingPanel", "LOADING...", [], color=(0, 0, 0, 1)),
     ])
 
 

@@ -314,6 +314,31 @@ TEST_F(GamePlayManagerTest, RewardedSkipWithoutAnOfferShowsTheMessage) {
   EXPECT_TRUE(lines("store").empty());
 }
 
+// The loading screen after leaving a result panel is the loading screen alone: the panel the
+// player left ("LEVEL FAILED" under a rewarded skip, the complete panel under "NEXT LEVEL") goes.
+TEST_F(GamePlayManagerTest, LeavingAResultPanelShowsTheLoadingPanelAlone) {
+  struct Case {
+    const char* end;
+    const char* leave;
+    const char* panel;
+  };
+  const Case cases[] = {
+      {"call GamePlayManager.GameOver", "call GamePlayManager.testReward", "levelFailPanel"},
+      {"call GamePlayManager.GameOver", "press failMenuButton", "levelFailPanel"},
+      {"call GamePlayManager.LevelComplete", "call GamePlayManager.gotoLevelSelection", "levelCompletePanel"},
+      {"call GamePlayManager.pauseGame", "call GamePlayManager.toMainMenu", "pausePanel"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.leave);
+    start(7, {{"unlockedLevels", 7}});
+    actNow(c.end);
+    runFor(3.5);  // a level complete shows its panel after 3 s
+    ASSERT_TRUE(shown(c.panel));
+    actNow(c.leave);
+    EXPECT_TRUE(shown("loadingPanel"));
+    EXPECT_FALSE(shown(c.panel));
+  }
+}
+
 TEST_F(GamePlayManagerTest, GrantedRewardSkipsTheLevelAsAWinWould) {
   start(8, {{"unlockedLevels", 8}});
   clearTrace();

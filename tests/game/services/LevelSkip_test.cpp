@@ -2,6 +2,9 @@
 // network's answer on the main thread, the stored progress and the next level's load.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "game/services/ServicesFixture.h"
 #include "game/services/VorlAdHandler.h"
 #include "game/state/GameConstants.h"
@@ -147,6 +150,39 @@ INSTANTIATE_TEST_SUITE_P(Faults, AdFaultTest,
                                            FaultCase{"FirstNetworkLateAfterLeaving", "1", "late_s=6", true},
                                            FaultCase{"SecondNetworkLateAfterLeaving", "2", "late_s=6", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The skip button's promise and its payout agree: the failure panel says the level is skipped for
+// a video watched to its end, and only such a video skips it, on either network.
+TEST_F(LevelSkipTest, TheSkipTextSaysWhatItPaysForAndOnlyAVideoWatchedToItsEndPays) {
+  std::ifstream scene(std::string(TC_SOURCE_DIR) + "/content/scenes/GamePlay.json");
+  const std::string doc((std::istreambuf_iterator<char>(scene)), std::istreambuf_iterator<char>());
+  EXPECT_NE(doc.find("\"SKIP LEVEL: watch a video ad to its end\""), std::string::npos);
+
+  struct Case {
+    const char* network;
+    const char* reward;
+    bool skips;
+  };
+  const Case cases[] = {{"1", "earned", true},
+                        {"1", "skipped", false},
+                        {"2", "earned", true},
+                        {"2", "skipped", false},
+                        {"2", "none", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("network ") + c.network + ", video " + c.reward);
+    json config = {{"adnet" + std::string(c.network), {{"reward", c.reward}}}};
+    if (std::string(c.network) == "2") config["adnet1"] = {{"fill", 0.0}};
+    startLevel(5, 5, config);
+    script("at 2.5 call GamePlayManager.ShowRewardedAd\n");
+    runFor(8.0);
+    EXPECT_EQ(lines("adnet", "event", "show").size(), 1u) << "no video shown";
+    EXPECT_EQ(lines("analytics", "id", "RewardedVideo:SkipLevel:6").size(), c.skips ? 1u : 0u);
+    EXPECT_EQ(Prefs::getInt(GameConstants::unlockedLevels, 0), c.skips ? 6 : 5);
+    EXPECT_EQ(lines("scene").size(), c.skips ? 1u : 0u);
+    TearDown();
+    clearTrace();
+  }
+}
 
 }  // namespace
 }  // namespace tc::test
