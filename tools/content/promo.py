@@ -115,13 +115,22 @@ def png(raw):
 
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content", "promo", "rally.png")
-    data = png(draw())
+    raw = draw()
     if "--check" in sys.argv:
+        # The pixels, not the bytes: another zlib may compress the same picture differently.
         with open(out, "rb") as f:
-            if f.read() != data:
-                print(f"{out} is stale: run tools/content/promo.py")
-                return 1
+            committed = f.read()
+        at, idat = 8, b""
+        while at < len(committed):
+            length = struct.unpack(">I", committed[at:at + 4])[0]
+            if committed[at + 4:at + 8] == b"IDAT":
+                idat += committed[at + 8:at + 8 + length]
+            at += 12 + length
+        if zlib.decompress(idat) != raw or b"\xff\xc4" in committed:
+            print(f"{out} is stale: run tools/content/promo.py")
+            return 1
         return 0
+    data = png(raw)
     os.makedirs(os.path.dirname(out), exist_ok=True)
     with open(out, "wb") as f:
         f.write(data)
