@@ -50,4 +50,26 @@ TEST_F(NavigationTest, CrossPromotionReturnsAfterALevelWasStarted) {
   EXPECT_TRUE(shown("smallLocalAd"));
 }
 
+// A fresh install's main menu shows the shipped promotion (its picture, words and link from
+// content/); closed, it comes back from the menu's "Featured" control.
+TEST_F(NavigationTest, TheShippedPromotionShowsAndFeaturedBringsItBack) {
+  start("MainMenu");
+  runFor(0.2);
+  GameObject* image = object("bigLocalAd")->child(0)->child(0);
+  ASSERT_TRUE(shown("bigLocalAd"));
+  auto* picture = image->getComponent<UIImage>();
+  ASSERT_TRUE(picture->enabled() && picture->picture) << "the shipped picture did not show";
+  EXPECT_EQ(picture->picture->width, 720);
+  EXPECT_TRUE(image->getComponent<Button>()->interactable);
+  image->child(0)->child(2)->getComponent<Button>()->press();  // the close control
+  EXPECT_FALSE(shown("bigLocalAd"));
+  actNow("press featuredButton");
+  EXPECT_TRUE(shown("bigLocalAd"));
+  EXPECT_TRUE(picture->enabled());
+  image->getComponent<Button>()->press();
+  const auto urls = lines("url");
+  ASSERT_EQ(urls.size(), 1u);
+  EXPECT_EQ(urls[0]["url"], "https://throttle-city.example.org/rally");
+}
+
 }  // namespace tc::test
