@@ -83,8 +83,10 @@ bool isWebImageFormat(std::string_view b) {
 
 // The library's JPEG reader trusts the symbol counts of a Huffman table (DHT segment) and writes
 // past the table when they add up to more than 256. Every FF C4 in the file is read as a DHT
-// segment, wherever it sits: that covers every segment the reader could see.
+// segment, wherever it sits: that covers every segment the reader could see. Only a JPEG is looked
+// at: the same two bytes turn up in the compressed data of any other format.
 bool hasOversizedHuffmanTable(std::string_view b) {
+  if (b.substr(0, 2) != "\xff\xd8") return false;
   const auto byte = [&](std::size_t i) { return i < b.size() ? static_cast<unsigned char>(b[i]) : 0u; };
   for (std::size_t at = b.find("\xff\xc4"); at != std::string_view::npos; at = b.find("\xff\xc4", at + 1)) {
     long left = static_cast<long>(byte(at + 2) << 8 | byte(at + 3)) - 2;

@@ -88,6 +88,21 @@ TEST(ImageDecoderTest, JpegWithOversizedHuffmanTableIsRefused) {
   EXPECT_THAT(why, HasSubstr("Huffman"));
 }
 
+// A PNG whose bytes happen to hold FF C4 (in its compressed data or, here, a chunk of its own) is
+// no JPEG: the Huffman table check must not refuse it.
+TEST(ImageDecoderTest, PngHoldingTheJpegTableMarkerStillDecodes) {
+  const std::vector<unsigned char> rgb(4 * 4 * 3, 100);
+  std::string png;
+  stbi_write_png_to_func(appendTo, &png, 4, 4, 3, rgb.data(), 12);
+  std::string chunk("\x00\x00\x00\x15tcTx\xff\xc4\x00\x14\x00", 13);
+  chunk += std::string(16, static_cast<char>(200));
+  chunk += std::string(4, '\0');  // the reader does not check chunk CRCs
+  png.insert(8 + 25, chunk);      // after the signature and the header chunk
+  Image image;
+  std::string why;
+  EXPECT_TRUE(decodeImage(png, 64, image, &why)) << why;
+}
+
 // Found by fuzzing: a scan that names a Huffman table the file never defines made the decoder
 // read the table from uninitialised memory (an assertion failure, or reads out of bounds).
 TEST(ImageDecoderTest, JpegScanWithUndefinedHuffmanTableDecodesTheSameEveryTime) {
