@@ -4,14 +4,56 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/audio/AudioSource.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace tc {
+
+namespace {
+/// Contacts slower than this into the wall are silent scrapes, m/s.
+constexpr float kSilentAcross = 0.8f;
+/// A hit this fast into the wall knocks at full volume, m/s.
+constexpr float kLoudAcross = 14.0f;
+/// Knocks closer together than this are one, unless the later one is louder, seconds.
+constexpr double kKnockGap = 0.2;
+}  // namespace
+
+void BikeController::awake() {
+  // The knock is the bike's own: scenes need not carry it.
+  knock_ = &gameObject().addComponent<AudioSource>();
+  knock_->clip = "impact";
+}
+
+void BikeController::feelImpacts() {
+  const BikeHandling::Impact& hit = handling_.lastImpact();
+  bool fresh = handling_.impacts() != seenImpacts_;
+  seenImpacts_ = handling_.impacts();
+  if (!fresh) return;
+  if (hit.throws && !thrown_) {
+    thrown_ = true;
+    thrownFor_ = 0;
+  }
+  if (hit.across < kSilentAcross) return;
+  float volume = std::clamp(hit.across / kLoudAcross, 0.15f, 1.0f);
+  double now = Time::time();
+  if (now - lastKnockAt_ < kKnockGap && volume <= knockVolume_) return;
+  lastKnockAt_ = now;
+  knockVolume_ = volume;
+  ++knocks_;
+  if (knock_) {
+    knock_->volume = volume;
+    knock_->play();
+  }
+  if (Engine* e = Engine::current())
+    if (Input* in = e->service<Input>())
+      in->rumble(volume, 0.6f * volume, static_cast<int>(80 + 220 * volume));
+}
 
 void BikeController::fixedUpdate() {
   float dt = static_cast<float>(Time::fixedDeltaTime());
@@ -21,7 +63,12 @@ void BikeController::fixedUpdate() {
     lastThrottle_ = 0;
     return;
   }
-  if (crash) {
+  if (thrown_) thrownFor_ += dt;
+  if (thrown_ && !crash && thrownFor_ >= thrownSeconds) {
+    // Nobody put the bike back: the rider climbs on where it lies.
+    resetMotion();
+  }
+  if (crash || thrown_) {
     if (!crash_.active())
       crash_.begin(speed_, lean_, gameObject().getComponent<BoxCollider>(), transform().lossyScale());
     speed_ = crash_.step(transform(), rb, dt);
@@ -42,6 +89,7 @@ void BikeController::ride(float dt) {
   if (controlHook) controlHook(*this, th, st);
   lastThrottle_ = th;
   handling_.step(stats(), th, st, dt, transform(), gameObject().getComponent<Rigidbody>(), speed_, lean_);
+  feelImpacts();
 }
 
 }  // namespace tc
@@ -55,6 +103,7 @@ TC_REGISTER_COMPONENT(BikeController, {
       .field("maxLean", &BikeController::maxLean)
       .field("steerAtTop", &BikeController::steerAtTop)
       .field("crash", &BikeController::crash)
+      .field("thrownSeconds", &BikeController::thrownSeconds)
       .field("externalControl", &BikeController::externalControl);
   c.op("setCrash", &BikeController::setCrash);
 })

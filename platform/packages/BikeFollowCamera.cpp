@@ -44,6 +44,10 @@ void BikeFollowCamera::lateUpdate() {
     bool crashed = bike->crashState().active();
     if (crashed && !wasCrashed_) shake(shakeAmount, shakeSeconds);
     wasCrashed_ = crashed;
+    // A knock on a wall jolts the view by how hard it was (a fall's shake is already running).
+    if (bike->knocks() != seenKnocks_ && !crashed)
+      shake(shakeAmount * (0.25f + 0.75f * bike->lastKnockVolume()), 0.5f * shakeSeconds);
+    seenKnocks_ = bike->knocks();
   }
   float dt = static_cast<float>(Time::deltaTime());
   glm::vec3 at = tt.position();

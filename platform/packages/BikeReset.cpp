@@ -49,6 +49,11 @@ void BikeReset::update() {
   BikeController* b = bike();
   Rigidbody* rb = gameObject().getComponent<Rigidbody>();
   float dt = static_cast<float>(Time::deltaTime());
+  if (b && b->thrown() && !b->crash && !(rb && rb->isKinematic)) {
+    stuckFor_ = offFor_ = 0;
+    if (b->thrownFor() >= thrownSeconds) resetToRoad();
+    return;
+  }
   if (!b || (rb && rb->isKinematic) || b->crash || b->crashState().active()) {
     stuckFor_ = offFor_ = 0;
     return;
@@ -111,6 +116,7 @@ void BikeReset::resetToRoad() {
 using namespace tc;
 TC_REGISTER_COMPONENT(BikeReset, {
   c.field("stuckSeconds", &BikeReset::stuckSeconds)
+      .field("thrownSeconds", &BikeReset::thrownSeconds)
       .field("offRoadMargin", &BikeReset::offRoadMargin)
       .field("walkSpeed", &BikeReset::walkSpeed)
       .field("fadeSeconds", &BikeReset::fadeSeconds)

@@ -14,11 +14,13 @@ class BikeController;
 /// line at the last place it was on the road, in the lane it rode there, facing along the line
 /// and rolling at walking pace, behind a short fade from black. It happens when the rider asks
 /// (R, pad Y, or the `resetToRoad` operation), after `stuckSeconds` of throttle without getting
-/// anywhere (jammed against a wall or a car), and after `stuckSeconds` off the road. A crashed
-/// or held (kinematic) bike is never reset; nothing happens before the road is set.
+/// anywhere (jammed against a wall or a car), after `stuckSeconds` off the road, and
+/// `thrownSeconds` after a hard hit threw the rider off. A crashed (crash switch on) or held
+/// (kinematic) bike is never reset; nothing happens before the road is set.
 class BikeReset : public Component {
  public:
   float stuckSeconds = 3.0f;
+  float thrownSeconds = 1.8f;
   /// Beyond the road's edge by this much counts as off the road, metres (past the barriers).
   float offRoadMargin = 3.0f;
   float walkSpeed = 1.5f;    ///< m/s after a reset

@@ -232,8 +232,10 @@ void CarController::fixedUpdate() {
   DriveCommand cmd = driver_.drive(line_, s, transform().position(), transform().forward(), speed_, goal);
   nextPoint = line_.nextPointAt(driver_.progress());
   handling_.step(s, cmd.throttle, cmd.steer, dt, transform(), rb, speed_, lean_);
-  // Slow with the throttle open, or ramming the same wall again and again.
-  bool gettingNowhere = cmd.throttle > 0.2f && (std::abs(speed_) < 1.0f || handling_.sinceHeadOn() < 1.0f);
+  // Slow with the throttle open, ramming the same wall again and again, or crawling from one
+  // wall contact to the next.
+  bool gettingNowhere = cmd.throttle > 0.2f && (std::abs(speed_) < 1.0f || handling_.sinceHeadOn() < 1.0f ||
+                                                (handling_.sinceContact() < 1.0f && std::abs(speed_) < 6.0f));
   stuckFor_ = gettingNowhere ? stuckFor_ + dt : 0;
   if (stuckFor_ >= stuckSeconds) unstick();
 }

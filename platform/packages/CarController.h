@@ -41,6 +41,7 @@ class CarController : public Component {
   float lean() const { return lean_; }
   /// Times it was put back on its line.
   int unstuckCount() const { return unstuck_; }
+  const BikeHandling& handlingModel() const { return handling_; }
   /// Metres to the right of the line it is aiming for now.
   float lane() const { return lane_; }
   const LineDriver& driver() const { return driver_; }
