@@ -50,7 +50,7 @@ float BikeHandling::contactKeep(float angleDeg, float speed) {
   float a = std::clamp(std::abs(angleDeg), 0.0f, 90.0f);
   if (a >= kHeadOnAngle) return 0.0f;
   // The exponent grows with speed: the same angle costs a fast bike a larger share.
-  float p = 4.0f + 2.0f * std::clamp(std::abs(speed) / 40.0f, 0.0f, 1.0f);
+  float p = 5.0f + 4.0f * std::clamp(std::abs(speed) / 40.0f, 0.0f, 1.0f);
   return std::pow(std::cos(glm::radians(a)), p);
 }
 

@@ -189,8 +189,8 @@ TEST_F(BikeHandlingTest, WallContactsCostSpeedByAngleAndSpeedKnockAndThrowOnHard
   const Case cases[] = {
       {8, 20, 0.85f, 1.0f, false},    // a shallow scrape costs a little
       {8, 38, 0.80f, 0.97f, false},   // even at top speed
-      {30, 15, 0.40f, 0.65f, false},  // 30 degrees costs about half
-      {30, 30, 0.30f, 0.55f, true},   // and throws the rider off at speed
+      {30, 15, 0.30f, 0.60f, false},  // 30 degrees costs about half
+      {30, 30, 0.20f, 0.50f, true},   // and throws the rider off at speed
       {90, 10, 0.0f, 0.05f, false},   // head-on stops the bike
       {90, 25, 0.0f, 0.05f, true},    // and throws at speed
   };
