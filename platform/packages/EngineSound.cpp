@@ -13,6 +13,14 @@
 
 namespace tc {
 
+void EngineSound::awake() {
+  // The wind belongs to the rider's own bike: created here, scenes need not carry it.
+  if (byDistance || !gameObject().getComponent<BikeController>()) return;
+  windSource_ = &gameObject().addComponent<AudioSource>();
+  windSource_->clip = "wind";
+  windSource_->loop = true;
+}
+
 void EngineSound::update() {
   if (!source) return;
   float speed = 0, top = 1, throttle = 0;
@@ -41,7 +49,16 @@ void EngineSound::update() {
     float near = std::clamp(1.0f - d / std::max(1.0f, hearingDistance), 0.0f, 1.0f);
     volume_ *= near * near;
   }
-  if (Time::timeScale() <= 0) volume_ = 0;
+  wind_ = windSource_ ? windVolume * k * k : 0.0f;
+  if (Time::timeScale() <= 0) volume_ = wind_ = 0;
+  if (windSource_) {
+    if (!windSource_->isPlaying() && wind_ > 0.01f) {
+      windSource_->volume = wind_;
+      windSource_->play();
+    } else if (windSource_->isPlaying()) {
+      windSource_->setVolume(wind_);
+    }
+  }
   if (!source->isPlaying()) {
     source->loop = true;
     source->volume = volume_;
@@ -55,6 +72,7 @@ void EngineSound::update() {
 
 void EngineSound::onDisable() {
   if (source) source->stop();
+  if (windSource_) windSource_->stop();
 }
 
 }  // namespace tc
@@ -68,5 +86,6 @@ TC_REGISTER_COMPONENT(EngineSound, {
       .field("idleVolume", &EngineSound::idleVolume)
       .field("fullVolume", &EngineSound::fullVolume)
       .field("byDistance", &EngineSound::byDistance)
-      .field("hearingDistance", &EngineSound::hearingDistance);
+      .field("hearingDistance", &EngineSound::hearingDistance)
+      .field("windVolume", &EngineSound::windVolume);
 })
