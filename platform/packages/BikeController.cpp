@@ -40,7 +40,7 @@ void BikeController::feelImpacts() {
     thrownFor_ = 0;
   }
   if (hit.across < kSilentAcross) return;
-  float volume = std::clamp(hit.across / kLoudAcross, 0.15f, 1.0f);
+  float volume = std::clamp(hit.across / kLoudAcross, 0.35f, 1.0f);
   double now = Time::time();
   if (now - lastKnockAt_ < kKnockGap && volume <= knockVolume_) return;
   lastKnockAt_ = now;

@@ -131,11 +131,16 @@ class BikeFollowCamera : public Component {
   float lookAhead = 0.35f;
   float shakeAmount = 0.35f;  ///< metres at the start of a crash shake
   float shakeSeconds = 0.6f;  ///< how long it lasts
+  /// Degrees the view widens by at the bike's top speed, growing with the square of the speed
+  /// (for the camera on this object to apply: fieldOfViewGain()).
+  float widenAtTop = 12.0f;
 
   /// Shakes the view by up to `amount` metres, dying away over `seconds`.
   void shake(float amount, float seconds);
   /// Heading the camera looks along now, radians about +y (0 is +z).
   float heading() const { return yaw_; }
+  /// Degrees to add to the camera's field of view now, eased after the bike's speed.
+  float fieldOfViewGain() const { return fovGain_; }
 
   void lateUpdate() override;
 
@@ -143,6 +148,7 @@ class BikeFollowCamera : public Component {
   bool placed_ = false;
   bool wasCrashed_ = false;
   int seenKnocks_ = 0;
+  float fovGain_ = 0;
   float yaw_ = 0;
   glm::vec3 lastTarget_{0.0f};
   float shakeLeft_ = 0, shakeTotal_ = 0, shakeSize_ = 0, shakeTime_ = 0;

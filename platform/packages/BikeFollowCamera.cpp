@@ -12,6 +12,8 @@ namespace {
 /// A target that moved further than this since the last frame was warped: the camera jumps.
 constexpr float kSnapDistance = 20.0f;
 constexpr float kPi = 3.14159265f;
+/// The view's widening follows the speed at this rate, 1/s: a crash narrows it smoothly.
+constexpr float kFovEase = 3.0f;
 
 float wrapAngle(float a) {
   while (a > kPi) a -= 2 * kPi;
@@ -50,6 +52,11 @@ void BikeFollowCamera::lateUpdate() {
     seenKnocks_ = bike->knocks();
   }
   float dt = static_cast<float>(Time::deltaTime());
+  if (bike && dt > 0) {
+    float k = std::clamp(std::abs(bike->speed()) / std::max(1.0f, bike->topSpeed), 0.0f, 1.0f);
+    float want = widenAtTop * k * k;
+    fovGain_ += (want - fovGain_) * (1.0f - std::exp(-kFovEase * dt));
+  }
   glm::vec3 at = tt.position();
   if (!placed_ || glm::distance(at, lastTarget_) > kSnapDistance) {
     yaw_ = bikeYaw;
@@ -88,5 +95,6 @@ TC_REGISTER_COMPONENT(BikeFollowCamera, {
       .field("damping", &BikeFollowCamera::damping)
       .field("lookAhead", &BikeFollowCamera::lookAhead)
       .field("shakeAmount", &BikeFollowCamera::shakeAmount)
-      .field("shakeSeconds", &BikeFollowCamera::shakeSeconds);
+      .field("shakeSeconds", &BikeFollowCamera::shakeSeconds)
+      .field("widenAtTop", &BikeFollowCamera::widenAtTop);
 })
