@@ -34,7 +34,7 @@ constexpr float kEdgeMargin = 1.2f;
 /// Sideways lane change, m/s.
 constexpr float kLaneRate = 5.0f;
 /// Share of the bike's grip and braking the bot relies on.
-constexpr float kGripShare = 0.85f;
+constexpr float kGripShare = 0.95f;
 constexpr float kBrakeShare = 0.7f;
 /// Top speed in rides, where traffic and checkpoints come up often, m/s.
 constexpr float kRideCruise = 20.0f;

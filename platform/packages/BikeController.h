@@ -71,6 +71,8 @@ class BikeController : public Component {
   /// Throttle asked for in the last step, -1..1 (below 0 brakes).
   float throttleInput() const { return lastThrottle_; }
   const BikeHandling& handlingModel() const { return handling_; }
+  /// What the wheels are on now (BikeReset tells it from the road's edges).
+  void setSurface(const Surface& s) { handling_.setSurface(s); }
 
   void awake() override;
   void fixedUpdate() override;

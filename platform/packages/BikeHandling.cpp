@@ -142,6 +142,9 @@ void BikeHandling::step(const BikeSpec& stats, float throttle, float steer, floa
   if (grounded) {
     // Throttle picks a share of top speed; the pull tapers as the bike nears it.
     float top = std::max(0.0f, stats.topSpeed);
+    // Off the road the surface holds the bike below its own top speed and gives less grip.
+    float surfaceTop = top * std::clamp(surface_.topShare, 0.0f, 1.0f);
+    if (speed > surfaceTop) speed = std::max(surfaceTop, speed - kSurfaceSlow * dt);
     if (throttle > 0) {
       float target = top * throttle;
       if (speed < target) {
@@ -159,7 +162,9 @@ void BikeHandling::step(const BikeSpec& stats, float throttle, float steer, floa
       speed = approach(speed, 0.0f, kCoast * dt);
     }
     float sign = speed >= 0 ? 1.0f : -1.0f;
-    yawRate_ = steer_ * maxYawRate(stats, speed) * sign;
+    BikeSpec onSurface = stats;
+    onSurface.handling *= std::clamp(surface_.grip, 0.05f, 1.0f);
+    yawRate_ = steer_ * maxYawRate(onSurface, speed) * sign;
     // Just after a head-on hit the rider walks the bike round, whichever way it rolls.
     if (sinceHeadOn_ < kPivotWindow && std::abs(speed) < 3.0f)
       yawRate_ = steer_ * kPivotRate * stats.handling;

@@ -21,6 +21,13 @@ struct BikeSpec {
   float steerAtTop = 1.0f;
 };
 
+/// What the wheels are on: the share of the bike's grip it gives, and the share of its top speed
+/// it lets the bike keep (a faster bike is slowed to it).
+struct Surface {
+  float grip = 1.0f;
+  float topShare = 1.0f;
+};
+
 /// Arcade motorbike handling on a rigid body, one fixed step at a time.
 ///
 /// The bike rides on the ground found by a ray below it, held a hair above it (its box never
@@ -90,6 +97,11 @@ class BikeHandling {
             float& speed, float& lean);
   /// Forgets smoothed inputs and the heading held between steps (after a warp or a crash).
   void reset() { *this = BikeHandling{}; }
+  /// The surface under the wheels from the next step on (the road until told otherwise).
+  void setSurface(const Surface& s) { surface_ = s; }
+  const Surface& surface() const { return surface_; }
+  /// Slowing on a surface that holds the bike below its speed, m/s².
+  static constexpr float kSurfaceSlow = 7.0f;
 
   const GroundProbe& ground() const { return ground_; }
   /// Yaw rate of the last step, rad/s (right positive).
@@ -109,6 +121,7 @@ class BikeHandling {
   float yawRate_ = 0;
   float pitch_ = 0;  ///< degrees, nose up positive
   float sinceHeadOn_ = 1e9f, sinceContact_ = 1e9f;
+  Surface surface_;
   int impacts_ = 0;
   Impact lastImpact_;
   bool moved_ = false;  ///< a step has set the body's velocity since the last reset

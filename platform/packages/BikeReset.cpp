@@ -68,6 +68,7 @@ void BikeReset::update() {
   placed_ = true;
   float lateral = glm::dot(pos - line_.pointAt(s_), line_.rightAt(s_));
   bool onRoad = std::abs(lateral) <= halfWidth_ + offRoadMargin;
+  b->setSurface(std::abs(lateral) <= halfWidth_ ? Surface{} : Surface{offRoadGrip, offRoadTopShare});
   if (onRoad && std::abs(lateral) <= halfWidth_) {
     lastGood_ = s_;
     float edge = std::max(0.0f, halfWidth_ - kEdgeMargin);
@@ -117,6 +118,8 @@ using namespace tc;
 TC_REGISTER_COMPONENT(BikeReset, {
   c.field("stuckSeconds", &BikeReset::stuckSeconds)
       .field("thrownSeconds", &BikeReset::thrownSeconds)
+      .field("offRoadGrip", &BikeReset::offRoadGrip)
+      .field("offRoadTopShare", &BikeReset::offRoadTopShare)
       .field("offRoadMargin", &BikeReset::offRoadMargin)
       .field("walkSpeed", &BikeReset::walkSpeed)
       .field("fadeSeconds", &BikeReset::fadeSeconds)

@@ -225,7 +225,7 @@ void CarController::fixedUpdate() {
   LineDriver::Goal goal;
   goal.lane = lane_;
   goal.cruise = topSpeed * (0.9f + 0.1f * k);
-  goal.grip = 7.0f + 5.0f * k;
+  goal.grip = 6.6f + 4.8f * k;
   goal.braking = 6.0f + 4.0f * k;
   goal.maxSpeed = maxSpeed;
   BikeSpec s = stats();
