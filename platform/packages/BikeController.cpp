@@ -10,6 +10,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/packages/CarController.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -20,9 +21,29 @@ namespace {
 constexpr float kSilentAcross = 0.8f;
 /// A hit this fast into the wall knocks at full volume, m/s.
 constexpr float kLoudAcross = 14.0f;
+/// Slipstream: a rival from kTowNear to kTowFar metres ahead, within kTowWidth of the bike's
+/// path, tows it; right behind, the bike's top speed rises by kTowGain.
+constexpr float kTowNear = 2.5f, kTowFar = 20.0f, kTowWidth = 1.3f;
+constexpr float kTowGain = 0.05f;
 /// Knocks closer together than this are one, unless the later one is louder, seconds.
 constexpr double kKnockGap = 0.2;
 }  // namespace
+
+float BikeController::slipstream() const {
+  glm::vec3 at = transform().position(), fwd = transform().forward();
+  fwd.y = 0;
+  if (glm::length(fwd) < 1e-4f) return 0;
+  fwd = glm::normalize(fwd);
+  glm::vec3 right(fwd.z, 0, -fwd.x);
+  float best = 0;
+  for (const CarController* c : CarController::all()) {
+    glm::vec3 d = c->transform().position() - at;
+    float ahead = glm::dot(d, fwd), across = std::abs(glm::dot(d, right));
+    if (ahead < kTowNear || ahead > kTowFar || across > kTowWidth) continue;
+    best = std::max(best, 1.0f - (ahead - kTowNear) / (kTowFar - kTowNear));
+  }
+  return best;
+}
 
 void BikeController::awake() {
   // The knock is the bike's own: scenes need not carry it.
@@ -88,7 +109,10 @@ void BikeController::ride(float dt) {
     }
   if (controlHook) controlHook(*this, th, st);
   lastThrottle_ = th;
-  handling_.step(stats(), th, st, dt, transform(), gameObject().getComponent<Rigidbody>(), speed_, lean_);
+  BikeSpec spec = stats();
+  tow_ = slipstream();
+  spec.topSpeed *= 1.0f + kTowGain * tow_;
+  handling_.step(spec, th, st, dt, transform(), gameObject().getComponent<Rigidbody>(), speed_, lean_);
   feelImpacts();
 }
 

@@ -19,6 +19,7 @@ class CarController;
 /// (throttle, brake, steer) or by a bot, on the object's rigid body. Setting `crash` makes the
 /// bike fall (BikeCrash): it loses control, slides to a stop and tips onto its side. Clearing
 /// it stands the bike up again under the rider's control. A kinematic body holds the bike still.
+/// Right behind a rival the bike is towed: its top speed rises by up to 5 %.
 /// Every wall contact knocks (a sound as loud as the hit, a short rumble on a pad); a hard one
 /// throws the rider off: the bike falls as in a crash, and stands up again `thrownSeconds` later
 /// where it lies, unless a reset to the road (BikeReset) puts it back first.
@@ -46,6 +47,8 @@ class BikeController : public Component {
   bool thrown() const { return thrown_; }
   /// Seconds since the rider was thrown (0 when not thrown).
   float thrownFor() const { return thrown_ ? thrownFor_ : 0.0f; }
+  /// How much a rival ahead tows the bike now, 0..1 (its top speed rises a little with it).
+  float tow() const { return tow_; }
   /// Impact sounds played so far; the volume of the last one.
   int knocks() const { return knocks_; }
   float lastKnockVolume() const { return knockVolume_; }
@@ -86,11 +89,13 @@ class BikeController : public Component {
   void ride(float dt);
   /// Knock, rumble and maybe throw for the wall contacts of the last step.
   void feelImpacts();
+  /// The tow of the closest rival right ahead, 0..1.
+  float slipstream() const;
   float throttle_ = 0, steer_ = 0, speed_ = 0, lean_ = 0, lastThrottle_ = 0;
   bool thrown_ = false;
   float thrownFor_ = 0;
   int seenImpacts_ = 0, knocks_ = 0;
-  float knockVolume_ = 0;
+  float knockVolume_ = 0, tow_ = 0;
   double lastKnockAt_ = -1e9;
   Ref<AudioSource> knock_;
   BikeCrash crash_;

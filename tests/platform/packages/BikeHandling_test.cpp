@@ -298,5 +298,28 @@ TEST_F(BikeHandlingTest, AKinematicBodyHoldsTheBikeStill) {
   EXPECT_LT(glm::length(pos()), 1e-4f);
 }
 
+TEST_F(BikeHandlingTest, RightBehindARivalTheBikeIsTowedAFewPercentFaster) {
+  GameObject& line = path({{0, 0, 0}, {0, 0, 4000}});
+  GameObject& r = vehicle("rival", {0, 0, 12});
+  auto& ahead = r.addComponent<CarController>();
+  ahead.path = &line;
+  ahead.topSpeed = 36;
+  ahead.skill = 1;
+  ahead.acceleration = 9;
+  ahead.canBeControlled = true;
+  b->setControls(1, 0);
+  float fastest = 0, mostTow = 0;
+  for (int i = 0; i < 60 * 20; ++i) {
+    frames(1);
+    fastest = std::max(fastest, b->speed());
+    mostTow = std::max(mostTow, b->tow());
+  }
+  EXPECT_GT(mostTow, 0.3f);
+  EXPECT_GT(fastest, b->topSpeed + 0.5f) << "towed past its own top speed";
+  EXPECT_LE(fastest, b->topSpeed * 1.05f + 0.01f) << "by a few percent at most";
+  // Alone, never past its top speed (the other tests ride alone).
+  EXPECT_EQ(b->tow() > 0, r.transform().position().z - pos().z < 20.0f);
+}
+
 }  // namespace
 }  // namespace tc::test
