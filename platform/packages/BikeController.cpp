@@ -8,6 +8,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/packages/CarController.h"
@@ -46,8 +47,10 @@ float BikeController::slipstream() const {
 }
 
 void BikeController::awake() {
-  // The knock is the bike's own: scenes need not carry it.
-  knock_ = &gameObject().addComponent<AudioSource>();
+  // The knock is the bike's own, on a child of its own name: scenes need not carry it.
+  Scene* scene = gameObject().scene();
+  GameObject& holder = scene ? scene->createObject("impactSound", &gameObject()) : gameObject();
+  knock_ = &holder.addComponent<AudioSource>();
   knock_->clip = "impact";
 }
 
@@ -61,7 +64,7 @@ void BikeController::feelImpacts() {
     thrownFor_ = 0;
   }
   if (hit.across < kSilentAcross) return;
-  float volume = std::clamp(hit.across / kLoudAcross, 0.35f, 1.0f);
+  float volume = std::clamp(hit.across / kLoudAcross, 0.6f, 1.0f);
   double now = Time::time();
   if (now - lastKnockAt_ < kKnockGap && volume <= knockVolume_) return;
   lastKnockAt_ = now;

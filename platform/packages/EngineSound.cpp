@@ -7,6 +7,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/packages/BikeController.h"
 #include "platform/packages/CarController.h"
@@ -16,7 +17,9 @@ namespace tc {
 void EngineSound::awake() {
   // The wind belongs to the rider's own bike: created here, scenes need not carry it.
   if (byDistance || !gameObject().getComponent<BikeController>()) return;
-  windSource_ = &gameObject().addComponent<AudioSource>();
+  Scene* scene = gameObject().scene();
+  GameObject& holder = scene ? scene->createObject("windSound", &gameObject()) : gameObject();
+  windSource_ = &holder.addComponent<AudioSource>();
   windSource_->clip = "wind";
   windSource_->loop = true;
 }
