@@ -89,6 +89,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   app.add_option("--scene", o.scene, "Start in that scene instead of the splash");
   app.add_option("--seed", o.seed, "Seed every random draw")->check(seedNumber());
   app.add_flag("--autopilot", o.autopilot, "The bot drives the player's bike");
+  app.add_flag("--wall-rider", o.wallRider,
+               "With --autopilot: the bot holds the throttle and steers only just after touching a wall");
   app.add_flag("--autoplay", o.autoplay, "The bot plays the whole campaign from the splash screen");
   auto* campaigns = app.add_option("--campaigns", o.campaigns,
                                    "With --autoplay: play the campaign N times over, from level 1 each time")

@@ -33,6 +33,9 @@ struct Options {
   std::string scene;
   std::optional<unsigned long long> seed;
   bool autopilot = false;
+  /// With --autopilot: the bot rides as a careless player, throttle held, steering only just
+  /// after touching a wall.
+  bool wallRider = false;
   bool autoplay = false;
   int campaigns = 1;  ///< --autoplay: campaigns played one after another in this process
   bool demo = false;

@@ -17,6 +17,7 @@ class AutopilotModule : public AppModule {
     engine_ = &ctx.engine;
     input_ = &ctx.input;
     on_ = ctx.options.autopilot;
+    wallRider_ = ctx.options.wallRider;
     ctx.scenarioHooks.drive = [this](float throttle, float steer) { input_->setOverride(throttle, steer); };
     ctx.scenarioHooks.autopilot = [this](bool on) { setOn(on); };
     ctx.engine.addHook(FramePhase::BeforeFrame, [this] { tick(); });
@@ -42,12 +43,13 @@ class AutopilotModule : public AppModule {
     if (!on_ || Autopilot::current()) return;
     Scene* scene = engine_->activeScene();
     if (!scene || !engine_->findObjectOfType<GamePlayManager>()) return;
-    scene->createObject("autopilot").addComponent<Autopilot>();
+    scene->createObject("autopilot").addComponent<Autopilot>().wallRider = wallRider_;
   }
 
   Engine* engine_ = nullptr;
   Input* input_ = nullptr;
   bool on_ = false;
+  bool wallRider_ = false;
 };
 
 }  // namespace tc

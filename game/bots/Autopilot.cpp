@@ -34,7 +34,7 @@ constexpr float kEdgeMargin = 1.2f;
 /// Sideways lane change, m/s.
 constexpr float kLaneRate = 5.0f;
 /// Share of the bike's grip and braking the bot relies on.
-constexpr float kGripShare = 0.92f;
+constexpr float kGripShare = 0.95f;
 constexpr float kBrakeShare = 0.7f;
 /// Top speed in rides, where traffic and checkpoints come up often, m/s.
 constexpr float kRideCruise = 20.0f;
@@ -330,6 +330,12 @@ void Autopilot::fixedUpdate() {
     return;
   }
 
+  if (wallRider) {
+    // Full throttle; the wall is what tells it to steer (the reset to the road frees it when jammed).
+    bool touched = controller_->handlingModel().sinceContact() < kWallSteerSeconds;
+    apply(1, touched ? cmd.steer : 0.0f);
+    return;
+  }
   // Stuck against something: back off, steering the other way, then go again.
   if (cmd.throttle > 0.3f && std::abs(speed) < 0.8f)
     stuckFor_ += dt;
@@ -346,4 +352,4 @@ void Autopilot::fixedUpdate() {
 }  // namespace tc
 
 using namespace tc;
-TC_REGISTER_COMPONENT(Autopilot, {})
+TC_REGISTER_COMPONENT(Autopilot, { c.field("wallRider", &Autopilot::wallRider); })

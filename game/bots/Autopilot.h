@@ -29,6 +29,12 @@ class GamePlayManager;
 /// whether it is a closed lap), else from the level's "racingLine" path object.
 class Autopilot : public Component {
  public:
+  /// Rides as a careless player instead: throttle held, the steering left alone except for a
+  /// moment after each wall contact, when it steers back along the road.
+  bool wallRider = false;
+  /// Seconds it steers after a wall contact in that mode.
+  static constexpr float kWallSteerSeconds = 0.5f;
+
   /// The bot of the active scene, or null.
   static Autopilot* current();
 

@@ -7,6 +7,7 @@
 #include "game/play/Player.h"
 #include "game/play/PositionSystem.h"
 #include "game/world/DialogScript.h"
+#include "game/world/SpeedFieldOfView.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/packages/BikeController.h"
@@ -37,6 +38,7 @@ void GamePlayManager::aimCameraAt(GameObject& bike) {
   BikeFollowCamera* cam = camObject ? camObject->getComponent<BikeFollowCamera>() : nullptr;
   if (!cam) return;
   cam->target = &bike;
+  if (!camObject->getComponent<SpeedFieldOfView>()) camObject->addComponent<SpeedFieldOfView>();
   // The camera also keeps the rider's body in view: the first rigid body under the driver.
   Player* p = bike.getComponent<Player>();
   if (GameObject* driver = p ? p->driver.get() : nullptr)

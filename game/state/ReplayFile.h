@@ -18,7 +18,7 @@ struct ReplayRun {
   /// differently (the frame's order, what holds the world, what a run records); a run from
   /// another simulation is refused, never ridden to a wrong verdict. Version 1 files were all
   /// made by simulation 1.
-  static constexpr uint16_t kSimulation = 2;
+  static constexpr uint16_t kSimulation = 3;
   /// Controls are stored as whole steps of 1/kControlScale.
   static constexpr int kControlScale = 127;
 

@@ -10,6 +10,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/packages/BikeHandling.h"
 #include "platform/packages/BikeReset.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/NullSafe.h"
@@ -17,6 +18,15 @@
 namespace tc {
 
 namespace {
+/// The ground beside the road by the level's theme: grip share and share of top speed kept.
+/// City pavement holds best; gravel, sand and snow slow a bike that runs wide more.
+Surface offRoadSurface(const std::string& theme) {
+  if (theme == "highway") return {0.65f, 0.55f};     // gravel shoulder
+  if (theme == "desert") return {0.55f, 0.45f};      // sand
+  if (theme == "snow hills") return {0.45f, 0.45f};  // snow
+  return {0.75f, 0.65f};                             // pavement and kerbs: downtown, docks, night
+}
+
 const char* objectiveText(int level) {
   switch (level) {
     case 1:
@@ -87,6 +97,9 @@ void LevelManager::giveRoad(GameObject& bike, int n) {
   reset->setRoad(line, data->closed, data->width * 0.5f);
   // Scraping along the barriers beside the road is still on it; beyond them is not.
   reset->offRoadMargin = TrackBuilder::kBarrierGap + 0.6f;
+  Surface ground = offRoadSurface(data->theme);
+  reset->offRoadGrip = ground.grip;
+  reset->offRoadTopShare = ground.topShare;
 }
 
 void LevelManager::loadLevel() {

@@ -92,6 +92,55 @@ std::vector<float> SoundSynth::crash(int rate) {
   return out;
 }
 
+std::vector<float> SoundSynth::impact(int rate) {
+  const double seconds = 0.35;
+  std::vector<float> out(synth::sampleCount(seconds, rate), 0.0f);
+  synth::Noise noise(0x1A9C);
+  float low = 0.0f;
+  const double dt = 1.0 / rate;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const double t = static_cast<double>(i) * dt;
+    low += 0.35f * (noise.next() - low);
+    const double env = std::min(1.0, t / 0.001) * std::exp(-t / 0.06);
+    const double tail = std::clamp((seconds - t) / 0.03, 0.0, 1.0);
+    out[i] = static_cast<float>(low * env * tail);
+  }
+  // The knock: a falling low thump, and a short ring of the barrier's metal.
+  synth::addNote(out, rate,
+                 {.length = 0.18,
+                  .freq = 90.0,
+                  .amp = 0.7f,
+                  .attack = 0.001,
+                  .decay = 0.08,
+                  .release = 0.04,
+                  .glide = -0.4},
+                 false);
+  synth::addNote(
+      out, rate,
+      {.length = 0.25, .freq = 1230.0, .amp = 0.12f, .attack = 0.001, .decay = 0.1, .release = 0.05}, false);
+  synth::normalize(out, 0.9f);
+  return out;
+}
+
+std::vector<float> SoundSynth::wind(int rate) {
+  std::vector<float> raw(synth::sampleCount(2.0, rate), 0.0f);
+  synth::Noise noise(0x3137);
+  for (float& x : raw) x = noise.next();
+  // Low-passed around the loop twice, so the filter's state where the loop closes is the state
+  // it starts with: no click at the seam.
+  std::vector<float> out(raw.size(), 0.0f);
+  float low = 0.0f, lower = 0.0f;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      low += 0.08f * (raw[i] - low);
+      lower += 0.08f * (low - lower);
+      out[i] = lower;
+    }
+  }
+  synth::normalize(out, 0.5f);
+  return out;
+}
+
 std::vector<float> SoundSynth::engineHum(int rate) {
   // A whole number of periods so the loop point falls on the same phase as the start.
   const std::size_t length = synth::sampleCount(0.5, rate);
@@ -191,7 +240,7 @@ std::size_t SoundSynth::Sound::frames(int rate) const {
 }
 
 std::span<const SoundSynth::Sound> SoundSynth::catalogue() {
-  static const std::array<Sound, 9> sounds{{
+  static const std::array<Sound, 11> sounds{{
       {"click", false, &buttonClick, 0.03},
       {"countdown", false, &countdownBeep, 0.2},
       {"start", false, &startSound, 0.62},
@@ -201,6 +250,8 @@ std::span<const SoundSynth::Sound> SoundSynth::catalogue() {
       {"checkpoint", false, &checkpointChime, 0.7},
       {"warning", false, &warningBeep, 0.13},
       {"finish", false, &finishFanfare, 1.4},
+      {"impact", false, &impact, 0.35},
+      {"wind", true, &wind, 2.0},
   }};
   return sounds;
 }

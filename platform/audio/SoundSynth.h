@@ -24,6 +24,11 @@ class SoundSynth {
   static std::vector<float> startSound(int rate = kDefaultRate);
   /// Noise burst with a low thump, decaying over about a second.
   static std::vector<float> crash(int rate = kDefaultRate);
+  /// A short hard knock with a metallic scrape: a vehicle hitting a barrier. The game scales its
+  /// volume by how hard the hit was.
+  static std::vector<float> impact(int rate = kDefaultRate);
+  /// Rushing air, low-passed noise, seamless when looped; the game raises it with speed.
+  static std::vector<float> wind(int rate = kDefaultRate);
   /// Engine loop (sawtooth and rumble noise), seamless when looped; the game sets its pitch.
   static std::vector<float> engineHum(int rate = kDefaultRate);
   /// Background music: an 8 s chord progression with pad, bass and arpeggio, seamless when looped.
@@ -46,7 +51,7 @@ class SoundSynth {
   /// Length of `music`, seconds.
   static double musicSeconds();
   /// Every sound above: "click", "countdown", "start", "crash", "engine", "music", "checkpoint",
-  /// "warning", "finish".
+  /// "warning", "finish", "impact", "wind".
   static std::span<const Sound> catalogue();
   /// The catalogue entry of that name, or nullptr.
   static const Sound* find(std::string_view name);

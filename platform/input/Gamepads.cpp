@@ -123,6 +123,16 @@ void Gamepads::stickNav(Pad& pad, int which, float value) {
   if (which == 0) flicks_[pushed < 0 ? 2 : 3] = true;
 }
 
+void Gamepads::rumble(float low, float high, int ms) {
+  ++rumbles_;
+  if (ms <= 0) return;
+  auto motor = [](float v) { return static_cast<Uint16>(std::clamp(v, 0.0f, 1.0f) * 65535.0f); };
+  for (Pad& pad : pads_)
+    if (pad.used && pad.controller != nullptr)
+      SDL_GameControllerRumble(static_cast<SDL_GameController*>(pad.controller), motor(low), motor(high),
+                               static_cast<Uint32>(ms));
+}
+
 int Gamepads::count() const {
   return static_cast<int>(std::count_if(pads_.begin(), pads_.end(), [](const Pad& p) { return p.used; }));
 }

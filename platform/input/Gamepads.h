@@ -40,6 +40,11 @@ class Gamepads {
   void axis(std::int32_t instanceId, PadAxis axis, std::int16_t raw);
 
   int count() const;
+  /// Shakes every opened pad that has motors: `low` and `high` 0..1 for the heavy and the light
+  /// motor, for `ms` milliseconds. Does nothing without a pad (or one without motors).
+  void rumble(float low, float high, int ms);
+  /// Rumbles asked for so far, whether or not a pad could play them.
+  int rumbles() const { return rumbles_; }
   bool held(PadButton b) const { return any(&Pad::held, b); }
   bool pressed(PadButton b) const { return any(&Pad::pressed, b); }
   bool released(PadButton b) const { return any(&Pad::released, b); }
@@ -71,6 +76,7 @@ class Gamepads {
   std::array<Pad, kMaxPads> pads_{};
   std::bitset<4> flicks_;
   float stickDeadZone_ = kStickDeadZone;
+  int rumbles_ = 0;
 };
 
 }  // namespace tc

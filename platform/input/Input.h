@@ -55,6 +55,8 @@ class Input {
   float axis(std::string_view name) const;
 
   const Gamepads& pads() const { return pads_; }
+  /// A short rumble on the pads (see Gamepads::rumble); nothing without one.
+  void rumble(float low, float high, int ms) { pads_.rumble(low, high, ms); }
 
   /// Driving controls, from the bindings (by default the arrows and pad A, B and the D-pad), the
   /// left stick and the triggers, and W/A/S/D while those letters are bound to nothing.

@@ -12,6 +12,8 @@ namespace {
 /// A target that moved further than this since the last frame was warped: the camera jumps.
 constexpr float kSnapDistance = 20.0f;
 constexpr float kPi = 3.14159265f;
+/// The view's widening follows the speed at this rate, 1/s: a crash narrows it smoothly.
+constexpr float kFovEase = 3.0f;
 
 float wrapAngle(float a) {
   while (a > kPi) a -= 2 * kPi;
@@ -44,8 +46,17 @@ void BikeFollowCamera::lateUpdate() {
     bool crashed = bike->crashState().active();
     if (crashed && !wasCrashed_) shake(shakeAmount, shakeSeconds);
     wasCrashed_ = crashed;
+    // A knock on a wall jolts the view by how hard it was (a fall's shake is already running).
+    if (bike->knocks() != seenKnocks_ && !crashed)
+      shake(shakeAmount * (0.25f + 0.75f * bike->lastKnockVolume()), 0.5f * shakeSeconds);
+    seenKnocks_ = bike->knocks();
   }
   float dt = static_cast<float>(Time::deltaTime());
+  if (bike && dt > 0) {
+    float k = std::clamp(std::abs(bike->speed()) / std::max(1.0f, bike->topSpeed), 0.0f, 1.0f);
+    float want = widenAtTop * k * k;
+    fovGain_ += (want - fovGain_) * (1.0f - std::exp(-kFovEase * dt));
+  }
   glm::vec3 at = tt.position();
   if (!placed_ || glm::distance(at, lastTarget_) > kSnapDistance) {
     yaw_ = bikeYaw;
@@ -84,5 +95,6 @@ TC_REGISTER_COMPONENT(BikeFollowCamera, {
       .field("damping", &BikeFollowCamera::damping)
       .field("lookAhead", &BikeFollowCamera::lookAhead)
       .field("shakeAmount", &BikeFollowCamera::shakeAmount)
-      .field("shakeSeconds", &BikeFollowCamera::shakeSeconds);
+      .field("shakeSeconds", &BikeFollowCamera::shakeSeconds)
+      .field("widenAtTop", &BikeFollowCamera::widenAtTop);
 })

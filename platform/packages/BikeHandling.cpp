@@ -46,6 +46,19 @@ float BikeHandling::steerEase(const BikeSpec& stats, float speed) {
   return 1.0f - (1.0f - std::clamp(stats.steerAtTop, 0.0f, 1.0f)) * x;
 }
 
+float BikeHandling::contactKeep(float angleDeg, float speed) {
+  float a = std::clamp(std::abs(angleDeg), 0.0f, 90.0f);
+  if (a >= kHeadOnAngle) return 0.0f;
+  // The exponent grows with speed: the same angle costs a fast bike a larger share.
+  float p = 5.0f + 4.0f * std::clamp(std::abs(speed) / 40.0f, 0.0f, 1.0f);
+  return std::pow(std::cos(glm::radians(a)), p);
+}
+
+bool BikeHandling::throwsRider(float angleDeg, float speed) {
+  float a = std::clamp(std::abs(angleDeg), 0.0f, 90.0f);
+  return std::abs(speed) * std::sin(glm::radians(a)) > kThrowSpeed;
+}
+
 float BikeHandling::maxYawRate(const BikeSpec& stats, float speed) {
   float v = std::abs(speed);
   if (v < 1e-3f) return 0.0f;
@@ -89,21 +102,26 @@ void BikeHandling::step(const BikeSpec& stats, float throttle, float steer, floa
     if (slowed && straight) {
       speed = along;
       shove_ = vh - fwd * along;
-    } else if (slowed && speed > kContactSlack && moving > kContactSlack &&
-               along > moving * std::cos(glm::radians(kHeadOnAngle))) {
-      // Glancing: the contact left the bike a way on along the wall. Turn onto it and keep most
-      // of the speed (the shallower the hit, the more).
-      float cosA = along / moving;
-      speed *= 0.55f + 0.45f * cosA;
-      fwd = vh / moving;
-      yaw = std::atan2(fwd.x, fwd.z);
-      shove_ = glm::vec3(0.0f);
-      sinceContact_ = 0;
     } else if (slowed && speed > kContactSlack) {
-      // Head-on: stop with a small rebound, so the nose never stays pressed into the wall.
-      speed = -kRebound;
-      sinceHeadOn_ = sinceContact_ = 0;
+      float angle =
+          moving > kContactSlack ? glm::degrees(std::acos(std::clamp(along / moving, -1.0f, 1.0f))) : 90.0f;
+      lastImpact_ = {angle, speed, contactKeep(angle, speed),
+                     speed * std::sin(glm::radians(std::min(angle, 90.0f))), throwsRider(angle, speed)};
+      ++impacts_;
+      sinceContact_ = 0;
       shove_ = glm::vec3(0.0f);
+      if (angle < kHeadOnAngle && moving > kContactSlack) {
+        // Glancing: the contact left the bike a way on along the wall. Turn onto it, paying for
+        // the hit by its angle and speed.
+        speed *= lastImpact_.kept;
+        fwd = vh / moving;
+        yaw = std::atan2(fwd.x, fwd.z);
+      } else {
+        // Head-on: stop with a small rebound, so the nose never stays pressed into the wall.
+        lastImpact_.kept = 0;
+        speed = -kRebound;
+        sinceHeadOn_ = 0;
+      }
     } else {
       if (slowed) speed = along;
       if (along > speed + kContactSlack) speed = std::min(along, stats.topSpeed);
@@ -124,6 +142,9 @@ void BikeHandling::step(const BikeSpec& stats, float throttle, float steer, floa
   if (grounded) {
     // Throttle picks a share of top speed; the pull tapers as the bike nears it.
     float top = std::max(0.0f, stats.topSpeed);
+    // Off the road the surface holds the bike below its own top speed and gives less grip.
+    float surfaceTop = top * std::clamp(surface_.topShare, 0.0f, 1.0f);
+    if (speed > surfaceTop) speed = std::max(surfaceTop, speed - kSurfaceSlow * dt);
     if (throttle > 0) {
       float target = top * throttle;
       if (speed < target) {
@@ -141,7 +162,9 @@ void BikeHandling::step(const BikeSpec& stats, float throttle, float steer, floa
       speed = approach(speed, 0.0f, kCoast * dt);
     }
     float sign = speed >= 0 ? 1.0f : -1.0f;
-    yawRate_ = steer_ * maxYawRate(stats, speed) * sign;
+    BikeSpec onSurface = stats;
+    onSurface.handling *= std::clamp(surface_.grip, 0.05f, 1.0f);
+    yawRate_ = steer_ * maxYawRate(onSurface, speed) * sign;
     // Just after a head-on hit the rider walks the bike round, whichever way it rolls.
     if (sinceHeadOn_ < kPivotWindow && std::abs(speed) < 3.0f)
       yawRate_ = steer_ * kPivotRate * stats.handling;

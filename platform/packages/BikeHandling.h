@@ -21,6 +21,13 @@ struct BikeSpec {
   float steerAtTop = 1.0f;
 };
 
+/// What the wheels are on: the share of the bike's grip it gives, and the share of its top speed
+/// it lets the bike keep (a faster bike is slowed to it).
+struct Surface {
+  float grip = 1.0f;
+  float topShare = 1.0f;
+};
+
 /// Arcade motorbike handling on a rigid body, one fixed step at a time.
 ///
 /// The bike rides on the ground found by a ray below it, held a hair above it (its box never
@@ -32,6 +39,8 @@ struct BikeSpec {
 /// up to maxLean. Rotation comes only from here: contacts never tip it. A glancing contact with a
 /// wall turns the bike along it and keeps most of its speed; a head-on one stops it with a small
 /// rebound, and for a moment afterwards the rider can turn the bike on the spot to ride away.
+/// Every wall contact costs speed by its angle and speed (contactKeep) and is reported as an
+/// Impact; a hard one (throwsRider) is for the bike's controller to turn into a fall.
 /// When another vehicle shoves it, the bike keeps a decaying part of the sideways shove, capped,
 /// so collisions push rather than launch.
 class BikeHandling {
@@ -46,12 +55,29 @@ class BikeHandling {
   static constexpr float kMaxShove = 6.0f;      ///< m/s of sideways speed kept from contacts
   static constexpr float kMaxRise = 3.0f;       ///< m/s upwards while in the air
   static constexpr float kClearance = 0.01f;    ///< metres between the box and the road
+  /// Hits faster than this across the wall (speed times the sine of the angle), m/s, throw the
+  /// rider off.
+  static constexpr float kThrowSpeed = 12.0f;
   /// Hits more than this far off the bike's heading (degrees between the heading and the way
   /// the contact lets it go) stop the bike; shallower ones slide along.
   static constexpr float kHeadOnAngle = 55.0f;
   static constexpr float kRebound = 1.5f;      ///< m/s backwards after a head-on hit
   static constexpr float kPivotRate = 1.3f;    ///< rad/s turning on the spot after a head-on hit
   static constexpr float kPivotWindow = 0.6f;  ///< seconds after a head-on hit it may pivot
+
+  /// One wall contact: what the bike was doing when it hit and what the hit cost.
+  struct Impact {
+    float angle = 0;      ///< degrees between the heading and the way the wall let the bike go
+    float speed = 0;      ///< m/s before the hit
+    float kept = 1;       ///< share of the speed kept (0 for a head-on stop)
+    float across = 0;     ///< m/s into the wall: speed times the sine of the angle
+    bool throws = false;  ///< hard enough to throw the rider off
+  };
+  /// Share of `speed` (m/s) a wall contact at `angleDeg` keeps: nearly all of a shallow scrape,
+  /// about half at 30 degrees, nothing head-on; faster hits keep a little less of theirs.
+  static float contactKeep(float angleDeg, float speed);
+  /// Whether a contact at `angleDeg` and `speed` (m/s) throws the rider off.
+  static bool throwsRider(float angleDeg, float speed);
 
   /// Share of the turn the steering gives at `speed` (m/s): 1 at a standstill, steerAtTop at top
   /// speed.
@@ -71,6 +97,11 @@ class BikeHandling {
             float& speed, float& lean);
   /// Forgets smoothed inputs and the heading held between steps (after a warp or a crash).
   void reset() { *this = BikeHandling{}; }
+  /// The surface under the wheels from the next step on (the road until told otherwise).
+  void setSurface(const Surface& s) { surface_ = s; }
+  const Surface& surface() const { return surface_; }
+  /// Slowing on a surface that holds the bike below its speed, m/s².
+  static constexpr float kSurfaceSlow = 7.0f;
 
   const GroundProbe& ground() const { return ground_; }
   /// Yaw rate of the last step, rad/s (right positive).
@@ -81,12 +112,18 @@ class BikeHandling {
   float sinceContact() const { return sinceContact_; }
   /// Smoothed steering input, -1..1.
   float steering() const { return steer_; }
+  /// Wall contacts since the last reset, and the last of them.
+  int impacts() const { return impacts_; }
+  const Impact& lastImpact() const { return lastImpact_; }
 
  private:
   float steer_ = 0;  ///< smoothed steering input
   float yawRate_ = 0;
   float pitch_ = 0;  ///< degrees, nose up positive
   float sinceHeadOn_ = 1e9f, sinceContact_ = 1e9f;
+  Surface surface_;
+  int impacts_ = 0;
+  Impact lastImpact_;
   bool moved_ = false;  ///< a step has set the body's velocity since the last reset
   glm::vec3 shove_{0.0f};
   GroundProbe ground_;

@@ -49,6 +49,11 @@ void BikeReset::update() {
   BikeController* b = bike();
   Rigidbody* rb = gameObject().getComponent<Rigidbody>();
   float dt = static_cast<float>(Time::deltaTime());
+  if (b && b->thrown() && !b->crash && !(rb && rb->isKinematic)) {
+    stuckFor_ = offFor_ = 0;
+    if (b->thrownFor() >= thrownSeconds) resetToRoad();
+    return;
+  }
   if (!b || (rb && rb->isKinematic) || b->crash || b->crashState().active()) {
     stuckFor_ = offFor_ = 0;
     return;
@@ -63,6 +68,7 @@ void BikeReset::update() {
   placed_ = true;
   float lateral = glm::dot(pos - line_.pointAt(s_), line_.rightAt(s_));
   bool onRoad = std::abs(lateral) <= halfWidth_ + offRoadMargin;
+  b->setSurface(std::abs(lateral) <= halfWidth_ ? Surface{} : Surface{offRoadGrip, offRoadTopShare});
   if (onRoad && std::abs(lateral) <= halfWidth_) {
     lastGood_ = s_;
     float edge = std::max(0.0f, halfWidth_ - kEdgeMargin);
@@ -111,6 +117,9 @@ void BikeReset::resetToRoad() {
 using namespace tc;
 TC_REGISTER_COMPONENT(BikeReset, {
   c.field("stuckSeconds", &BikeReset::stuckSeconds)
+      .field("thrownSeconds", &BikeReset::thrownSeconds)
+      .field("offRoadGrip", &BikeReset::offRoadGrip)
+      .field("offRoadTopShare", &BikeReset::offRoadTopShare)
       .field("offRoadMargin", &BikeReset::offRoadMargin)
       .field("walkSpeed", &BikeReset::walkSpeed)
       .field("fadeSeconds", &BikeReset::fadeSeconds)

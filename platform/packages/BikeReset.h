@@ -14,11 +14,18 @@ class BikeController;
 /// line at the last place it was on the road, in the lane it rode there, facing along the line
 /// and rolling at walking pace, behind a short fade from black. It happens when the rider asks
 /// (R, pad Y, or the `resetToRoad` operation), after `stuckSeconds` of throttle without getting
-/// anywhere (jammed against a wall or a car), and after `stuckSeconds` off the road. A crashed
-/// or held (kinematic) bike is never reset; nothing happens before the road is set.
+/// anywhere (jammed against a wall or a car), after `stuckSeconds` off the road, and
+/// `thrownSeconds` after a hard hit threw the rider off. A crashed (crash switch on) or held
+/// (kinematic) bike is never reset; nothing happens before the road is set. Past the road's edge
+/// it tells the bike it is off the road (the off-road surface's grip and speed).
 class BikeReset : public Component {
  public:
   float stuckSeconds = 3.0f;
+  float thrownSeconds = 1.8f;
+  /// Past the road's edge the wheels are on this (the level sets it by its ground: pavement,
+  /// gravel, sand, snow).
+  float offRoadGrip = 0.7f;
+  float offRoadTopShare = 0.6f;
   /// Beyond the road's edge by this much counts as off the road, metres (past the barriers).
   float offRoadMargin = 3.0f;
   float walkSpeed = 1.5f;    ///< m/s after a reset

@@ -7,6 +7,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/packages/BikeController.h"
 #include "platform/physics/Collider.h"
@@ -17,6 +18,14 @@ namespace tc {
 namespace {
 /// Sideways lane change, m/s.
 constexpr float kLaneRate = 2.5f;
+/// A mistake holds the rival to this share of the speed it had when it made it.
+constexpr float kMistakeSpeed = 0.7f;
+/// No mistake starts with the player nearer than this, metres.
+constexpr float kMistakeClear = 40.0f;
+/// The player this close behind (metres along the line) is defended against.
+constexpr float kDefendBehind = 12.0f;
+/// How far across a rival of skill 1 moves to cover the player's line, metres.
+constexpr float kDefendReach = 1.5f;
 /// Lane kept off the edge of the track, metres.
 constexpr float kEdgeMargin = 0.8f;
 /// Braking while rolling to a stop after the switch went off (share of full brake).
@@ -110,8 +119,23 @@ void CarController::prepare() {
     for (size_t i = 0; i < parent->childCount(); ++i)
       if (parent->child(i) == &gameObject()) index = static_cast<int>(i);
   phase_ = 1.7f * static_cast<float>(index);
+  // Its own sequence, seeded from the game's source as it stands (read, not drawn: the game's
+  // other draws stay as they were) and its place among its siblings.
+  luck_ = (Random::state() ^ (0x9E3779B97F4A7C15ull * static_cast<uint64_t>(index + 1))) | 1;
   Engine* e = Engine::current();
   player_ = e ? e->findObjectOfType<BikeController>() : nullptr;
+}
+
+void CarController::defend(float s, float edge, float& wantLane) const {
+  if (!player_ || !player_->isActiveAndEnabled() || line_.empty()) return;
+  glm::vec3 p = player_->transform().position();
+  float sp = line_.project(p, s, kDefendBehind * 2.0f);
+  float behind = s - sp;
+  if (line_.closed() && behind < -line_.length() * 0.5f) behind += line_.length();
+  if (behind <= 1.0f || behind > kDefendBehind) return;
+  float theirs = glm::dot(p - line_.pointAt(sp), line_.rightAt(sp));
+  float reach = kDefendReach * std::clamp(skill, 0.0f, 1.0f) * (1.0f - behind / kDefendBehind);
+  wantLane = std::clamp(wantLane + std::clamp(theirs - wantLane, -reach, reach), -edge, edge);
 }
 
 void CarController::avoid(float s, float& wantLane, float& maxSpeed) const {
@@ -219,21 +243,38 @@ void CarController::fixedUpdate() {
   float edge = std::max(0.0f, trackHalfWidth - kEdgeMargin);
   float wantLane = std::clamp(homeLane_ + wander, -edge, edge);
   float maxSpeed = 1e9f;
+  defend(driver_.progress(), edge, wantLane);
   avoid(driver_.progress(), wantLane, maxSpeed);
   lane_ = approach(lane_, wantLane, kLaneRate * dt);
+  // Once a second of racing, a small chance of misjudging the bends ahead.
+  if (mistakeLeft_ > 0) mistakeLeft_ -= dt;
+  if (mistakeEvery > 0 && std::floor(controlledFor_) != std::floor(controlledFor_ - dt)) {
+    luck_ ^= luck_ << 13, luck_ ^= luck_ >> 7, luck_ ^= luck_ << 17;
+    // Never right beside the player: a lapse is the rival's loss, not a trap for the player.
+    bool playerNear = player_ && player_->isActiveAndEnabled() &&
+                      glm::distance(player_->transform().position(), transform().position()) < kMistakeClear;
+    if (static_cast<double>(luck_ % 1000000) / 1e6 < 1.0 / mistakeEvery && mistakeLeft_ <= 0 && !playerNear) {
+      mistakeLeft_ = kMistakeSeconds;
+      mistakeCap_ = std::max(kUnstuckSpeed, speed_ * kMistakeSpeed);
+      ++mistakes_;
+    }
+  }
+  if (mistakeLeft_ > 0) maxSpeed = std::min(maxSpeed, mistakeCap_);
 
   LineDriver::Goal goal;
   goal.lane = lane_;
   goal.cruise = topSpeed * (0.9f + 0.1f * k);
-  goal.grip = 7.0f + 5.0f * k;
+  goal.grip = 6.6f + 4.8f * k;
   goal.braking = 6.0f + 4.0f * k;
   goal.maxSpeed = maxSpeed;
   BikeSpec s = stats();
   DriveCommand cmd = driver_.drive(line_, s, transform().position(), transform().forward(), speed_, goal);
   nextPoint = line_.nextPointAt(driver_.progress());
   handling_.step(s, cmd.throttle, cmd.steer, dt, transform(), rb, speed_, lean_);
-  // Slow with the throttle open, or ramming the same wall again and again.
-  bool gettingNowhere = cmd.throttle > 0.2f && (std::abs(speed_) < 1.0f || handling_.sinceHeadOn() < 1.0f);
+  // Slow with the throttle open, ramming the same wall again and again, or crawling from one
+  // wall contact to the next.
+  bool gettingNowhere = cmd.throttle > 0.2f && (std::abs(speed_) < 1.0f || handling_.sinceHeadOn() < 1.0f ||
+                                                (handling_.sinceContact() < 1.0f && std::abs(speed_) < 6.0f));
   stuckFor_ = gettingNowhere ? stuckFor_ + dt : 0;
   if (stuckFor_ >= stuckSeconds) unstick();
 }
@@ -271,6 +312,7 @@ TC_REGISTER_COMPONENT(CarController, {
       .field("braking", &CarController::braking)
       .field("trackHalfWidth", &CarController::trackHalfWidth)
       .field("stuckSeconds", &CarController::stuckSeconds)
+      .field("mistakeEvery", &CarController::mistakeEvery)
       .field("nextPoint", &CarController::nextPoint);
   c.op("setCanBeControlled", &CarController::setCanBeControlled);
 })

@@ -21,7 +21,12 @@ class BikeController;
 /// controller does not drive; a rival still rolling brakes to a stop in a straight line. A
 /// kinematic body holds the rival still. A rival that wants to go but has got nowhere for
 /// `stuckSeconds` (jammed against a wall or off the road) is put back on its line where it was,
-/// in its own lane and facing along the line. Deterministic: the same race gives the same result.
+/// in its own lane and facing along the line. A rival with the player close behind moves across
+/// to cover the player's line (defends), the more the higher its skill. Now and then (about once
+/// every `mistakeEvery` seconds of racing, from the game's seeded random source) it misjudges the
+/// road ahead: it brakes too early and too hard, and holds back for `kMistakeSeconds` (never
+/// with the player close by, where it would only be in the player's way). Deterministic: the same
+/// race with the same seed gives the same result.
 class CarController : public Component {
  public:
   bool canBeControlled = false;
@@ -33,6 +38,9 @@ class CarController : public Component {
   /// Half the usable width of the track around the line, metres: lanes and passing stay inside.
   float trackHalfWidth = 5.5f;
   float stuckSeconds = 3.0f;
+  /// Mean seconds of racing between two mistakes (0: none).
+  float mistakeEvery = 90.0f;
+  static constexpr float kMistakeSeconds = 1.5f;
   /// The point of `path` it is heading for (kept up to date while it drives).
   int nextPoint = 0;
 
@@ -41,6 +49,10 @@ class CarController : public Component {
   float lean() const { return lean_; }
   /// Times it was put back on its line.
   int unstuckCount() const { return unstuck_; }
+  const BikeHandling& handlingModel() const { return handling_; }
+  /// Mistakes made so far, and whether one is being made now.
+  int mistakes() const { return mistakes_; }
+  bool makingMistake() const { return mistakeLeft_ > 0; }
   /// Metres to the right of the line it is aiming for now.
   float lane() const { return lane_; }
   const LineDriver& driver() const { return driver_; }
@@ -57,6 +69,8 @@ class CarController : public Component {
  private:
   /// Prepares the line and the home lane on the first controlled step.
   void prepare();
+  /// Moves the lane wanted towards the player's when the player is close behind.
+  void defend(float s, float edge, float& wantLane) const;
   /// The lane to aim for and the speed cap from the riders ahead.
   void avoid(float s, float& wantLane, float& maxSpeed) const;
 
@@ -72,6 +86,9 @@ class CarController : public Component {
   BikeHandling handling_;
   Ref<BikeController> player_;
   int unstuck_ = 0;
+  int mistakes_ = 0;
+  float mistakeLeft_ = 0, mistakeCap_ = 0;
+  uint64_t luck_ = 0;  ///< this rival's own random sequence, seeded from the game's
   /// The neighbour index's generation this rider last asked it in (see avoid()).
   mutable uint64_t askedIn_ = 0;
 };

@@ -7,11 +7,22 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/packages/BikeController.h"
 #include "platform/packages/CarController.h"
 
 namespace tc {
+
+void EngineSound::awake() {
+  // The wind belongs to the rider's own bike: created here, scenes need not carry it.
+  if (byDistance || !gameObject().getComponent<BikeController>()) return;
+  Scene* scene = gameObject().scene();
+  GameObject& holder = scene ? scene->createObject("windSound", &gameObject()) : gameObject();
+  windSource_ = &holder.addComponent<AudioSource>();
+  windSource_->clip = "wind";
+  windSource_->loop = true;
+}
 
 void EngineSound::update() {
   if (!source) return;
@@ -41,7 +52,16 @@ void EngineSound::update() {
     float near = std::clamp(1.0f - d / std::max(1.0f, hearingDistance), 0.0f, 1.0f);
     volume_ *= near * near;
   }
-  if (Time::timeScale() <= 0) volume_ = 0;
+  wind_ = windSource_ ? windVolume * k * k : 0.0f;
+  if (Time::timeScale() <= 0) volume_ = wind_ = 0;
+  if (windSource_) {
+    if (!windSource_->isPlaying() && wind_ > 0.01f) {
+      windSource_->volume = wind_;
+      windSource_->play();
+    } else if (windSource_->isPlaying()) {
+      windSource_->setVolume(wind_);
+    }
+  }
   if (!source->isPlaying()) {
     source->loop = true;
     source->volume = volume_;
@@ -55,6 +75,7 @@ void EngineSound::update() {
 
 void EngineSound::onDisable() {
   if (source) source->stop();
+  if (windSource_) windSource_->stop();
 }
 
 }  // namespace tc
@@ -68,5 +89,6 @@ TC_REGISTER_COMPONENT(EngineSound, {
       .field("idleVolume", &EngineSound::idleVolume)
       .field("fullVolume", &EngineSound::fullVolume)
       .field("byDistance", &EngineSound::byDistance)
-      .field("hearingDistance", &EngineSound::hearingDistance);
+      .field("hearingDistance", &EngineSound::hearingDistance)
+      .field("windVolume", &EngineSound::windVolume);
 })

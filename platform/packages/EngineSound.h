@@ -14,6 +14,8 @@ class CarController;
 /// `topPitch` at top speed, raised a little by an open throttle; loudness from `idleVolume` to
 /// `fullVolume` with speed and throttle. With `byDistance` the note fades with the distance to
 /// the player's bike, silent beyond `hearingDistance`. Silent while the game clock stands.
+/// On the player's bike (not `byDistance`) a rush of wind rises with the square of the speed, up
+/// to `windVolume` at top speed, so speed is heard as well as seen.
 class EngineSound : public Component {
  public:
   Ref<AudioSource> source;
@@ -25,16 +27,21 @@ class EngineSound : public Component {
   float fullVolume = 0.45f;
   bool byDistance = false;
   float hearingDistance = 70.0f;  ///< metres
+  float windVolume = 0.35f;       ///< loudness of the wind at top speed
 
   /// Pitch and volume asked for in the last frame.
   float pitch() const { return pitch_; }
   float volume() const { return volume_; }
+  /// Loudness of the wind asked for in the last frame.
+  float windLoudness() const { return wind_; }
 
+  void awake() override;
   void update() override;
   void onDisable() override;
 
  private:
-  float pitch_ = 0, volume_ = 0;
+  float pitch_ = 0, volume_ = 0, wind_ = 0;
+  Ref<AudioSource> windSource_;
   /// Speed of the last frame, for vehicles whose throttle is not known (m/s).
   float lastSpeed_ = 0;
   Ref<const BikeController> player_;

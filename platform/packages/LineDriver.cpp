@@ -127,7 +127,9 @@ DriveCommand LineDriver::drive(const RacingLine& line, const BikeSpec& stats, co
 
   float cap = std::min({goal.cruise, goal.maxSpeed, stats.topSpeed});
   float horizon = cap * cap / (2.0f * std::max(goal.braking, 1.0f)) + 20.0f;
-  target_ = line.speedLimit(s_, goal.grip, goal.braking, cap, horizon);
+  // The steering gives less of the turn the faster the bike goes: the bend's speed allows for it.
+  float easeLoss = (1.0f - std::clamp(stats.steerAtTop, 0.0f, 1.0f)) / std::max(1.0f, stats.topSpeed);
+  target_ = line.speedLimit(s_, goal.grip, goal.braking, cap, horizon, easeLoss);
   if (!line.closed() && s_ >= line.length() - 0.5f) target_ = 0;
   cmd.throttle = throttleFor(stats, speed, target_);
   return cmd;

@@ -155,13 +155,16 @@ float RacingLine::curvatureAt(float s, float span) const {
   return turn / span;
 }
 
-float RacingLine::speedLimit(float s, float grip, float braking, float cap, float horizon) const {
+float RacingLine::speedLimit(float s, float grip, float braking, float cap, float horizon,
+                             float easeLoss) const {
   float limit = cap;
   for (float d = 0; d <= horizon; d += kSampleStep) {
     if (!closed_ && s + d > total_) break;
     float k = curvatureAt(s + d);
     if (k < 1e-4f) continue;
-    float corner = std::sqrt(grip / k);
+    // v² k = grip (1 - easeLoss v), the positive root.
+    float b = grip * easeLoss;
+    float corner = (-b + std::sqrt(b * b + 4.0f * k * grip)) / (2.0f * k);
     // Still able to slow from `limit` to `corner` within d metres.
     limit = std::min(limit, std::sqrt(corner * corner + 2.0f * braking * d));
   }

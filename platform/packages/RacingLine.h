@@ -37,8 +37,9 @@ class RacingLine {
   float curvatureAt(float s, float span = 20.0f) const;
   /// The highest speed, m/s, at which a rider at `s` can still slow down for every bend of the
   /// next `horizon` metres, holding `grip` m/s² sideways and braking at `braking` m/s².
-  /// `cap` bounds the answer (and the search).
-  float speedLimit(float s, float grip, float braking, float cap, float horizon) const;
+  /// `cap` bounds the answer (and the search). With `easeLoss` (per m/s) the grip a rider can
+  /// use falls with speed, to grip * (1 - easeLoss * speed): steering that gives less at speed.
+  float speedLimit(float s, float grip, float braking, float cap, float horizon, float easeLoss = 0) const;
 
  private:
   size_t piece(float s) const;

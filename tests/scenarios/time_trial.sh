@@ -10,14 +10,14 @@ fail() { echo "FAIL: $*"; exit 1; }
 d="$tmp/d"
 
 # Level 8 is unlocked by winning level 7 in the campaign.
-"$bin" --headless --level 7 --autopilot --seconds 125 --data-dir "$d" >/dev/null 2>&1 || fail "campaign run failed"
+"$bin" --headless --level 7 --autopilot --seconds 135 --data-dir "$d" >/dev/null 2>&1 || fail "campaign run failed"
 
-printf 'at 0.2 press timeTrialButton\nat 0.5 call LevelSelection.selectLevel 7\nat 4.8 call GamePlayManager.setTutorial\nat 118 press watchReplayBtn\n' > "$tmp/first.txt"
-"$bin" --headless --scene ModeSelection --script "$tmp/first.txt" --autopilot --data-dir "$d" --seconds 245 \
+printf 'at 0.2 press timeTrialButton\nat 0.5 call LevelSelection.selectLevel 7\nat 4.8 call GamePlayManager.setTutorial\nat 128 press watchReplayBtn\n' > "$tmp/first.txt"
+"$bin" --headless --scene ModeSelection --script "$tmp/first.txt" --autopilot --data-dir "$d" --seconds 255 \
   --trace "$tmp/first.jsonl" >/dev/null 2>&1 || fail "first trial failed"
 # Slower off the line: the bot lets go of the controls for a second after "GO!!!".
 printf 'at 0.2 press timeTrialButton\nat 0.5 call LevelSelection.selectLevel 7\nat 9.5 autopilot off\nat 9.5 drive 0 0\nat 10.5 autopilot on\n' > "$tmp/second.txt"
-"$bin" --headless --scene ModeSelection --script "$tmp/second.txt" --autopilot --data-dir "$d" --seconds 125 \
+"$bin" --headless --scene ModeSelection --script "$tmp/second.txt" --autopilot --data-dir "$d" --seconds 135 \
   --trace "$tmp/second.jsonl" >/dev/null 2>&1 || fail "second trial failed"
 printf 'at 0.2 press timeTrialButton\nat 0.5 call LevelSelection.selectLevel 8\n' > "$tmp/ride.txt"
 "$bin" --headless --scene ModeSelection --script "$tmp/ride.txt" --autopilot --data-dir "$d" --seconds 170 \

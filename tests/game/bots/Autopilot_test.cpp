@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "game/play/GamePlayManager.h"
+#include "game/world/levelgen/LevelData.h"
+#include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/packages/BikeController.h"
 #include "platform/packages/CarController.h"
+#include "platform/packages/RacingLine.h"
 #include "platform/ui/Widgets.h"
 #include "support/game/GameFixture.h"
 
@@ -132,6 +135,63 @@ TEST_F(AutopilotTest, ScenarioActionsHoldTheControlsAndSwitchTheBotOnAndOff) {
   runFor(3.0);
   EXPECT_EQ(Autopilot::current(), nullptr);
   EXPECT_FALSE(app().input().overrideActive()) << "the player has the controls back";
+}
+
+// The first corner of levels 1 and 9 after a long straight: the bot steering for it with the
+// throttle held open runs wide past the road's edge into the barrier; the bot braking for it as
+// it does stays on the road.
+TEST_F(AutopilotTest, ACornerTakenAtTopSpeedRunsWideAndBrakingForItKeepsTheBikeOnTheRoad) {
+  struct Corner {
+    int level;
+    glm::vec2 apex;  ///< a point of the level's road line in the corner
+  };
+  for (Corner c : {Corner{1, {10.0f, 274.8f}}, Corner{9, {3.4f, 235.4f}}}) {
+    for (bool braking : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "level " << c.level << (braking ? ", braking" : ", throttle held"));
+      launchBot(c.level);
+      std::string error;
+      std::optional<LevelData> data = LevelData::load(engine().config().contentDir, c.level, &error);
+      ASSERT_TRUE(data) << error;
+      std::vector<glm::vec3> points;
+      for (const glm::vec2& p : data->centerline) points.emplace_back(p.x, 0.0f, p.y);
+      RacingLine line;
+      line.set(points, data->closed);
+      const float corner = line.project({c.apex.x, 0, c.apex.y});
+      // The bot's steering, its throttle held open whenever it asks for any (never a brake).
+      if (!braking)
+        BikeController::controlHook = [](BikeController&, float& throttle, float&) {
+          if (throttle != 0) throttle = 1;
+        };
+      float widest = 0, fastest = 0;
+      int knocks = 0;
+      for (int i = 0; i < 90 * 10; ++i) {
+        runFor(0.1);
+        glm::vec3 at = gpm().player->transform().position();
+        float s = line.project(at, 0, 0);
+        // Metres past the corner, the start line's wrap-around counted as before it.
+        float past = s - corner;
+        if (past > line.length() * 0.5f) past -= line.length();
+        if (past > 80) break;
+        if (past < -60) {
+          fastest = std::max(fastest, bike().speed());
+          continue;
+        }
+        widest = std::max(widest, std::abs(glm::dot(at - line.pointAt(s), line.rightAt(s))));
+        knocks = bike().knocks();
+      }
+      BikeController::controlHook = nullptr;
+      EXPECT_GT(fastest, bike().topSpeed * 0.85f) << "came into it fast";
+      if (braking) {
+        EXPECT_LT(widest, data->width * 0.5f) << "on the road";
+        EXPECT_EQ(knocks, 0);
+      } else {
+        EXPECT_GT(widest, data->width * 0.5f + 1.0f) << "ran wide";
+        EXPECT_GT(knocks, 0) << "into the barrier";
+      }
+      TearDown();
+      clearTrace();
+    }
+  }
 }
 
 }  // namespace

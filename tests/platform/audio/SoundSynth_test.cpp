@@ -39,7 +39,7 @@ double powerAt(const std::vector<float>& s, double hz) {
 }
 
 TEST(SoundSynth, EverySoundIsAudibleBoundedAndDeterministic) {
-  ASSERT_EQ(SoundSynth::catalogue().size(), 9u);
+  ASSERT_EQ(SoundSynth::catalogue().size(), 11u);
   for (const SoundSynth::Sound& sound : SoundSynth::catalogue()) {
     SCOPED_TRACE(std::string(sound.name));
     const std::vector<float> a = sound.make(kRate);

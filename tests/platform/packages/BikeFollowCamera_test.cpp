@@ -98,5 +98,48 @@ TEST_F(BikeFollowCameraTest, ACrashShakesTheViewBriefly) {
   EXPECT_LT(offRest(), 0.01f) << "and settles";
 }
 
+TEST_F(BikeFollowCameraTest, AKnockOnAWallJoltsTheViewByHowHardItWas) {
+  // A glancing scrape, then a head-on hit slow enough that the rider stays on.
+  auto jolt = [&](float angle, float speed, float x) {
+    engine->destroy(b->gameObject());
+    b = &bike({x, 0, 0});
+    cam->target = &b->gameObject();
+    wall({x, 1.5f, 60}, {1, 3, 400}, {0, -angle, 0});
+    b->setControls(speed / b->topSpeed, 0);
+    seconds(1);
+    float most = 0;
+    for (int i = 0; i < 600 && b->knocks() == 0; ++i) frames(1);
+    EXPECT_EQ(b->knocks(), 1);
+    glm::vec3 last = camPos();
+    for (int i = 0; i < 20; ++i) {
+      frames(1);
+      // The camera's own following moves it smoothly; a jolt moves it back and forth.
+      glm::vec3 now = camPos();
+      most = std::max(most, std::abs(glm::dot(now - last, glm::vec3(0, 1, 0))));
+      last = now;
+    }
+    return most;
+  };
+  float scrape = jolt(20, 12, -300);
+  float hit = jolt(90, 11, 300);
+  EXPECT_GT(scrape, 0.005f) << "a scrape jolts a little";
+  EXPECT_GT(hit, scrape * 1.1f) << "a hard hit more";
+}
+
+TEST_F(BikeFollowCameraTest, TheViewWidensWithSpeed) {
+  EXPECT_EQ(cam->fieldOfViewGain(), 0.0f);
+  b->setControls(0.5f, 0);
+  seconds(6);
+  float half = cam->fieldOfViewGain();
+  b->setControls(1, 0);
+  seconds(10);
+  float top = cam->fieldOfViewGain();
+  EXPECT_NEAR(half, cam->widenAtTop * 0.25f, 0.5f) << "by the square of the speed";
+  EXPECT_NEAR(top, cam->widenAtTop, 0.5f);
+  b->setControls(-1, 0);
+  seconds(5);
+  EXPECT_LT(cam->fieldOfViewGain(), 0.5f) << "and narrows again when it stops";
+}
+
 }  // namespace
 }  // namespace tc::test

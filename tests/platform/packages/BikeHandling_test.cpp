@@ -125,8 +125,9 @@ TEST_F(BikeHandlingTest, TurningLeansIntoTheBendWithoutTippingAndHoldsTheGrip) {
 }
 
 TEST_F(BikeHandlingTest, AHeadOnHitStopsTheBikeWithoutLaunchingOrJammingIt) {
+  // Slow enough that the rider stays on.
   wall({0, 1.5f, 40}, {20, 3, 1});
-  b->setControls(1, 0);
+  b->setControls(10.0f / b->topSpeed, 0);
   float maxY = -1e9f, maxVy = -1e9f, fastestAfter = 0;
   bool hit = false;
   for (int i = 0; i < 600; ++i) {
@@ -153,7 +154,7 @@ TEST_F(BikeHandlingTest, AHeadOnHitStopsTheBikeWithoutLaunchingOrJammingIt) {
   EXPECT_GT(b->speed(), 8.0f);
 }
 
-TEST_F(BikeHandlingTest, AGlancingHitTurnsAlongTheWallAndKeepsMostOfTheSpeed) {
+TEST_F(BikeHandlingTest, AGlancingHitTurnsAlongTheWall) {
   float x = 0;
   for (float angle : {10.0f, 30.0f}) {
     SCOPED_TRACE(angle);
@@ -172,9 +173,64 @@ TEST_F(BikeHandlingTest, AGlancingHitTurnsAlongTheWallAndKeepsMostOfTheSpeed) {
     frames(5);
     glm::vec3 along(std::sin(glm::radians(-angle)), 0, std::cos(glm::radians(-angle)));
     EXPECT_GT(glm::dot(b->transform().forward(), along), 0.98f) << "turned along the wall";
-    EXPECT_GT(b->speed(), before * (0.5f + 0.5f * std::cos(glm::radians(angle))) - 1.0f) << "kept most of it";
     EXPECT_GT(before, 18.0f);
     EXPECT_LT(pos().y, 0.1f);
+  }
+}
+
+// Each wall contact: the speed it keeps by angle and speed, the knock it makes, whether it throws
+// the rider off, and that a thrown rider is back on the bike after a while.
+TEST_F(BikeHandlingTest, WallContactsCostSpeedByAngleAndSpeedKnockAndThrowOnHardHits) {
+  struct Case {
+    float angle, speed;
+    float keptMin, keptMax;
+    bool thrown;
+  };
+  const Case cases[] = {
+      {8, 20, 0.85f, 1.0f, false},    // a shallow scrape costs a little
+      {8, 38, 0.80f, 0.97f, false},   // even at top speed
+      {30, 15, 0.30f, 0.60f, false},  // 30 degrees costs about half
+      {30, 30, 0.20f, 0.50f, true},   // and throws the rider off at speed
+      {90, 10, 0.0f, 0.05f, false},   // head-on stops the bike
+      {90, 25, 0.0f, 0.05f, true},    // and throws at speed
+  };
+  float x = -1800;  // each case on its own stretch of the 4 km ground
+  float lastVolume = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.angle << " degrees at " << c.speed << " m/s");
+    engine->destroy(b->gameObject());
+    x += 500;
+    b = &bike({x, 0, 0});
+    b->topSpeed = 42;
+    b->acceleration = 20;
+    wall({x, 1.5f, 80}, {1, 3, 400}, {0, -c.angle, 0});
+    rideUpTo(c.speed);
+    b->setControls(c.speed / b->topSpeed, 0);
+    float before = b->speed();
+    int i = 0;
+    for (; i < 900 && b->handlingModel().impacts() == 0; ++i) {
+      before = b->speed();
+      frames(1);
+    }
+    ASSERT_LT(i, 900) << "reached the wall; at " << pos().x << " " << pos().z << " going " << b->speed();
+    EXPECT_NEAR(before, c.speed, 1.0f);
+    float kept = std::max(0.0f, b->speed()) / before;
+    EXPECT_GE(kept, c.keptMin);
+    EXPECT_LE(kept, c.keptMax);
+    EXPECT_EQ(b->knocks(), 1) << "a knock was played";
+    if (c.angle == 90) {
+      EXPECT_GT(b->lastKnockVolume(), lastVolume) << "the harder head-on hit is louder";
+      lastVolume = b->lastKnockVolume();
+    }
+    frames(2);
+    EXPECT_EQ(b->thrown(), c.thrown);
+    EXPECT_EQ(b->crashState().active(), c.thrown) << "a thrown rider falls";
+    if (c.thrown) {
+      seconds(b->thrownSeconds + 0.2);
+      EXPECT_FALSE(b->thrown()) << "back on the bike";
+      EXPECT_FALSE(b->crashState().active());
+      EXPECT_GT(b->transform().up().y, 0.99f) << "upright again";
+    }
   }
 }
 
@@ -240,6 +296,29 @@ TEST_F(BikeHandlingTest, AKinematicBodyHoldsTheBikeStill) {
   seconds(2);
   EXPECT_EQ(b->speed(), 0.0f);
   EXPECT_LT(glm::length(pos()), 1e-4f);
+}
+
+TEST_F(BikeHandlingTest, RightBehindARivalTheBikeIsTowedAFewPercentFaster) {
+  GameObject& line = path({{0, 0, 0}, {0, 0, 4000}});
+  GameObject& r = vehicle("rival", {0, 0, 12});
+  auto& ahead = r.addComponent<CarController>();
+  ahead.path = &line;
+  ahead.topSpeed = 36;
+  ahead.skill = 1;
+  ahead.acceleration = 9;
+  ahead.canBeControlled = true;
+  b->setControls(1, 0);
+  float fastest = 0, mostTow = 0;
+  for (int i = 0; i < 60 * 20; ++i) {
+    frames(1);
+    fastest = std::max(fastest, b->speed());
+    mostTow = std::max(mostTow, b->tow());
+  }
+  EXPECT_GT(mostTow, 0.3f);
+  EXPECT_GT(fastest, b->topSpeed + 0.5f) << "towed past its own top speed";
+  EXPECT_LE(fastest, b->topSpeed * 1.05f + 0.01f) << "by a few percent at most";
+  // Alone, never past its top speed (the other tests ride alone).
+  EXPECT_EQ(b->tow() > 0, r.transform().position().z - pos().z < 20.0f);
 }
 
 }  // namespace

@@ -51,7 +51,9 @@ TEST_F(BikeResetTest, OffTheRoadForThreeSecondsPutsTheBikeBackWhereItLeftFacingA
 }
 
 TEST_F(BikeResetTest, RammingAWallWithTheThrottleOpenResetsAfterThreeSeconds) {
+  // Slow enough that the rider stays on, then the throttle held open against the wall.
   wall({0, 1.5f, 40}, {20, 3, 1});
+  b->topSpeed = 10;
   b->setControls(1, 0);
   double hitAt = 0;
   for (int i = 0; i < 600 && hitAt == 0; ++i) {
@@ -63,6 +65,19 @@ TEST_F(BikeResetTest, RammingAWallWithTheThrottleOpenResetsAfterThreeSeconds) {
   EXPECT_GT(t, 2.5);
   EXPECT_LT(t, 3.6);
   EXPECT_LT(pos().z, 38.0f) << "back on the road before the wall";
+}
+
+TEST_F(BikeResetTest, AHardHitThrowsTheRiderAndTheResetPutsTheBikeBackOnTheRoad) {
+  wall({0, 1.5f, 40}, {20, 3, 1});
+  b->setControls(1, 0);
+  for (int i = 0; i < 600 && !b->thrown(); ++i) frames(1);
+  ASSERT_TRUE(b->thrown()) << "a full-speed head-on hit throws the rider off";
+  double t = untilReset(4);
+  EXPECT_NEAR(t, reset->thrownSeconds, 0.1);
+  EXPECT_FALSE(b->thrown());
+  EXPECT_FALSE(b->crashState().active());
+  EXPECT_LT(pos().z, 38.0f) << "back on the road before the wall";
+  EXPECT_GT(b->transform().up().y, 0.99f);
 }
 
 TEST_F(BikeResetTest, NeverResetsACrashedOrHeldBikeButTheRiderMayAskAnyTime) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "PackagesTestScene.h"
+#include "platform/core/Random.h"
 
 namespace tc::test {
 namespace {
@@ -173,6 +174,53 @@ TEST_F(CarControllerTest, ThePlayersBikeDestroyedWhileARivalAvoidsItIsForgotten)
   // The bike is gone, not still in the way: the rival rides on past where it stood.
   EXPECT_GT(c.speed(), 15.0f);
   EXPECT_GT(c.driver().travelled(), 40.0);
+}
+
+TEST_F(CarControllerTest, MistakesAreRareSeededAndSometimesNone) {
+  // The frames, counted from its first, at which a rival made its mistakes over 300 s of laps
+  // (the first's own frame moves with the fixed step's phase in the frame).
+  auto mistakesAt = [&](uint64_t seed, float every) {
+    Random::seed(seed);
+    CarController& c = rival(0, 0, 0.8f);
+    c.mistakeEvery = every;
+    std::vector<int> at;
+    for (int i = 0; i < 300 * 60; ++i) {
+      int before = c.mistakes();
+      frames(1);
+      if (c.mistakes() > before) at.push_back(i);
+    }
+    engine->destroy(c.gameObject());
+    frames(1);
+    for (size_t k = at.size(); k-- > 0;) at[k] -= at[0];
+    return at;
+  };
+  std::vector<int> a = mistakesAt(5, 30), again = mistakesAt(5, 30), other = mistakesAt(6, 30);
+  EXPECT_GE(a.size(), 3u);
+  EXPECT_LE(a.size(), 25u) << "rare: about one every 30 s";
+  EXPECT_EQ(a, again) << "the same seed, the same mistakes";
+  EXPECT_NE(a, other);
+  EXPECT_TRUE(mistakesAt(5, 0).empty());
+}
+
+TEST_F(CarControllerTest, ARivalMovesAcrossToDefendAgainstThePlayerCloseBehind) {
+  // Alone on the straight in its lane, then with the player's bike close behind in the other.
+  CarController& alone = rival(0, -2.5f, 1.0f);
+  seconds(3);
+  float own = alone.lane();
+  engine->destroy(alone.gameObject());
+  CarController& c = rival(0, -2.5f, 1.0f);
+  BikeController& b = bike({2.5f, 0, -150 - 10});
+  b.setControls(0, 0);
+  float closest = 1e9f;
+  for (int i = 0; i < 180; ++i) {
+    frames(1);
+    // The bike keeps 10 m behind the rival, in its lane to the right.
+    glm::vec3 r = c.transform().position();
+    b.gameObject().getComponent<Rigidbody>()->teleport({2.5f, 0, r.z - 10}, glm::quat(1, 0, 0, 0));
+    closest = std::min(closest, 2.5f - c.lane());
+  }
+  EXPECT_NEAR(own, -2.5f, 0.6f);
+  EXPECT_LT(closest, 2.5f - own - 1.0f) << "moved across towards the player's line";
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ class EngineSoundTest : public PackagesScene {
 };
 
 TEST_F(EngineSoundTest, ThePitchAndLoudnessRiseWithSpeedAndTheThrottle) {
+  note->windVolume = 0;  // the note alone, for the pitch heard
   b->setControls(0, 0);
   seconds(0.5);
   double idleRms = 0, fastRms = 0;
@@ -91,6 +92,39 @@ TEST_F(EngineSoundTest, ThePitchAndLoudnessRiseWithSpeedAndTheThrottle) {
   pitchHeard(&pausedRms);
   EXPECT_LT(pausedRms, 1e-4);
   Time::setTimeScale(1);
+}
+
+TEST_F(EngineSoundTest, TheWindRisesWithSpeedOnTheRidersBikeOnly) {
+  note->source->clip = "";  // the wind alone in the mix
+  b->setControls(0, 0);
+  seconds(0.5);
+  double stillRms = 1, halfRms = 0, topRms = 0;
+  pitchHeard(&stillRms);
+  EXPECT_EQ(note->windLoudness(), 0.0f) << "no wind at a standstill";
+  b->setControls(1, 0);
+  while (b->speed() < 0.5f * b->topSpeed) frames(1);
+  float half = note->windLoudness();
+  pitchHeard(&halfRms);
+  seconds(8);
+  float top = note->windLoudness();
+  pitchHeard(&topRms);
+  EXPECT_NEAR(half, note->windVolume * 0.25f, 0.03f) << "by the square of the speed";
+  EXPECT_NEAR(top, note->windVolume, 0.03f);
+  EXPECT_LT(stillRms, 1e-3);
+  EXPECT_GT(topRms, 2.0 * halfRms) << "heard louder";
+
+  Time::setTimeScale(0);
+  frames(2);
+  EXPECT_EQ(note->windLoudness(), 0.0f) << "silent while the clock stands";
+  Time::setTimeScale(1);
+
+  // A rival's engine carries no wind.
+  GameObject& rival = vehicle("rival", {0, 0, 10});
+  rival.addComponent<CarController>();
+  auto& rivalNote = rival.addComponent<EngineSound>();
+  rivalNote.byDistance = true;
+  frames(2);
+  EXPECT_EQ(rivalNote.windLoudness(), 0.0f);
 }
 
 TEST_F(EngineSoundTest, ARivalsEngineFadesWithItsDistanceFromThePlayer) {
