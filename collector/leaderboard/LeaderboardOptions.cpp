@@ -23,8 +23,9 @@ std::optional<LeaderboardOptions> parseLeaderboardOptions(int argc, char** argv,
   app.add_option("--workers", o.workers, "Verifications at once")->check(CLI::Range(1, 256));
   app.add_option("--verify-seconds", o.verifySeconds, "Wall time a verification may take")
       ->check(CLI::Range(1, 3600));
-  app.add_option("--verify-memory-mb", o.verifyMemoryMb, "Address space a verification may take, MiB")
-      ->check(CLI::Range(64, 1 << 20));
+  app.add_option("--verify-memory-mb", o.verifyMemoryMb,
+                 "Address space a verification may take, MiB (0: no limit, for sanitizer builds)")
+      ->check(CLI::Range(0, 1 << 20));
   app.add_option("--lease-seconds", o.leaseSeconds,
                  "How long a claimed job is held (default verify time + 30)")
       ->check(CLI::Range(1, 86400));
@@ -55,6 +56,11 @@ std::optional<LeaderboardOptions> parseLeaderboardOptions(int argc, char** argv,
       exitStatus = 2;
       return std::nullopt;
     }
+  }
+  if (o.verifyMemoryMb > 0 && o.verifyMemoryMb < 64) {
+    std::cerr << "--verify-memory-mb: 0 (no limit) or at least 64\n";
+    exitStatus = 2;
+    return std::nullopt;
   }
   if (o.leaseSeconds == 0) o.leaseSeconds = o.verifySeconds + 30;
   if (o.leaseSeconds <= o.verifySeconds) {

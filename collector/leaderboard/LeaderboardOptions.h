@@ -16,7 +16,7 @@ struct LeaderboardOptions {
   std::vector<std::string> verifiers;  ///< VERSION=PATH: the game build that verifies that version's runs
   int workers = 2;
   int verifySeconds = 60;
-  int verifyMemoryMb = 4096;
+  int verifyMemoryMb = 1024;
   int leaseSeconds = 0;  ///< 0: verifySeconds + 30
   std::string workDir = "/tmp";
   std::string name;  ///< this server in the job claims; default host name and process id

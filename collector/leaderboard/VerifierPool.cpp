@@ -123,8 +123,9 @@ Verdict VerifierPool::verify(const Job& job) {
 }
 
 Verdict VerifierPool::judge(const Job& job, const VerifierProcess::Outcome& o) {
-  if (o.end == VerifierProcess::End::OverLimit) return rejected(reason::kTooSlow, o.detail);
-  if (o.end != VerifierProcess::End::Report) return rejected(reason::kDamaged, o.detail);
+  // The game reports every verdict it reaches, a damaged file included: one that ended without a
+  // report ran out of what its limits allow (memory, most often) before it could judge.
+  if (o.end != VerifierProcess::End::Report) return rejected(reason::kTooSlow, o.detail);
   const nlohmann::json& r = o.report;
   const std::string code = r.value("code", "");
   const std::string why = r.value("why", "");

@@ -43,7 +43,7 @@ std::string readFile(const fs::path& p, std::size_t most) {
     const rlimit r{n, n};
     ::setrlimit(what, &r);
   };
-  limit(RLIMIT_AS, limits.memoryBytes);
+  if (limits.memoryBytes) limit(RLIMIT_AS, limits.memoryBytes);
   limit(RLIMIT_FSIZE, limits.fileBytes);
   limit(RLIMIT_CPU, static_cast<rlim_t>(limits.time.count() / 1000 + 2));
   limit(RLIMIT_NOFILE, 256);

@@ -12,7 +12,7 @@ namespace tc::collector::leaderboard {
 /// Bounds of one verification.
 struct VerifierLimits {
   std::chrono::milliseconds time{60000};   ///< wall time; then the process group is killed
-  std::uint64_t memoryBytes = 4ull << 30;  ///< address space (RLIMIT_AS)
+  std::uint64_t memoryBytes = 1ull << 30;  ///< address space (RLIMIT_AS); 0: unbounded
   std::uint64_t fileBytes = 64ull << 20;   ///< largest file it may write (RLIMIT_FSIZE)
 };
 

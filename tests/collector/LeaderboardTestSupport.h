@@ -34,6 +34,7 @@ board::Submission trialRun(const std::string& replay, const std::string& id, con
 struct Answer {
   int status = -1;
   std::string body;
+  std::string retryAfter;  ///< the Retry-After header, when there was one
 };
 
 /// throttle-leaderboard on a free port with the test keys, the game as the verifier of version

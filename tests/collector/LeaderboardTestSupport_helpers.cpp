@@ -116,6 +116,10 @@ LeaderboardProcess::LeaderboardProcess(const fs::path& dir, const std::string& d
                                    "--verifier", "test-1=" + gamePath(),
                                    "--name",     name,
                                    "--work-dir", dir.string()};
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's shadow memory is address space no real bound fits.
+  args.insert(args.end(), {"--verify-memory-mb", "0"});
+#endif
   args.insert(args.end(), more.begin(), more.end());
   process_ = std::make_unique<CollectorProcess>(leaderboardPath(), args, dir / (name + ".txt"));
   port_ = process_->waitForPort(60).value_or(0);
@@ -129,14 +133,14 @@ Answer LeaderboardProcess::post(const std::string& body) const {
   httplib::Client c("127.0.0.1", port_);
   c.set_read_timeout(30);
   const auto res = c.Post(board::kRunsPath, signedHeaders(body), body, "application/json");
-  return res ? Answer{res->status, res->body} : Answer{};
+  return res ? Answer{res->status, res->body, res->get_header_value("Retry-After")} : Answer{};
 }
 
 Answer LeaderboardProcess::get(const std::string& path) const {
   httplib::Client c("127.0.0.1", port_);
   c.set_read_timeout(30);
   const auto res = c.Get(path, httplib::Headers{{"X-Game-Key", kGameKey}});
-  return res ? Answer{res->status, res->body} : Answer{};
+  return res ? Answer{res->status, res->body, res->get_header_value("Retry-After")} : Answer{};
 }
 
 board::RunStatus LeaderboardProcess::status(const std::string& id) const {

@@ -141,10 +141,13 @@ TEST(LeaderboardVerification, RateLimitsAnswer429WithRetryAfter) {
                         {"--runs-per-install", "2", "--requests-per-address", "0"});
   ASSERT_NE(lb.port(), 0) << lb.process().errors();
   // Not replays: rejected as damaged at once, but counted against the install all the same.
-  std::vector<int> statuses;
-  for (int i = 0; i < 3; ++i)
-    statuses.push_back(lb.submit(trialRun("junk", "r" + std::to_string(i), "one")).status);
-  EXPECT_EQ(statuses, (std::vector<int>{202, 202, 429}));
+  std::vector<Answer> answers;
+  for (int i = 0; i < 3; ++i) answers.push_back(lb.submit(trialRun("junk", "r" + std::to_string(i), "one")));
+  EXPECT_EQ(answers[0].status, 202);
+  EXPECT_EQ(answers[1].status, 202);
+  EXPECT_EQ(answers[2].status, 429);
+  const int wait = answers[2].retryAfter.empty() ? 0 : std::stoi(answers[2].retryAfter);
+  EXPECT_TRUE(wait >= 1 && wait <= 61) << "Retry-After: " << answers[2].retryAfter;
   EXPECT_EQ(lb.submit(trialRun("junk", "r9", "two")).status, 202) << "another install has its own count";
   // Unsigned or unknown: refused before anything is read.
   httplib::Client c("127.0.0.1", lb.port());
