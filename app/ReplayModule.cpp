@@ -414,7 +414,7 @@ class ReplayModule : public AppModule {
     judged_ = true;
     char where[64];
     std::snprintf(where, sizeof where, " (level %d, rider %d)", play_.level, play_.rider);
-    if (verify_) report(false, why);
+    if (verify_) reportRide(play_, rec_, false, why, false);
     ctx_->finish(1, file_ + ": replay does not reproduce its run: " + why + where);
   }
 
@@ -435,33 +435,15 @@ class ReplayModule : public AppModule {
     if (rec_.result == play_.result && rec_.resultStep == play_.resultStep &&
         rec_.finalPose != play_.finalPose)
       also = ", the bike ends in another place";
-    report(same, same ? "" : "ridden again to " + describe(rec_) + also + ", recorded " + describe(play_));
+    reportRide(play_, rec_, same,
+               same ? "" : "ridden again to " + describe(rec_) + also + ", recorded " + describe(play_),
+               ghostWanted_);
     if (same) {
       ctx_->finish(0, "replay verified: " + describe(rec_) + where);
     } else {
       ctx_->finish(1, file_ + ": replay does not reproduce its run: recorded " + describe(play_) +
                           ", ridden again " + describe(rec_) + also + where);
     }
-  }
-
-  /// The verification's report (what the run was ridden again to) and, for a verified trial, its
-  /// ghost track.
-  void report(bool verified, const std::string& why) {
-    VerifyReport r = verifyReportOf(play_);
-    r.verified = verified;
-    r.code = verified ? "verified" : "tampered";
-    r.why = why;
-    r.result = ReplayRun::resultName(rec_.result);
-    r.resultStep = rec_.resultStep;
-    r.clockSteps = rec_.clockSteps;
-    if (verified && ghostWanted_) {
-      std::error_code ec;
-      fs::copy_file(TimeTrial::ghostPath(play_.level, play_.rider), VerifyOutputs::ghost,
-                    fs::copy_options::overwrite_existing, ec);
-      r.ghostWritten = !ec;
-      if (ec) std::cerr << "--ghost-out: the ghost could not be written: " << ec.message() << '\n';
-    }
-    reportVerification(r);
   }
 
   void watchLastRun() {

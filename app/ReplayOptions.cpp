@@ -12,6 +12,7 @@
 
 #include "app/GameApp.h"
 #include "app/Options.h"
+#include "game/play/TimeTrial.h"
 #include "game/state/ReplayFile.h"
 #include "game/world/Timer.h"
 #include "platform/core/Time.h"
@@ -122,6 +123,25 @@ bool writeVerifyReport(const std::string& path, const VerifyReport& r, std::stri
 void reportVerification(const VerifyReport& r) {
   std::string err;
   if (!writeVerifyReport(VerifyOutputs::report, r, err)) std::cerr << "--verify-report: " << err << '\n';
+}
+
+void reportRide(const ReplayRun& recorded, const ReplayRun& ridden, bool verified, const std::string& why,
+                bool ghost) {
+  VerifyReport r = verifyReportOf(recorded);
+  r.verified = verified;
+  r.code = verified ? "verified" : "tampered";
+  r.why = why;
+  r.result = ReplayRun::resultName(ridden.result);
+  r.resultStep = ridden.resultStep;
+  r.clockSteps = ridden.clockSteps;
+  if (verified && ghost) {
+    std::error_code ec;
+    fs::copy_file(TimeTrial::ghostPath(recorded.level, recorded.rider), VerifyOutputs::ghost,
+                  fs::copy_options::overwrite_existing, ec);
+    r.ghostWritten = !ec;
+    if (ec) std::cerr << "--ghost-out: the ghost could not be written: " << ec.message() << '\n';
+  }
+  reportVerification(r);
 }
 
 void addReplayOptions(CLI::App& app, Options& o) {

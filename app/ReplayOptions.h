@@ -53,6 +53,12 @@ bool writeVerifyReport(const std::string& path, const VerifyReport& r, std::stri
 /// Writes the report to VerifyOutputs::report, if one was asked for; a failure is said on stderr.
 void reportVerification(const VerifyReport& r);
 
+/// Reports a verification that rode `recorded` again to `ridden`; with `ghost` (a verified
+/// trial that stored its path as a player's run does) the trial's ghost file is copied to
+/// VerifyOutputs::ghost.
+void reportRide(const ReplayRun& recorded, const ReplayRun& ridden, bool verified, const std::string& why,
+                bool ghost);
+
 /// The hash replays keep of the game content they were ridden on (the files that decide a run).
 uint64_t contentHash(const std::string& contentDir);
 

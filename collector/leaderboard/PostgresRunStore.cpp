@@ -183,6 +183,19 @@ bool PostgresRunStore::finish(const Job& job, const Verdict& v, std::int64_t now
   });
 }
 
+void PostgresRunStore::release(const Job& job) {
+  Lease c(*this);
+  retried(*c, [&](pqxx::work& tx) {
+    const pqxx::result back = tx.exec_params(
+        "UPDATE lb_jobs SET owner = NULL, attempts = attempts - 1, lease_until = 0"
+        " WHERE run_id = $1 AND owner = $2 AND attempts = $3 RETURNING run_id",
+        job.runId, job.owner, job.attempt);
+    if (!back.empty()) tx.exec_params("UPDATE lb_runs SET state = 'queued' WHERE id = $1", job.runId);
+    tx.commit();
+    return true;
+  });
+}
+
 std::int64_t PostgresRunStore::pendingJobs() {
   Lease c(*this);
   pqxx::work tx(*c);

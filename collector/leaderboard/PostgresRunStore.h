@@ -24,6 +24,7 @@ class PostgresRunStore : public RunStore {
   void refuse(const Refusal& r) override;
   std::optional<Job> claim(const std::string& owner, std::int64_t nowMs, std::int64_t leaseMs) override;
   bool finish(const Job& job, const Verdict& v, std::int64_t nowMs) override;
+  void release(const Job& job) override;
   std::int64_t pendingJobs() override;
   std::vector<Best> bests(int level, int bike) override;
   std::vector<board::Entry> records() override;

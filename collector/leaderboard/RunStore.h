@@ -83,6 +83,9 @@ class RunStore {
   /// Stores the verdict and ends the job, if `job` still holds its claim; false (nothing written)
   /// when the job was claimed again meanwhile.
   virtual bool finish(const Job& job, const Verdict& v, std::int64_t nowMs) = 0;
+  /// Gives a claimed job back unfinished (its server stops): it is queued again at once, and the
+  /// claim does not count against the run.
+  virtual void release(const Job& job) = 0;
   /// Jobs not yet finished (queued or claimed).
   virtual std::int64_t pendingJobs() = 0;
 

@@ -181,6 +181,23 @@ bool SqliteRunStore::finish(const Job& job, const Verdict& v, std::int64_t nowMs
   return true;
 }
 
+void SqliteRunStore::release(const Job& job) {
+  std::lock_guard lk(m_);
+  SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+  SQLite::Statement back(*db_,
+                         "UPDATE lb_jobs SET owner = NULL, attempts = attempts - 1, lease_until = 0"
+                         " WHERE run_id = $1 AND owner = $2 AND attempts = $3");
+  back.bind(1, job.runId);
+  back.bind(2, job.owner);
+  back.bind(3, job.attempt);
+  if (back.exec() == 1) {
+    SQLite::Statement mark(*db_, "UPDATE lb_runs SET state = 'queued' WHERE id = $1");
+    mark.bind(1, job.runId);
+    mark.exec();
+  }
+  tx.commit();
+}
+
 std::int64_t SqliteRunStore::pendingJobs() {
   std::lock_guard lk(m_);
   return db_->execAndGet("SELECT COUNT(*) FROM lb_jobs").getInt64();

@@ -55,6 +55,7 @@ void VerifierPool::stop() {
     std::lock_guard lk(m_);
     stopping_ = true;
   }
+  cancel_ = true;
   wake_.notify_all();
   for (auto& t : threads_) t.join();
   threads_.clear();
@@ -87,8 +88,13 @@ void VerifierPool::work() {
       wake_.wait_for(lk, settings_.idlePoll, [&] { return stopping_ || wakes_ != seen; });
       continue;
     }
-    const Verdict v = verify(*job);
+    const std::optional<Verdict> verdict = verify(*job);
     try {
+      if (!verdict) {
+        store_.release(*job);
+        continue;
+      }
+      const Verdict& v = *verdict;
       if (store_.finish(*job, v, nowMs())) {
         ++verdicts_;
         if (onVerdict_) onVerdict_(*job, v);
@@ -102,7 +108,7 @@ void VerifierPool::work() {
   }
 }
 
-Verdict VerifierPool::verify(const Job& job) {
+std::optional<Verdict> VerifierPool::verify(const Job& job) {
   if (job.attempt > settings_.maxAttempts)
     return rejected(reason::kTooSlow,
                     "claimed " + std::to_string(job.attempt - 1) + " times without a verdict");
@@ -113,8 +119,9 @@ Verdict VerifierPool::verify(const Job& job) {
   if (!hash) return rejected(reason::kDamaged, "not a replay file");
   const auto content = verifiers_.content.find(*hash);
   if (content == verifiers_.content.end()) return rejected(reason::kOtherContent, "content not served");
-  const VerifierProcess::Outcome o =
-      VerifierProcess::run(exe->second, content->second, job.replay, settings_.limits, settings_.workRoot);
+  const VerifierProcess::Outcome o = VerifierProcess::run(exe->second, content->second, job.replay,
+                                                          settings_.limits, settings_.workRoot, &cancel_);
+  if (o.end == VerifierProcess::End::Cancelled) return std::nullopt;
   const Verdict v = judge(job, o);
   if (log_)
     log_("run " + job.runId + (v.verified ? ": verified" : ": rejected (" + v.reason + ")") + " in " +

@@ -52,6 +52,7 @@ class VerifierPool {
   VerifierPool& operator=(const VerifierPool&) = delete;
 
   void start();
+  /// Kills the verifications under way and gives their jobs back, then ends the threads.
   void stop();
   /// A job was queued: an idle worker looks at once.
   void wake();
@@ -65,7 +66,8 @@ class VerifierPool {
 
  private:
   void work();
-  Verdict verify(const Job& job);
+  /// Nothing when the verification was cancelled as the pool stops.
+  std::optional<Verdict> verify(const Job& job);
 
   RunStore& store_;
   Verifiers verifiers_;
@@ -78,6 +80,7 @@ class VerifierPool {
   std::uint64_t wakes_ = 0;
   std::vector<std::thread> threads_;
   std::atomic<std::uint64_t> verdicts_{0};
+  std::atomic<bool> cancel_{false};  ///< stopping: verifications under way are killed
 };
 
 }  // namespace tc::collector::leaderboard

@@ -56,7 +56,7 @@ std::string readFile(const fs::path& p, std::size_t most) {
 
 VerifierProcess::Outcome VerifierProcess::run(const std::string& verifier, const std::string& contentDir,
                                               std::string_view replay, const VerifierLimits& limits,
-                                              const fs::path& workRoot) {
+                                              const fs::path& workRoot, const std::atomic<bool>* cancel) {
   Outcome o;
   std::string pattern = (workRoot / "verify-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) {
@@ -90,7 +90,7 @@ VerifierProcess::Outcome VerifierProcess::run(const std::string& verifier, const
   const pid_t pid = ::fork();
   if (pid == 0) becomeVerifier(pattern.c_str(), log.c_str(), argv.data(), envp.data(), limits);
   int status = 0;
-  bool killed = false;
+  bool killed = false, cancelled = false;
   if (pid < 0) {
     o.detail = "cannot start a verifier process";
   } else {
@@ -99,6 +99,12 @@ VerifierProcess::Outcome VerifierProcess::run(const std::string& verifier, const
     for (auto wait = std::chrono::milliseconds(1);;) {
       const pid_t done = ::waitpid(pid, &status, WNOHANG);
       if (done == pid) break;
+      if (cancel && cancel->load()) {
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        cancelled = true;
+        break;
+      }
       if (std::chrono::steady_clock::now() >= deadline) {
         ::kill(-pid, SIGKILL);
         ::waitpid(pid, &status, 0);
@@ -113,7 +119,10 @@ VerifierProcess::Outcome VerifierProcess::run(const std::string& verifier, const
   o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::string said = readFile(log, 64 * 1024);
   if (said.size() > 400) said = said.substr(said.size() - 400);
-  if (killed) {
+  if (cancelled) {
+    o.end = End::Cancelled;
+    o.detail = "cancelled";
+  } else if (killed) {
     o.end = End::OverLimit;
     o.detail = "killed after " + std::to_string(limits.time.count()) + " ms";
   } else if (pid > 0 && WIFSIGNALED(status)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +29,7 @@ class VerifierProcess {
     Report,     ///< it wrote its report (verified or not)
     OverLimit,  ///< killed at the time limit, or ended by a signal (memory, CPU time)
     NoReport,   ///< it ended without a report
+    Cancelled,  ///< killed as the server stops: no verdict
   };
   struct Outcome {
     End end = End::NoReport;
@@ -38,7 +40,8 @@ class VerifierProcess {
   };
 
   static Outcome run(const std::string& verifier, const std::string& contentDir, std::string_view replay,
-                     const VerifierLimits& limits, const std::filesystem::path& workRoot);
+                     const VerifierLimits& limits, const std::filesystem::path& workRoot,
+                     const std::atomic<bool>* cancel = nullptr);
 };
 
 }  // namespace tc::collector::leaderboard

@@ -3,8 +3,10 @@
 // its reason and never shown.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <fstream>
+#include <thread>
 
 #include "support/ChildProcess.h"
 #include "tests/collector/CollectorTestSupport.h"
@@ -156,6 +158,45 @@ TEST(LeaderboardVerification, RateLimitsAnswer429WithRetryAfter) {
       c.Post(board::kRunsPath, signedHeaders(body, kGameKey, "wrong"), body, "application/json")->status,
       401);
   EXPECT_EQ(c.Get(board::kRecordsPath)->status, 401);
+}
+
+}  // namespace
+}  // namespace tc::collector::test
+
+namespace tc::collector::test {
+namespace {
+
+TEST(LeaderboardVerification, AServerStoppingMidVerificationGivesTheRunBackForItsNextStart) {
+  ScratchDir dir;
+  std::string why;
+  const std::string real = recordTrial(dir.path() / "game", contentPath(), why);
+  ASSERT_TRUE(why.empty()) << why;
+  // A verifier that never finishes (but hashes content as the game does).
+  const fs::path stuck = dir.path() / "stuck.sh";
+  std::ofstream(stuck) << "#!/bin/sh\n[ \"$1\" = --content-hash ] && exec " << gamePath()
+                       << " \"$@\"\nsleep 120\n";
+  fs::permissions(stuck, fs::perms::owner_all);
+  const std::string db = (dir.path() / "lb.db").string();
+  const auto t0 = std::chrono::steady_clock::now();
+  {
+    LeaderboardProcess lb(dir.path() / "a", db, "a",
+                          {"--verifier", "test-1=" + stuck.string(), "--verify-seconds", "100"});
+    ASSERT_NE(lb.port(), 0) << lb.process().errors();
+    ASSERT_EQ(lb.submit(trialRun(real, "run", "one")).status, 202);
+    while (lb.status("run").state != board::RunState::Verifying &&
+           std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(lb.status("run").state, board::RunState::Verifying);
+    lb.process().signal(SIGTERM);
+    EXPECT_EQ(lb.process().wait(), 0) << lb.process().errors();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30))
+      << "the stop waited for the verifier";
+  // Started again, the run is verified at once, not after its lease (130 s).
+  LeaderboardProcess lb(dir.path() / "b", db, "b");
+  ASSERT_NE(lb.port(), 0) << lb.process().errors();
+  ASSERT_TRUE(lb.waitSettled({"run"}, std::chrono::seconds(60))) << lb.process().errors();
+  EXPECT_EQ(lb.status("run").state, board::RunState::Verified);
 }
 
 }  // namespace
