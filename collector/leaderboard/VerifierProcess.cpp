@@ -1,9 +1,11 @@
 #include "collector/leaderboard/VerifierProcess.h"
 
 #include <fcntl.h>
+#include <linux/landlock.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,9 +28,54 @@ std::string readFile(const fs::path& p, std::size_t most) {
   return out;
 }
 
+// Newer than some systems' kernel headers; the values are the kernel's ABI.
+#ifndef LANDLOCK_ACCESS_FS_REFER
+#define LANDLOCK_ACCESS_FS_REFER (1ULL << 13)
+#endif
+#ifndef LANDLOCK_ACCESS_FS_TRUNCATE
+#define LANDLOCK_ACCESS_FS_TRUNCATE (1ULL << 14)
+#endif
+
+/// The kernel's Landlock version, 0 without it.
+int landlockAbi() {
+  const long v = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+  return v > 0 ? static_cast<int>(v) : 0;
+}
+
+/// Every way of changing the file system that Landlock of version `abi` can refuse.
+std::uint64_t writeAccess(int abi) {
+  std::uint64_t a = LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR |
+                    LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_CHAR |
+                    LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_MAKE_SOCK |
+                    LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK |
+                    LANDLOCK_ACCESS_FS_MAKE_SYM;
+  if (abi >= 2) a |= LANDLOCK_ACCESS_FS_REFER;
+  if (abi >= 3) a |= LANDLOCK_ACCESS_FS_TRUNCATE;
+  return a;
+}
+
+/// From here on this process and what it starts may change files beneath `dir` only (reading
+/// stays as it was). False when the kernel refused.
+bool confineWritesTo(const char* dir, int abi) {
+  landlock_ruleset_attr attr{};
+  attr.handled_access_fs = writeAccess(abi);
+  const int rules = static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0));
+  if (rules < 0) return false;
+  landlock_path_beneath_attr beneath{};
+  beneath.allowed_access = attr.handled_access_fs;
+  beneath.parent_fd = ::open(dir, O_PATH | O_CLOEXEC);
+  const bool ok = beneath.parent_fd >= 0 &&
+                  ::syscall(SYS_landlock_add_rule, rules, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) == 0 &&
+                  ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                  ::syscall(SYS_landlock_restrict_self, rules, 0) == 0;
+  if (beneath.parent_fd >= 0) ::close(beneath.parent_fd);
+  ::close(rules);
+  return ok;
+}
+
 /// Only async-signal-safe calls between fork and execve: everything is prepared before.
 [[noreturn]] void becomeVerifier(const char* dir, const char* log, char* const* argv, char* const* envp,
-                                 const VerifierLimits& limits) {
+                                 const VerifierLimits& limits, int abi) {
   ::setpgid(0, 0);
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::chdir(dir) != 0) ::_exit(126);
@@ -48,11 +95,17 @@ std::string readFile(const fs::path& p, std::size_t most) {
   limit(RLIMIT_CPU, static_cast<rlim_t>(limits.time.count() / 1000 + 2));
   limit(RLIMIT_NOFILE, 256);
   limit(RLIMIT_CORE, 0);
+  if (abi > 0 && !confineWritesTo(dir, abi))
+    ::_exit(126);  // a kernel that has it but refused: never unconfined
   ::execve(argv[0], argv, envp);
   ::_exit(127);
 }
 
 }  // namespace
+
+bool VerifierProcess::sandboxed() {
+  return landlockAbi() > 0;
+}
 
 VerifierProcess::Outcome VerifierProcess::run(const std::string& verifier, const std::string& contentDir,
                                               std::string_view replay, const VerifierLimits& limits,
@@ -86,9 +139,10 @@ VerifierProcess::Outcome VerifierProcess::run(const std::string& verifier, const
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  static const int abi = landlockAbi();
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
-  if (pid == 0) becomeVerifier(pattern.c_str(), log.c_str(), argv.data(), envp.data(), limits);
+  if (pid == 0) becomeVerifier(pattern.c_str(), log.c_str(), argv.data(), envp.data(), limits, abi);
   int status = 0;
   bool killed = false, cancelled = false;
   if (pid < 0) {
@@ -124,7 +178,7 @@ VerifierProcess::Outcome VerifierProcess::run(const std::string& verifier, const
     o.detail = "cancelled";
   } else if (killed) {
     o.end = End::OverLimit;
-    o.detail = "killed after " + std::to_string(limits.time.count()) + " ms";
+    o.detail = "killed after " + std::to_string(limits.time.count()) + " ms: " + said;
   } else if (pid > 0 && WIFSIGNALED(status)) {
     o.end = End::OverLimit;
     o.detail = "ended by signal " + std::to_string(WTERMSIG(status)) + ": " + said;

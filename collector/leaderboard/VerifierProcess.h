@@ -21,8 +21,9 @@ struct VerifierLimits {
 /// fresh temporary folder of its own under `workRoot` (its working folder, data folder, HOME and
 /// TMPDIR), started with execve and an argument vector (never a shell), an environment of its own
 /// (nothing of the server's, so no secret), its address space, CPU time, file size and open files
-/// bounded by setrlimit, in a process group of its own that is killed whole at the time limit or
-/// when the server dies. The folder is removed afterwards.
+/// bounded by setrlimit, allowed to change files beneath its folder only (Landlock, where the
+/// kernel has it: sandboxed()), in a process group of its own that is killed whole at the time
+/// limit or when the server dies. The folder is removed afterwards.
 class VerifierProcess {
  public:
   enum class End {
@@ -38,6 +39,9 @@ class VerifierProcess {
     std::string detail;     ///< for the log: exit status, signal, what it printed last
     double seconds = 0;
   };
+
+  /// Whether the kernel confines a verification's writes to its folder.
+  static bool sandboxed();
 
   static Outcome run(const std::string& verifier, const std::string& contentDir, std::string_view replay,
                      const VerifierLimits& limits, const std::filesystem::path& workRoot,

@@ -133,6 +133,9 @@ int main(int argc, char** argv) {
     std::cerr << me << e.what() << "\n";
     return kExitListen;
   }
+  if (!VerifierProcess::sandboxed())
+    log("this kernel has no Landlock: a verification's writes are kept in its folder by its working folder, "
+        "data folder and environment only");
   workers.start();
   const std::string host =
       options->host.find(':') != std::string::npos ? "[" + options->host + "]" : options->host;

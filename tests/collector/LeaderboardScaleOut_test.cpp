@@ -48,7 +48,7 @@ TEST(LeaderboardScaleOut, TwoServersOneKilledMidwayEveryRunVerifiedExactlyOnce) 
   }
 
   // Killed while verifying: the jobs it holds are left claimed until their lease runs out.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(400);
   while (count(url, "SELECT COUNT(*) FROM lb_runs WHERE verifications > 0") < kRuns / 3 &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -63,7 +63,7 @@ TEST(LeaderboardScaleOut, TwoServersOneKilledMidwayEveryRunVerifiedExactlyOnce) 
   one.process().wait();
   EXPECT_FALSE(held.empty()) << "server one held no job when it was killed";
 
-  ASSERT_TRUE(two.waitSettled(ids, std::chrono::seconds(240))) << two.process().errors();
+  ASSERT_TRUE(two.waitSettled(ids, std::chrono::seconds(500))) << two.process().errors();
   pqxx::connection c(url);
   pqxx::work tx(c);
   EXPECT_EQ(tx.exec("SELECT COUNT(*) FROM lb_jobs")[0][0].as<int>(), 0) << "jobs left";

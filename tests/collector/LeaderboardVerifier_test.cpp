@@ -45,16 +45,28 @@ fs::path script(const fs::path& dir, const std::string& body) {
   return p;
 }
 
-TEST(LeaderboardVerifier, AVerificationOverItsTimeIsKilledWithWhatItStartedInAFolderOfItsOwn) {
+/// `key=value` from what a verifier printed; empty when it did not print it.
+std::string said(const std::string& log, const std::string& key) {
+  const auto at = log.find(key + "=");
+  if (at == std::string::npos) return {};
+  const auto from = at + key.size() + 1;
+  return log.substr(from, log.find_first_of(" \n", from) - from);
+}
+
+TEST(LeaderboardVerifier, AVerificationOverItsTimeIsKilledWithWhatItStartedAndWritesInItsFolderOnly) {
   ScratchDir dir;
-  const fs::path spy = dir.path() / "spy", work = dir.path() / "work";
-  fs::create_directories(spy);
+  const fs::path outside = dir.path() / "outside", work = dir.path() / "work";
+  fs::create_directories(outside);
   fs::create_directories(work);
   ::setenv("TC_LEAK_CHECK", "a secret of the server", 1);
+  // It tells what it found on its output (the outcome's detail keeps the end of it).
   const fs::path exe =
-      script(dir.path(), "spy=" + spy.string() +
-                             "\necho $$ > $spy/pid; pwd > $spy/pwd; ulimit -v > $spy/as; env > "
-                             "$spy/env\nsleep 60 &\necho $! > $spy/child\nwait\n");
+      script(dir.path(),
+             "sleep 60 &\n(echo x > " + outside.string() +
+                 "/escaped) 2>/dev/null && e=yes || e=no\n"
+                 "echo x > mine && m=yes || m=no\n"
+                 "echo pid=$$ child=$! as=$(ulimit -v) pwd=$(pwd) home=$HOME leak=${TC_LEAK_CHECK:-none} "
+                 "outside=$e inside=$m\nwait\n");
   leaderboard::VerifierLimits limits;
   limits.time = std::chrono::milliseconds(1000);
   limits.memoryBytes = 256ull << 20;
@@ -63,14 +75,19 @@ TEST(LeaderboardVerifier, AVerificationOverItsTimeIsKilledWithWhatItStartedInAFo
   ::unsetenv("TC_LEAK_CHECK");
   EXPECT_EQ(o.end, VerifierProcess::End::OverLimit) << o.detail;
   EXPECT_LT(o.seconds, 5.0);
-  EXPECT_FALSE(running(slurp(spy / "pid")));
-  EXPECT_FALSE(running(slurp(spy / "child"))) << "what the verifier started outlived it";
-  EXPECT_EQ(slurp(spy / "as"), std::to_string(256 * 1024));
-  const std::string env = slurp(spy / "env");
-  EXPECT_EQ(env.find("TC_LEAK_CHECK"), std::string::npos) << "the server's environment reached the verifier";
-  const fs::path own = slurp(spy / "pwd");
+  ASSERT_FALSE(said(o.detail, "pid").empty()) << o.detail;
+  EXPECT_FALSE(running(said(o.detail, "pid")));
+  EXPECT_FALSE(running(said(o.detail, "child"))) << "what the verifier started outlived it";
+  EXPECT_EQ(said(o.detail, "as"), std::to_string(256 * 1024));
+  EXPECT_EQ(said(o.detail, "leak"), "none") << "the server's environment reached the verifier";
+  const fs::path own = said(o.detail, "pwd");
   EXPECT_EQ(own.parent_path(), work);
-  EXPECT_NE(env.find("HOME=" + own.string()), std::string::npos);
+  EXPECT_EQ(said(o.detail, "home"), own.string());
+  EXPECT_EQ(said(o.detail, "inside"), "yes");
+  if (VerifierProcess::sandboxed()) {
+    EXPECT_EQ(said(o.detail, "outside"), "no");
+    EXPECT_FALSE(fs::exists(outside / "escaped")) << "it wrote outside its folder";
+  }
   EXPECT_FALSE(fs::exists(own)) << "its folder was left behind";
 }
 
