@@ -38,7 +38,7 @@ float DynamicResolution::frame(double busy, double budget) {
   filled_ = 0;
   std::array<double, kWindow> sorted = window_;
   std::sort(sorted.begin(), sorted.end());
-  const double q = sorted[kWindow * 3 / 4];
+  const double q = sorted[kWindow - 2];
   const bool raiseFailed = lastRaise_ > lastDrop_ && frames_ - lastRaise_ <= kWindow;
   if (q > kHigh && scale_ > bounds_.min) {
     const float oneDown = snapDown(scale_ - bounds_.step);

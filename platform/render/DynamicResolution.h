@@ -8,8 +8,9 @@ namespace tc {
 /// it when frames run long, raises it back when there is headroom. It only ever reads wall-clock
 /// frame costs and only ever sets a drawing size, so nothing it does reaches the simulation.
 ///
-/// Frames are judged in windows of kWindow presented frames by the window's 75th percentile of
-/// busy / budget, so a hitch of a few frames (a scene load) moves nothing. Above kHigh the scale drops at
+/// Frames are judged in windows of kWindow presented frames by the window's second-longest
+/// busy / budget (about its 90th percentile), so one hitch in a window (a scene load) moves nothing
+/// while frames that run long now and then still count. Above kHigh the scale drops at
 /// once to what should bring the frame to kAim (a pixel's cost goes with scale squared); below
 /// kLow it rises one step. The band between the two is wider than one step's growth in pixels
 /// ((1 + step / min)^2 < kHigh / kLow), so a frame whose cost is all pixels settles instead of
