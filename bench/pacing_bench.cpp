@@ -11,9 +11,9 @@
 // automatic render scale and reports the presented frame rate, the same interval figures and the
 // mean 3D scale of the frames shown (after kAutoWarmUpFrames for the scale to settle);
 // BM_Auto1080 repeats the level with the lowest rate, and BM_EmptyFramePaced1080 is their floor:
-// empty frames paced in a window of that size. BM_WindowFirstFrame is the time from making the game to its first swap in
-// the window (0: the splash, N: --level N), the process's own start not counted. llvmpipe's thread count
-// comes from LP_NUM_THREADS; TC_BENCH_LEVELS=3,15 limits the run to those levels.
+// empty frames paced in a window of that size. BM_WindowFirstFrame is the time from making the game to its
+// first swap in the window (0: the splash, N: --level N), the process's own start not counted. llvmpipe's
+// thread count comes from LP_NUM_THREADS; TC_BENCH_LEVELS=3,15 limits the run to those levels.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -73,7 +73,8 @@ Figures summarise(int level, const std::vector<Clock::time_point>& swaps) {
     ms.push_back(std::chrono::duration<double, std::milli>(swaps[i] - swaps[i - 1]).count());
   f.intervals = ms.size();
   if (ms.empty()) return f;
-  f.fps = static_cast<double>(ms.size()) / std::chrono::duration<double>(swaps.back() - swaps.front()).count();
+  f.fps =
+      static_cast<double>(ms.size()) / std::chrono::duration<double>(swaps.back() - swaps.front()).count();
   const bench::Spread sp = bench::spread(std::move(ms), kLongMs);
   f.mean = sp.mean;
   f.p99 = sp.p99;
@@ -153,7 +154,8 @@ bool riding(GamePlayManager* gpm) {
 /// The game in a window of `width` x `height` with `level` started and the autopilot riding it,
 /// through its story; null (the benchmark skipped with the reason) when it did not get there.
 /// `renderScale`: as --render-scale (-1: the stored setting, 0: auto).
-std::unique_ptr<GameApp> startRiding(benchmark::State& state, int level, int width, int height, int renderScale) {
+std::unique_ptr<GameApp> startRiding(benchmark::State& state, int level, int width, int height,
+                                     int renderScale) {
   Trace::setWriter([](const std::string&) {});
   Application::resetForTests();
   GameConstants::reset();
