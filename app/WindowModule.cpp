@@ -98,8 +98,8 @@ class WindowModule : public AppModule {
       std::cerr << "No window (" << why << "): running without drawing.\n";
     } else {
       // Published for the benchmarks and tools that read how the window draws (its render scale).
-      engine_ = &ctx.engine;
-      engine_->setService<Renderer>(renderer_.get());
+      // The engine ends before the modules shut down, so it never holds the renderer dead.
+      ctx.engine.setService<Renderer>(renderer_.get());
       scene_ = std::make_unique<SceneRenderer>(*renderer_, content);
       scene_->overlay = [this](Renderer& r) {
         ads_.draw(r);
@@ -156,7 +156,6 @@ class WindowModule : public AppModule {
       std::cerr << "Screenshot " << s.file << " not taken: the run ended before loop time " << s.time
                 << " s\n";
     shots_.clear();
-    if (engine_) engine_->setService<Renderer>(nullptr);
     scene_.reset();
     renderer_.reset();
   }
@@ -318,7 +317,6 @@ class WindowModule : public AppModule {
   UiInput ui_;
   AdOverlay ads_;
   UserSettings* settings_ = nullptr;
-  Engine* engine_ = nullptr;
   std::unique_ptr<DisplaySettings> display_;
   double fpsSince_ = -1;  ///< steady-clock seconds the readout's count began
   int fpsFrames_ = 0;

@@ -233,7 +233,9 @@ void BM_LevelPacing(benchmark::State& state) {
 
 void BM_Auto1080Level(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
-  auto app = startRiding(state, level, 1920, 1080, 0);
+  // TC_BENCH_RENDER_SCALE=50..100 rides at that fixed scale instead, for comparison.
+  const char* fixed = std::getenv("TC_BENCH_RENDER_SCALE");
+  auto app = startRiding(state, level, 1920, 1080, fixed && *fixed ? std::atoi(fixed) : 0);
   if (!app) return;
   const Figures f = ridePaced(state, *app, level, kAutoWarmUpFrames);
   autoResults().push_back(f);
