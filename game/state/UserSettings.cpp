@@ -143,18 +143,19 @@ void UserSettings::set(Setting s, int value) {
     return;
   }
   change(s, value, true);
-  if (isDetail(s)) {
-    const QualityPreset p{get(Setting::DrawDistance), get(Setting::SceneryDensity), get(Setting::Fog),
-                          get(Setting::AntiAliasing), get(Setting::RenderScale)};
-    int match = static_cast<int>(Quality::Custom);
-    for (int q = 0; q < 3; ++q) {
-      const QualityPreset o = preset(static_cast<Quality>(q));
-      if (o.drawDistance == p.drawDistance && o.sceneryDensity == p.sceneryDensity && o.fog == p.fog &&
-          o.antiAliasing == p.antiAliasing && o.renderScale == p.renderScale)
-        match = q;
-    }
-    change(Setting::Quality, match, true);
+  if (isDetail(s)) change(Setting::Quality, matchingQuality(), true);
+}
+
+int UserSettings::matchingQuality() const {
+  const QualityPreset p{get(Setting::DrawDistance), get(Setting::SceneryDensity), get(Setting::Fog),
+                        get(Setting::AntiAliasing), get(Setting::RenderScale)};
+  for (int q = 0; q < 3; ++q) {
+    const QualityPreset o = preset(static_cast<Quality>(q));
+    if (o.drawDistance == p.drawDistance && o.sceneryDensity == p.sceneryDensity && o.fog == p.fog &&
+        o.antiAliasing == p.antiAliasing && o.renderScale == p.renderScale)
+      return q;
   }
+  return static_cast<int>(Quality::Custom);
 }
 
 void UserSettings::override(Setting s, int value) {
@@ -163,6 +164,8 @@ void UserSettings::override(Setting s, int value) {
     return;
   }
   change(s, value, false);
+  // A detail set for this run shows the quality it makes, stored as it was.
+  if (isDetail(s)) change(Setting::Quality, matchingQuality(), false);
 }
 
 void UserSettings::setQuality(Quality q, bool store) {

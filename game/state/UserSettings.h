@@ -110,6 +110,8 @@ class UserSettings {
 
  private:
   void change(Setting s, int value, bool store);
+  /// The preset the detail settings now match, else Quality::Custom.
+  int matchingQuality() const;
 
   SettingsStore& store_;
   LogFn log_;

@@ -99,6 +99,12 @@ TEST(UserSettings, PresetsSetTheirDetailsAndChangingADetailMakesTheQualityCustom
   EXPECT_EQ(s.get(Setting::RenderScale), kRenderScaleAuto);
   s.setQuality(Quality::Low);
   EXPECT_EQ(s.get(Setting::RenderScale), kRenderScaleAuto);
+  // A flag's detail shows the quality it makes for the run; the store keeps the preset.
+  s.setQuality(Quality::High);
+  s.override(Setting::RenderScale, kRenderScaleAuto);
+  EXPECT_EQ(s.get(Setting::Quality), static_cast<int>(Quality::Custom));
+  EXPECT_EQ(store.getInt("settings.quality"), static_cast<int>(Quality::High));
+  EXPECT_EQ(store.getInt("settings.renderScale"), 100);
 }
 
 TEST(UserSettings, ARenderScaleStoredAtEveryStepLoadsAndStoresWithoutOneFollowTheirPreset) {
