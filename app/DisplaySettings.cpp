@@ -53,6 +53,11 @@ void DisplaySettings::apply(Setting which) {
   if (scene_) {
     scene_->renderer().setDrawDistance(static_cast<float>(settings_.get(Setting::DrawDistance)));
     scene_->detail.fog = settings_.get(Setting::Fog) != 0;
+    // Automatic scaling starts from full size; the window lowers it while frames run long.
+    const int scale = settings_.get(Setting::RenderScale);
+    if (all || which == Setting::RenderScale)
+      scene_->renderer().setRenderScale(scale == kRenderScaleAuto ? 1.0f
+                                                                  : static_cast<float>(scale) / 100.0f);
   }
   SDL_Window* w = windowed_ ? SDL_GL_GetCurrentWindow() : nullptr;
   if (!w) return;

@@ -18,6 +18,18 @@ void addDisplayFlags(CLI::App& app, DisplayFlags& d, std::string& window) {
   app.add_option("--window", window, "WxH  a window of that size, for this run (e.g. 1600x900)");
   app.add_option("--quality", d.quality, "Graphics preset for this run")
       ->check(CLI::IsMember({"low", "medium", "high"}));
+  app.add_option_function<std::string>(
+         "--render-scale", [&d](const std::string& v) { d.renderScale = v == "auto" ? 0 : std::stoi(v); },
+         "auto|50..100  3D resolution, percent of the window's, for this run (auto: lowered while "
+         "frames run long)")
+      ->check(CLI::Validator(
+          [](std::string& v) -> std::string {
+            const bool digits =
+                !v.empty() && v.size() <= 3 && v.find_first_not_of("0123456789") == std::string::npos;
+            if (v == "auto" || (digits && std::stoi(v) >= 50 && std::stoi(v) <= 100)) return {};
+            return "expected auto or a percent from 50 to 100, got '" + v + "'";
+          },
+          "auto|50..100"));
 }
 
 /// "1600x900" into its two numbers; false for anything else or sizes out of 640x360..7680x4320.

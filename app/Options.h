@@ -16,6 +16,9 @@ struct DisplayFlags {
   int windowWidth = 0;  ///< --window WxH; 0 when not given
   int windowHeight = 0;
   std::string quality;  ///< --quality low|medium|high; empty when not given
+  /// --render-scale auto|50..100: the 3D resolution's percent of the window's (0: auto); -1 when
+  /// not given.
+  int renderScale = -1;
 };
 
 /// The command line of the `throttle` executable.

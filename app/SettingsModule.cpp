@@ -27,6 +27,7 @@ class SettingsModule : public AppModule {
       settings.override(Setting::WindowHeight, d.windowHeight);
     }
     if (!d.quality.empty()) settings.override(Setting::Quality, UserSettings::qualityFromName(d.quality));
+    if (d.renderScale >= 0) settings.override(Setting::RenderScale, d.renderScale);
 
     auto* bank = dynamic_cast<MixerSoundBank*>(ctx.engine.service<SoundBank>());
     AudioMixer* mixer = bank ? &bank->mixer() : nullptr;

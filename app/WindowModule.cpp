@@ -22,6 +22,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/render/DynamicResolution.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/BackKeyRouter.h"
 #include "platform/ui/UiInput.h"
@@ -96,6 +97,9 @@ class WindowModule : public AppModule {
       }
       std::cerr << "No window (" << why << "): running without drawing.\n";
     } else {
+      // Published for the benchmarks and tools that read how the window draws (its render scale).
+      // The engine ends before the modules shut down, so it never holds the renderer dead.
+      ctx.engine.setService<Renderer>(renderer_.get());
       scene_ = std::make_unique<SceneRenderer>(*renderer_, content);
       scene_->overlay = [this](Renderer& r) {
         ads_.draw(r);
@@ -116,7 +120,7 @@ class WindowModule : public AppModule {
         std::cerr << "Game controllers unavailable: " << SDL_GetError() << '\n';
       ctx.engine.addHook(FramePhase::BeforeFrame, [this, &engine, &input] { pumpEvents(engine, input); });
       paceScale_ = &ctx.paceScale;
-      if (renderer_) renderer_->setBeforeSwap([this] { waitUntilDue(); });
+      if (renderer_) renderer_->setBeforeSwap([this] { waitUntilDue(true); });
       ctx.engine.addHook(FramePhase::AfterFrame, [this] { pace(); });
     }
     // Headless runs that take screenshots follow the focus too (they have no events to press
@@ -248,24 +252,54 @@ class WindowModule : public AppModule {
 
   /// Sleeps until this frame is due in real time. Called just before the swap (the frame is
   /// drawn and finished), so frames are shown at a steady cadence whatever each one cost, with
-  /// vsync or without; a frame that is late is shown at once.
-  void waitUntilDue() {
+  /// vsync or without; a frame that is late is shown at once. `shown`: the frame is about to be
+  /// swapped (else it was not drawn and this ends its slot).
+  void waitUntilDue(bool shown) {
     syncSchedule();
     waited_ = true;
     const auto due = start_ + std::chrono::duration_cast<Clock::duration>(
                                   std::chrono::duration<double>(static_cast<double>(frames_ + 1) * step_));
     const auto now = Clock::now();
+    if (shown) judgeFrame(now);
     if (now < due) {
       std::this_thread::sleep_until(due);
     } else if (std::chrono::duration<double>(now - due).count() > kMaxLagSeconds) {
       // Too slow to keep up: run on from now instead of racing to catch up.
       start_ += now - due;
     }
+    const auto after = Clock::now();
+    if (shown) {
+      lastShown_ = after;
+      shownFrame_ = frames_;
+      slept_ = Clock::duration::zero();
+    } else {
+      slept_ += after - now;
+    }
+  }
+
+  /// Automatic render scale: what the frames since the last one shown kept the loop busy (all
+  /// but the waits for due times; the last swap included) against the real time they had. Only
+  /// the drawing size follows; the game's steps never see it.
+  void judgeFrame(Clock::time_point now) {
+    const bool on = renderer_ && settings_ && settings_->get(Setting::RenderScale) == kRenderScaleAuto;
+    if (!on) {
+      autoScaling_ = false;
+      return;
+    }
+    if (!autoScaling_) {
+      autoScaling_ = true;
+      autoScale_.reset();
+      renderer_->setRenderScale(autoScale_.scale());
+    }
+    if (shownFrame_ < 0) return;
+    const double busy = std::chrono::duration<double>(now - lastShown_ - slept_).count();
+    const double budget = static_cast<double>(frames_ - shownFrame_) * step_;
+    renderer_->setRenderScale(autoScale_.frame(busy, budget));
   }
 
   /// Ends the frame's slot: a frame that was not shown (skipped, or no window) waits here instead.
   void pace() {
-    if (!waited_) waitUntilDue();
+    if (!waited_) waitUntilDue(false);
     waited_ = false;
     ++frames_;
   }
@@ -291,6 +325,11 @@ class WindowModule : public AppModule {
   int64_t frames_ = 0;
   int skipped_ = 0;
   bool waited_ = false;  ///< this frame already waited for its due time, before its swap
+  DynamicResolution autoScale_;
+  bool autoScaling_ = false;
+  Clock::time_point lastShown_;  ///< when the last frame shown ended its wait, just before its swap
+  int64_t shownFrame_ = -1;      ///< its frame number; -1: none yet
+  Clock::duration slept_{};      ///< waited since then by frames not shown
 };
 
 }  // namespace tc

@@ -21,6 +21,8 @@ namespace {
 constexpr std::array<const char*, kActionCount> kActionRows = {"throttle",   "brake",       "steerLeft",
                                                                "steerRight", "resetToRoad", "pause"};
 constexpr int kDrawDistances[] = {150, 250, 350, 500, 750, 1000};
+/// The render scale's steps, in the order "<" ">" walk them: percents, then automatic.
+constexpr int kRenderScales[] = {50, 60, 70, 80, 90, 100, kRenderScaleAuto};
 constexpr glm::vec4 kTabOpen{0.95f, 0.6f, 0.1f, 1.0f};
 constexpr glm::vec4 kTabShut{0.3f, 0.32f, 0.4f, 1.0f};
 constexpr glm::vec4 kConflict{1.0f, 0.35f, 0.3f, 1.0f};
@@ -148,6 +150,14 @@ void OptionsMenu::step(const std::string& row, int dir) {
     if (kDrawDistances[i] == now || dir < 0) i += dir;
     i = std::clamp(i, 0, static_cast<int>(std::size(kDrawDistances)) - 1);
     s->set(Setting::DrawDistance, kDrawDistances[i]);
+  } else if (row == "renderScale") {
+    // A stored percent between two steps moves to the next step in that direction.
+    const int now = s->get(Setting::RenderScale);
+    const int last = static_cast<int>(std::size(kRenderScales)) - 1;
+    int i = now == kRenderScaleAuto ? last : 0;
+    while (i < last - 1 && kRenderScales[i] < now) ++i;
+    if (kRenderScales[i] == now || dir < 0) i += dir;
+    s->set(Setting::RenderScale, kRenderScales[std::clamp(i, 0, last)]);
   } else if (row == "aa") {
     const int now = s->get(Setting::AntiAliasing);
     const int next = dir > 0 ? (now == 0 ? 2 : 4) : (now == 4 ? 2 : 0);
@@ -272,6 +282,8 @@ std::string OptionsMenu::valueText(const std::string& row) const {
     return names[std::clamp(s->get(Setting::Quality), 0, 3)];
   }
   if (row == "drawDistance") return std::to_string(s->get(Setting::DrawDistance)) + " m";
+  if (row == "renderScale")
+    return s->get(Setting::RenderScale) == kRenderScaleAuto ? "Auto" : pct(Setting::RenderScale);
   if (row == "density") return pct(Setting::SceneryDensity);
   if (row == "fog") return onOff(s->get(Setting::Fog));
   if (row == "aa") {

@@ -33,6 +33,8 @@ const SettingDef kDefs[] = {
     {"settings.sceneryDensity", 100, 25, 100, "roadside scenery drawn, percent"},
     {"settings.fog", 1, 0, 1, "fog"},
     {"settings.antiAliasing", 0, 0, 4, "anti-aliasing samples"},
+    {"settings.renderScale", 100, 0, 100,
+     "3D resolution, percent of the window's (50 to 100), or 0 for automatic"},
     {"settings.deadZone", 20, 0, 90, "gamepad stick dead zone, percent"},
     {"settings.key.throttle", key(Action::Throttle), 1, kLastKey, "throttle key"},
     {"settings.key.brake", key(Action::Brake), 1, kLastKey, "brake key"},
@@ -50,14 +52,14 @@ const SettingDef kDefs[] = {
 static_assert(std::size(kDefs) == UserSettings::kCount);
 
 constexpr QualityPreset kPresets[] = {
-    {250, 35, 1, 0},    // low: holds 60 fps on a software renderer
-    {500, 70, 1, 0},    // medium
-    {1000, 100, 1, 4},  // high: everything the game draws
+    {250, 35, 1, 0, kRenderScaleAuto},  // low: holds 60 fps on a software renderer
+    {500, 70, 1, 0, kRenderScaleAuto},  // medium
+    {1000, 100, 1, 4, 100},             // high: everything the game draws, at full resolution
 };
 
 bool isDetail(Setting s) {
   return s == Setting::DrawDistance || s == Setting::SceneryDensity || s == Setting::Fog ||
-         s == Setting::AntiAliasing;
+         s == Setting::AntiAliasing || s == Setting::RenderScale;
 }
 
 Setting keySetting(Action a) {
@@ -73,6 +75,7 @@ bool valid(Setting s, int v) {
   if (v < d.min || v > d.max) return false;
   if (s >= Setting::KeyThrottle && s <= Setting::KeyPause) return bindableKey(static_cast<Key>(v));
   if (s == Setting::AntiAliasing) return v == 0 || v == 2 || v == 4;
+  if (s == Setting::RenderScale) return v == kRenderScaleAuto || v >= kRenderScaleMin;
   return true;
 }
 
@@ -110,6 +113,11 @@ UserSettings::UserSettings(SettingsStore& store, LogFn log) : store_(store), log
            std::to_string(v) + ", which it cannot be: using its default " + std::to_string(d.def));
     store_.setInt(std::string(d.key), d.def);
   }
+  // Settings stored before the render scale existed: a preset stands for its own scale.
+  const auto scale = static_cast<std::size_t>(Setting::RenderScale);
+  const int quality = values_[static_cast<std::size_t>(Setting::Quality)];
+  if (!store_.hasKey(std::string(kDefs[scale].key)) && quality != static_cast<int>(Quality::Custom))
+    values_[scale] = preset(static_cast<Quality>(quality)).renderScale;
 }
 
 void UserSettings::change(Setting s, int value, bool store) {
@@ -135,18 +143,19 @@ void UserSettings::set(Setting s, int value) {
     return;
   }
   change(s, value, true);
-  if (isDetail(s)) {
-    const QualityPreset p{get(Setting::DrawDistance), get(Setting::SceneryDensity), get(Setting::Fog),
-                          get(Setting::AntiAliasing)};
-    int match = static_cast<int>(Quality::Custom);
-    for (int q = 0; q < 3; ++q) {
-      const QualityPreset o = preset(static_cast<Quality>(q));
-      if (o.drawDistance == p.drawDistance && o.sceneryDensity == p.sceneryDensity && o.fog == p.fog &&
-          o.antiAliasing == p.antiAliasing)
-        match = q;
-    }
-    change(Setting::Quality, match, true);
+  if (isDetail(s)) change(Setting::Quality, matchingQuality(), true);
+}
+
+int UserSettings::matchingQuality() const {
+  const QualityPreset p{get(Setting::DrawDistance), get(Setting::SceneryDensity), get(Setting::Fog),
+                        get(Setting::AntiAliasing), get(Setting::RenderScale)};
+  for (int q = 0; q < 3; ++q) {
+    const QualityPreset o = preset(static_cast<Quality>(q));
+    if (o.drawDistance == p.drawDistance && o.sceneryDensity == p.sceneryDensity && o.fog == p.fog &&
+        o.antiAliasing == p.antiAliasing && o.renderScale == p.renderScale)
+      return q;
   }
+  return static_cast<int>(Quality::Custom);
 }
 
 void UserSettings::override(Setting s, int value) {
@@ -155,6 +164,8 @@ void UserSettings::override(Setting s, int value) {
     return;
   }
   change(s, value, false);
+  // A detail set for this run shows the quality it makes, stored as it was.
+  if (isDetail(s)) change(Setting::Quality, matchingQuality(), false);
 }
 
 void UserSettings::setQuality(Quality q, bool store) {
@@ -163,6 +174,7 @@ void UserSettings::setQuality(Quality q, bool store) {
   change(Setting::SceneryDensity, p.sceneryDensity, store);
   change(Setting::Fog, p.fog, store);
   change(Setting::AntiAliasing, p.antiAliasing, store);
+  change(Setting::RenderScale, p.renderScale, store);
   change(Setting::Quality, static_cast<int>(q), store);
 }
 

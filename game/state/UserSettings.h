@@ -29,6 +29,7 @@ enum class Setting {
   SceneryDensity,  ///< percent of the roadside scenery drawn
   Fog,             ///< 0 / 1
   AntiAliasing,    ///< samples: 0, 2 or 4
+  RenderScale,     ///< 3D scene's resolution, percent of the window's (50..100), or kRenderScaleAuto
   DeadZone,        ///< percent of stick travel
   KeyThrottle,     ///< first of the six keys, in Action order (Key values)
   KeyBrake,
@@ -55,12 +56,18 @@ struct SettingDef {
 
 enum class Quality { Low = 0, Medium = 1, High = 2, Custom = 3 };
 
+/// Setting::RenderScale's "auto": the window lowers the 3D resolution while frames run long and
+/// raises it back when they have room, between kRenderScaleMin and 100 percent.
+constexpr int kRenderScaleAuto = 0;
+constexpr int kRenderScaleMin = 50;
+
 /// The detail settings a quality preset stands for.
 struct QualityPreset {
   int drawDistance;
   int sceneryDensity;
   int fog;
   int antiAliasing;
+  int renderScale;
 };
 
 /// Reads and writes the player's settings through the settings store. A stored value out of its
@@ -103,6 +110,8 @@ class UserSettings {
 
  private:
   void change(Setting s, int value, bool store);
+  /// The preset the detail settings now match, else Quality::Custom.
+  int matchingQuality() const;
 
   SettingsStore& store_;
   LogFn log_;

@@ -30,6 +30,9 @@ struct RenderStats {
   int culled = 0;     ///< 3D instances outside their camera's view
   int64_t triangles = 0;
   int uiQuads = 0;
+  /// Width (and height) of the 3D scenes' pixels as a share of the frame's: below 1 they were drawn
+  /// smaller and stretched onto it (Renderer::setRenderScale).
+  float sceneScale = 1.0f;
 };
 
 }  // namespace tc

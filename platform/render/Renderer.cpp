@@ -11,6 +11,7 @@
 #include "platform/render/InstanceBatcher.h"
 #include "platform/render/MeshStore.h"
 #include "platform/render/ScenePass.h"
+#include "platform/render/SceneTarget.h"
 #include "platform/render/SystemFonts.h"
 #include "platform/render/TextureStore.h"
 #include "platform/render/UiPass.h"
@@ -27,6 +28,7 @@ struct Renderer::Impl {
   std::unique_ptr<TextureStore> textures;
   std::unique_ptr<ScenePass> scene;
   std::unique_ptr<UiPass> ui;
+  std::unique_ptr<SceneTarget> sceneTarget;
   std::unique_ptr<Font> fonts[2];
   std::string fontsTried;
   UiFonts uiFonts;
@@ -37,6 +39,7 @@ struct Renderer::Impl {
   std::vector<uint8_t> row;
   RenderStats stats;
   float drawDistance = 0.0f;
+  float renderScale = 1.0f;
   bool keepNext = false;
   /// Where the frame being drawn goes, GL pixels of its framebuffer: x, y, width, height.
   glm::ivec4 target{0};
@@ -45,6 +48,7 @@ struct Renderer::Impl {
     if (!context) return;
     context->makeCurrent();
     ui.reset();
+    sceneTarget.reset();
     scene.reset();
     textures.reset();
     meshes.reset();
@@ -192,6 +196,19 @@ struct Renderer::Impl {
     return {(d.x - w) / 2, (d.y - h) / 2, w, h};
   }
 
+  /// Binds the scaled scenes' target for a frame target of `full`'s size; false (the frame's own
+  /// framebuffer bound again) when GL cannot give one, and the scenes are drawn at full size.
+  bool bindScaled(const glm::ivec4& full, GLuint destination) {
+    const glm::ivec2 size(
+        std::max(1, static_cast<int>(std::lround(static_cast<float>(full.z) * renderScale))),
+        std::max(1, static_cast<int>(std::lround(static_cast<float>(full.w) * renderScale))));
+    if (!sceneTarget) sceneTarget = std::make_unique<SceneTarget>();
+    if (sceneTarget->bind(size)) return true;
+    sceneTarget.reset();
+    glBindFramebuffer(GL_FRAMEBUFFER, destination);
+    return false;
+  }
+
   void render(const RenderList& list) {
     context->makeCurrent();
     stats = RenderStats{};
@@ -213,7 +230,22 @@ struct Renderer::Impl {
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Below full scale the 3D scenes are drawn into a smaller target and stretched onto the frame;
+    // the 2D layer is then drawn over them at the frame's own size, so text stays sharp.
+    const glm::ivec4 full = target;
+    const GLuint destination = direct ? 0 : fbo;
+    const bool scaled = renderScale < 1.0f && !list.scenes().empty() && bindScaled(full, destination);
+    if (scaled) {
+      target = glm::ivec4(0, 0, sceneTarget->size());
+      glViewport(0, 0, target.z, target.w);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      stats.sceneScale = static_cast<float>(target.z) / static_cast<float>(std::max(full.z, 1));
+    }
     for (const RenderList::Scene& s : list.scenes()) renderScene(list, s);
+    if (scaled) {
+      sceneTarget->stretchOnto(destination, full);
+      target = full;
+    }
 
     glViewport(target.x, target.y, target.z, target.w);
     glDisable(GL_DEPTH_TEST);
@@ -437,6 +469,13 @@ bool Renderer::savePNG(const std::string& path, std::string* error) {
 
 void Renderer::keepNextFrame() {
   impl_->keepNext = true;
+}
+
+void Renderer::setRenderScale(float scale) {
+  impl_->renderScale = std::isfinite(scale) ? std::clamp(scale, kMinRenderScale, 1.0f) : 1.0f;
+}
+float Renderer::renderScale() const {
+  return impl_->renderScale;
 }
 
 void Renderer::setDrawDistance(float metres) {

@@ -116,6 +116,13 @@ class Renderer {
   /// start at the same share of the end, so nothing pops.
   void setDrawDistance(float metres);
   float drawDistance() const;
+  /// Share of the frame's width and height the 3D scenes are drawn at, kMinRenderScale to 1 (the
+  /// default): below 1 they are drawn smaller and stretched onto the frame with linear filtering,
+  /// while the 2D layer and overlays are always drawn at the frame's full size. Out-of-range values
+  /// are clamped, NaN is 1.
+  void setRenderScale(float scale);
+  float renderScale() const;
+  static constexpr float kMinRenderScale = 0.25f;
   /// A window position (mouse units) in the 2D layer's reference space, letterbox included.
   glm::vec2 windowToReference(const glm::vec2& windowPoint) const;
 

@@ -27,6 +27,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/core/Trace.h"
+#include "platform/render/Renderer.h"
 #include "platform/sdk/AdNetworkOne.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/UiLayout.h"
@@ -300,6 +301,16 @@ TEST_F(WindowRun, PlayerSetsOptionsRidesWithTheNewKeyAndFindsThemAfterARestart) 
   frames(3);
   EXPECT_FALSE(SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP);
 
+  // Graphics: the 3D resolution reaches the window's renderer at once; then automatic.
+  auto* renderer = engine().service<Renderer>();
+  ASSERT_NE(renderer, nullptr);
+  ASSERT_TRUE(click("tabGraphics"));
+  ASSERT_TRUE(click("renderScaleDown"));
+  EXPECT_FLOAT_EQ(renderer->renderScale(), 0.9f);
+  ASSERT_TRUE(click("renderScaleUp"));
+  ASSERT_TRUE(click("renderScaleUp"));
+  EXPECT_EQ(engine().find("renderScaleValue")->getComponent<Text>()->text, "Auto");
+
   // Controls: throttle onto T; Esc closes the screen and leaves the menu below alone.
   ASSERT_TRUE(click("tabControls"));
   ASSERT_TRUE(click("throttleKey"));
@@ -323,7 +334,10 @@ TEST_F(WindowRun, PlayerSetsOptionsRidesWithTheNewKeyAndFindsThemAfterARestart) 
   EXPECT_EQ(settings->get(Setting::MusicVolume), 0);
   EXPECT_EQ(settings->get(Setting::Fullscreen), 0);
   EXPECT_EQ(settings->bindings().key(Action::Throttle), Key::T);
+  EXPECT_EQ(settings->get(Setting::RenderScale), kRenderScaleAuto);
   frames(60);
+  const float scale = engine().service<Renderer>()->stats().sceneScale;
+  EXPECT_TRUE(scale >= 0.5f && scale <= 1.0f) << scale;
   auto* gpm = engine().activeScene()->findObjectOfType<GamePlayManager>();
   ASSERT_TRUE(gpm && gpm->player);
   auto ridden = [&](SDL_Keycode k) {

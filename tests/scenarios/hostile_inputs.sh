@@ -50,6 +50,9 @@ expect 2 "--window" --window 1280 --seconds 1
 expect 2 "--window" --window 99999999999x1 --seconds 1
 expect 2 "--window" --window -1280x720 --seconds 1
 expect 2 "--quality" --quality ultra --seconds 1
+for bad in 49 101 0 -50 abc 75.5 ""; do
+  expect 2 "--render-scale" --render-scale "$bad" --seconds 1
+done
 expect 2 "cannot be combined" --fullscreen --window 1280x720 --seconds 1
 expect 2 "--demo" --demo --seconds 1
 

@@ -38,7 +38,7 @@ TABS = [
                  ("vsync", "Vsync", False), ("fps", "Frame-rate readout", False)]),
     ("Graphics", [("quality", "Quality preset", False), ("drawDistance", "Draw distance", False),
                   ("density", "Scenery density", False), ("fog", "Fog", False),
-                  ("aa", "Anti-aliasing", False)]),
+                  ("aa", "Anti-aliasing", False), ("renderScale", "3D resolution", False)]),
 ]
 ACTIONS = [("throttle", "Throttle"), ("brake", "Brake"), ("steerLeft", "Steer left"),
            ("steerRight", "Steer right"), ("resetToRoad", "Reset to road"), ("pause", "Pause")]

@@ -53,6 +53,11 @@ TEST_F(OptionsMenuTest, RowsStepWithinTheirRangesAndShowWhatTheyHold) {
       {"drawDistance", -1, 9, "150 m"},
       {"aa", 1, 1, "Not offered"},
       {"deadZone", 1, 2, "30 %"},
+      // The low preset's automatic scale, then down through the percents and up past 100 %.
+      {"renderScale", -1, 1, "100 %"},
+      {"renderScale", -1, 9, "50 %"},
+      {"renderScale", 1, 2, "70 %"},
+      {"renderScale", 1, 9, "Auto"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
@@ -61,6 +66,10 @@ TEST_F(OptionsMenuTest, RowsStepWithinTheirRangesAndShowWhatTheyHold) {
   EXPECT_EQ(object("qualityValue")->getComponent<Text>()->text, "Custom") << "a detail changed by hand";
   EXPECT_EQ(step("quality", 1), "Low") << "from custom, '>' starts again at the lowest preset";
   EXPECT_FLOAT_EQ(object("musicSlider")->getComponent<Slider>()->value, 0.0f);
+  settings->set(Setting::RenderScale, 75);  // stored between two steps
+  EXPECT_EQ(step("renderScale", 1), "80 %");
+  settings->set(Setting::RenderScale, 75);
+  EXPECT_EQ(step("renderScale", -1), "70 %");
 }
 
 TEST_F(OptionsMenuTest, WindowSizesComeFromTheDisplaysListAndLeaveFullscreen) {

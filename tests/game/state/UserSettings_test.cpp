@@ -26,6 +26,7 @@ TEST(UserSettings, DamagedValuesFallBackToTheirDefaultWithOneLogLineEach) {
       {"settings.pad.pause", static_cast<int>(PadButton::Count), Setting::PadPause},
       {"settings.antiAliasing", 3, Setting::AntiAliasing},
       {"settings.windowWidth", 10, Setting::WindowWidth},
+      {"settings.renderScale", 49, Setting::RenderScale},  // below the smallest scale, and not auto
   };
   {
     SettingsStore store(dir.path());
@@ -91,6 +92,43 @@ TEST(UserSettings, PresetsSetTheirDetailsAndChangingADetailMakesTheQualityCustom
   EXPECT_EQ(s.get(Setting::Quality), static_cast<int>(Quality::Low));
   s.set(Setting::Quality, static_cast<int>(Quality::High));
   EXPECT_EQ(s.get(Setting::DrawDistance), UserSettings::preset(Quality::High).drawDistance);
+  EXPECT_EQ(s.get(Setting::RenderScale), 100);
+  s.set(Setting::RenderScale, kRenderScaleAuto);
+  EXPECT_EQ(s.get(Setting::Quality), static_cast<int>(Quality::Custom)) << "the scale is one of the details";
+  s.set(Setting::RenderScale, 30);  // neither a scale nor auto: refused, nothing else moves
+  EXPECT_EQ(s.get(Setting::RenderScale), kRenderScaleAuto);
+  s.setQuality(Quality::Low);
+  EXPECT_EQ(s.get(Setting::RenderScale), kRenderScaleAuto);
+  // A flag's detail shows the quality it makes for the run; the store keeps the preset.
+  s.setQuality(Quality::High);
+  s.override(Setting::RenderScale, kRenderScaleAuto);
+  EXPECT_EQ(s.get(Setting::Quality), static_cast<int>(Quality::Custom));
+  EXPECT_EQ(store.getInt("settings.quality"), static_cast<int>(Quality::High));
+  EXPECT_EQ(store.getInt("settings.renderScale"), 100);
+}
+
+TEST(UserSettings, ARenderScaleStoredAtEveryStepLoadsAndStoresWithoutOneFollowTheirPreset) {
+  test::TempDir dir;
+  for (int v : {kRenderScaleAuto, 50, 75, 100}) {
+    SettingsStore store(dir.path());
+    store.setInt("settings.renderScale", v);
+    std::vector<std::string> log;
+    UserSettings s(store, [&](const std::string& line) { log.push_back(line); });
+    EXPECT_EQ(s.get(Setting::RenderScale), v);
+    EXPECT_TRUE(log.empty());
+  }
+  // Settings kept before the scale existed: the stored preset brings its own scale.
+  struct Case {
+    int quality, scale;
+  };
+  for (const Case c : {Case{0, kRenderScaleAuto}, Case{1, kRenderScaleAuto}, Case{2, 100}, Case{3, 100}}) {
+    test::TempDir fresh;
+    SettingsStore store(fresh.path());
+    store.setInt("settings.quality", c.quality);
+    UserSettings s(store);
+    EXPECT_EQ(s.get(Setting::RenderScale), c.scale) << "quality " << c.quality;
+    EXPECT_EQ(s.get(Setting::Quality), c.quality);
+  }
 }
 
 TEST(UserSettings, ConflictsAreShownAndResetToDefaultsClearsThem) {

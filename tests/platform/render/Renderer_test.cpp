@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <glm/gtc/quaternion.hpp>
+#include <limits>
+#include <utility>
 
 #include "platform/render/Camera.h"
 #include "platform/render/MeshGen.h"
@@ -291,6 +293,72 @@ TEST_F(RendererTest, CamerasDrawIntoTheirOwnViewports) {
   EXPECT_TRUE(near(px.at(kWidth - 5, 5), {0, 1, 0}, 0.01f));
   EXPECT_TRUE(near(px.at(kWidth * 3 / 4, kHeight / 2), {0, 1, 0}, 0.01f));
   EXPECT_EQ(renderer_->stats().scenes, 2);
+}
+
+// Below full scale the 3D is drawn smaller and stretched over the whole frame; the 2D layer is
+// drawn at the frame's own size either way.
+TEST_F(RendererTest, RenderScaleSoftensOnlyThe3DAndFillsTheWholeFrame) {
+  const MeshId box = renderer_->createMesh(meshgen::box({1, 1, 1}));
+  Material white = colored({1, 1, 1, 1});
+  white.unlit = true;
+  FrameParams left = plainScene(), right = plainScene();
+  left.viewport = {0, 0, 0.5f, 1};
+  right.viewport = {0.5f, 0, 0.5f, 1};
+  right.skyTop = right.skyBottom = {0, 1, 0};
+  auto frame = [&](float scale, bool withScene) {
+    renderer_->setRenderScale(scale);
+    renderer_->beginFrame();
+    if (withScene) {
+      renderer_->beginScene(left);
+      renderer_->draw(box, white, glm::rotate(placed({0, 0, 3}), 0.5f, glm::vec3(0, 0, 1)));
+      renderer_->endScene();
+      renderer_->beginScene(right);
+    }
+    renderer_->drawRect(40, 560, 500, 120, {0.1f, 0.1f, 0.3f, 1});
+    renderer_->drawText("Lap 2/3  01:02.345", 60, 580, 48, {1, 1, 1, 1});
+    renderer_->endFrame();
+    return pixels();
+  };
+  // Pixels of the left view that are neither the box's white nor the sky's colour: its edges.
+  auto edgePixels = [&](const Pixels& px) {
+    int n = 0;
+    for (int y = 0; y < kHeight * 3 / 4; ++y)
+      for (int x = 0; x < kWidth / 2 - 2; ++x) {
+        const glm::vec3 c = px.at(x, y);
+        if (!near(c, {1, 1, 1}, 0.03f) && !near(c, left.skyBottom, 0.03f) && !near(c, left.skyTop, 0.03f) &&
+            c.b > 0.12f && c.g > 0.22f)  // not the sky's gradient either: it runs from top to bottom
+          ++n;
+      }
+    return n;
+  };
+  const Pixels full = frame(1.0f, true);
+  const Pixels half = frame(0.5f, true);
+  EXPECT_FLOAT_EQ(renderer_->stats().sceneScale, 0.5f);
+  EXPECT_GT(edgePixels(half), edgePixels(full)) << "the stretched box has soft edges";
+  // The same picture, only softer: the box in place, each view in its half up to every border.
+  EXPECT_TRUE(near(half.at(kWidth / 4, kHeight / 2), {1, 1, 1}, 0.02f));
+  for (const auto& [x, y] :
+       {std::pair{0, kHeight / 2}, std::pair{kWidth / 2 - 3, 2}, std::pair{2, kHeight - 1}})
+    EXPECT_TRUE(near(half.at(x, y), full.at(x, y), 0.06f)) << x << "," << y;
+  for (const auto& [x, y] :
+       {std::pair{kWidth - 1, 0}, std::pair{kWidth - 1, 100}, std::pair{kWidth / 2 + 2, 5}})
+    EXPECT_TRUE(near(half.at(x, y), {0, 1, 0}, 0.01f)) << x << "," << y;
+  // The panel and its text are drawn at full size: not one pixel differs.
+  const int x0 = 40 * kWidth / 1280 + 1, x1 = 540 * kWidth / 1280 - 1;
+  const int y0 = 560 * kHeight / 720 + 1, y1 = 680 * kHeight / 720 - 1;
+  int differ = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) differ += half.at(x, y) != full.at(x, y);
+  EXPECT_EQ(differ, 0);
+  // A frame of 2D alone is the same at any scale.
+  EXPECT_EQ(frame(0.5f, false).rgb, frame(1.0f, false).rgb);
+
+  renderer_->setRenderScale(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_FLOAT_EQ(renderer_->renderScale(), 1.0f);
+  renderer_->setRenderScale(0.0f);
+  EXPECT_FLOAT_EQ(renderer_->renderScale(), Renderer::kMinRenderScale);
+  renderer_->setRenderScale(3.0f);
+  EXPECT_FLOAT_EQ(renderer_->renderScale(), 1.0f);
 }
 
 TEST_F(RendererTest, TwoRendersOfTheSameListAreIdentical) {
