@@ -1,6 +1,6 @@
 #pragma once
 #include <string>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -63,8 +63,9 @@ class OptionsMenu : public Component {
   void refresh();
   void gather(GameObject& o);
 
-  std::unordered_map<std::string, Ref<Text>> values_;
-  std::unordered_map<std::string, Ref<Slider>> sliders_;
+  // Ordered by row name, so the rows refresh (and trace) in an order that no new row reshuffles.
+  std::map<std::string, Ref<Text>> values_;
+  std::map<std::string, Ref<Slider>> sliders_;
   Wait wait_ = Wait::None;
   Action waitAction_ = Action::Count;
   int64_t waitFrom_ = 0;
