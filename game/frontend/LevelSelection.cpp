@@ -4,6 +4,7 @@
 #include "game/play/GamePlayManager.h"
 #include "game/play/TimeTrial.h"
 #include "game/services/Analytics.h"
+#include "game/services/Leaderboard.h"
 #include "game/services/VorlAdHandler.h"
 #include "game/state/GameConstants.h"
 #include "game/state/Prefs.h"
@@ -44,7 +45,7 @@ std::string LevelSelection::bestTimeText(int level) {
 void LevelSelection::describeLevels() {
   if (GameObject* t = title.get())
     if (Text* text = t->getComponent<Text>())
-      text->setText(TimeTrial::enabled ? "Time Trial: Select Level" : "Select Level");
+      text->setText(TimeTrial::enabled ? "Time Trial: Select Level" + recordsWord() : "Select Level");
   Engine* e = Engine::current();
   for (size_t i = 0; i < levelNames.size() || i < levelInfos.size(); ++i) {
     const int n = static_cast<int>(i) + 1;
@@ -54,11 +55,31 @@ void LevelSelection::describeLevels() {
     std::string info = data ? (data->isRace() ? "RACE" : "RIDE") : "";
     const std::string best = bestTimeText(n);
     if (!best.empty()) info += (TimeTrial::enabled ? "  TT " : "  BEST ") + best;
+    if (TimeTrial::enabled)
+      if (Leaderboard* lb = Leaderboard::get(); lb && lb->active())
+        if (const auto rec = lb->recordOf(n)) info += "  REC " + TimeTrial::formatTime(rec->clockSteps);
     Text* name = i < levelNames.size() && levelNames[i] ? levelNames[i]->getComponent<Text>() : nullptr;
     Text* kind = i < levelInfos.size() && levelInfos[i] ? levelInfos[i]->getComponent<Text>() : nullptr;
     if (name) name->setText(data ? data->name : "");
     if (kind) kind->setText(info);
   }
+}
+
+std::string LevelSelection::recordsWord() {
+  Leaderboard* lb = Leaderboard::get();
+  if (!TimeTrial::enabled || !lb || !lb->active()) return "";
+  const char* w = Leaderboard::word(lb->records(true).status);
+  return *w && lb->records().status != Leaderboard::Status::Waiting ? std::string(" (") + w + ")" : "";
+}
+
+void LevelSelection::update() {
+  // The records arrive some frames later; the list is written again when they do.
+  Leaderboard* lb = Leaderboard::get();
+  if (!TimeTrial::enabled || !lb || !lb->active()) return;
+  const int now = static_cast<int>(lb->records().status);
+  if (now == recordsSeen_) return;
+  recordsSeen_ = now;
+  describeLevels();
 }
 
 void LevelSelection::checkLevelsAreLocked() {
