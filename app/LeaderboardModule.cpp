@@ -43,6 +43,7 @@ class LeaderboardModule : public AppModule {
     c.totalTimeout = std::chrono::milliseconds(GameConfig::value<int>("/web/totalTimeoutMs", 15000));
     exitWait_ = std::chrono::milliseconds(GameConfig::value<int>("/analytics/exitUploadWaitMs", 1500));
     board_ = &ctx.engine.ownService(std::make_unique<Leaderboard>(std::move(c)));
+    board_->setReplayDir(ctx.options.dataDir + "/replays");  // where the replay module writes them
 
     Leaderboard* lb = board_;
     ctx.engine.addHook(FramePhase::BeforeFrame, [lb] { lb->poll(Time::unscaledDeltaTime()); });
@@ -51,8 +52,11 @@ class LeaderboardModule : public AppModule {
       if (previous) previous(s);
       look_ = true;  // the replay module writes the run's replay in this same call, after this
     };
-    ctx.engine.addHook(FramePhase::AfterFrame, [this] {
-      if (!look_) return;
+    // The replay is written when the run ends (the level is left); a completed run's is also
+    // looked for twice a second, in case it is written sooner.
+    Engine* engine = &ctx.engine;
+    ctx.engine.addHook(FramePhase::AfterFrame, [this, engine] {
+      if (!look_ && !(board_->waitingForReplay() && engine->frame() % 30 == 0)) return;
       look_ = false;
       board_->findReplay(TimeTrial::replayDir);
     });

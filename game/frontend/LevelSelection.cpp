@@ -69,14 +69,32 @@ std::string LevelSelection::recordsWord() {
   Leaderboard* lb = Leaderboard::get();
   if (!TimeTrial::enabled || !lb || !lb->active()) return "";
   const char* w = Leaderboard::word(lb->records(true).status);
-  return *w && lb->records().status != Leaderboard::Status::Waiting ? std::string(" (") + w + ")" : "";
+  std::string out =
+      *w && lb->records().status != Leaderboard::Status::Waiting ? std::string(" (") + w + ")" : "";
+  // The run just ridden: its replay goes out once its level is left, so its place arrives here.
+  const auto& fate = lb->lastRun();
+  using S = Leaderboard::Status;
+  if (fate.level > 0 && fate.status != S::Off) {
+    out += "  Last run: ";
+    if (fate.status == S::Ready)
+      out += "Rank " + std::to_string(fate.run.rank);
+    else if (fate.status == S::Waiting)
+      out += fate.delivered ? "Verifying..." : "Sending...";
+    else if (fate.status == S::Refused && !fate.run.reason.empty())
+      out += "Rejected (" + fate.run.reason + ")";
+    else
+      out += Leaderboard::word(fate.status);
+  }
+  return out;
 }
 
 void LevelSelection::update() {
   // The records arrive some frames later; the list is written again when they do.
   Leaderboard* lb = Leaderboard::get();
   if (!TimeTrial::enabled || !lb || !lb->active()) return;
-  const int now = static_cast<int>(lb->records().status);
+  const auto& fate = lb->lastRun();
+  const int now = static_cast<int>(lb->records().status) + 8 * static_cast<int>(fate.status) +
+                  64 * (fate.delivered ? 1 : 0) + 128 * fate.run.rank;
   if (now == recordsSeen_) return;
   recordsSeen_ = now;
   describeLevels();

@@ -32,10 +32,10 @@ HttpClient* http() {
   return e ? e->service<HttpClient>() : nullptr;
 }
 
-/// The newest "run-NNNNNN.tcr" in `dir`.
-std::optional<fs::path> newestRun(const std::string& dir) {
+/// The newest "run-NNNNNN.tcr" in `dir` and its number (-1 and nothing when there is none).
+std::optional<fs::path> newestRun(const std::string& dir, int& bestN) {
   std::optional<fs::path> best;
-  int bestN = -1;
+  bestN = -1;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     int n = 0;
@@ -180,10 +180,15 @@ void Leaderboard::forgetReads() {
   askIn_ = -1;
 }
 
+void Leaderboard::setReplayDir(const std::string& dir) {
+  replayDir_ = dir;
+}
+
 void Leaderboard::runCompleted(int level, int bike, std::uint32_t clockSteps) {
   if (!active()) return;
   startQueue();  // the consent may have come in this sitting
-  Pending p{level, bike, clockSteps, {}};
+  Pending p{level, bike, clockSteps, {}, -1};
+  newestRun(replayDir_, p.after);  // the run's own replay comes after every one written so far
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();
@@ -198,8 +203,9 @@ void Leaderboard::runCompleted(int level, int bike, std::uint32_t clockSteps) {
 
 void Leaderboard::findReplay(const std::string& replayDir) {
   if (!pending_ || !queue_ || !active()) return;
-  const auto file = newestRun(replayDir);
-  if (!file) return;
+  int seq = -1;
+  const auto file = newestRun(replayDir, seq);
+  if (!file || seq <= pending_->after) return;
   std::string bytes, error;
   if (DurableFile::read(*file, board::kMaxReplayBytes, bytes, error) != DurableFile::ReadStatus::Ok) return;
   ReplayRun run;

@@ -73,11 +73,16 @@ class Leaderboard {
   /// Sharing is on and allowed now (the consent can be withdrawn meanwhile).
   bool active() const;
 
+  /// Where the game writes its replays ("run-NNNNNN.tcr", numbered in order).
+  void setReplayDir(const std::string& dir);
   /// A time-trial run was completed (not a playback): its replay is queued once the game has
   /// written it (findReplay). Ignored unless active().
   void runCompleted(int level, int bike, std::uint32_t clockSteps);
-  /// Looks in `replayDir` for the replay of the completed run and queues it.
+  /// Looks in `replayDir` for the replay of the completed run (one written after runCompleted,
+  /// of the same level, bike and time) and queues it.
   void findReplay(const std::string& replayDir);
+  /// A completed run waits for its replay.
+  bool waitingForReplay() const { return pending_.has_value(); }
   const RunFate& lastRun() const { return fate_; }
 
   /// Cached answers; a call starts the read when there is none (or the last one failed and
@@ -122,7 +127,9 @@ class Leaderboard {
     int level = 0, bike = 0;
     std::uint32_t clockSteps = 0;
     std::string id;
+    int after = -1;  ///< the newest replay's number when the run was completed
   };
+  std::string replayDir_;
   std::optional<Pending> pending_;
   RunFate fate_;
   double askIn_ = -1;  ///< seconds until the run's state is asked again; < 0: not asked
