@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include "game/play/TimeTrial.h"
 #include "game/play/TimeTrialGhost.h"
 #include "game/services/ServicesFixture.h"
 #include "game/state/GameConstants.h"
 #include "game/state/Prefs.h"
 #include "game/state/ReplayFile.h"
+#include "platform/core/Material.h"
 #include "platform/store/DurableFile.h"
+#include "platform/view/MeshRenderer.h"
 #include "support/TestLeaderboard.h"
 
 namespace tc::test {
@@ -28,11 +32,11 @@ constexpr char kSecret[] = "lb-s3cret";
 
 class LeaderboardTest : public ServicesFixture {
  protected:
-  void start(const std::string& url) {
-    launchServices(nlohmann::json::array(),
-                   {{"analytics", {{"secretKey", kSecret}}},
-                    {"leaderboard", {{"endpoint", url}, {"backoffInitialMs", 20}, {"backoffCapMs", 100}}}});
+  static nlohmann::json config(const std::string& url) {
+    return {{"analytics", {{"secretKey", kSecret}}},
+            {"leaderboard", {{"endpoint", url}, {"backoffInitialMs", 20}, {"backoffCapMs", 100}}}};
   }
+  void start(const std::string& url) { launchServices(nlohmann::json::array(), config(url)); }
   Leaderboard& lb() { return *Leaderboard::get(); }
   /// Runs frames until `done` holds; the wall-clock deadline only guards against a hang.
   bool waitFor(const std::function<bool()>& done) {
@@ -102,7 +106,7 @@ TEST_F(LeaderboardTest, SharingIsOffUntilANameAndTheConsentAreGivenAndIsRemember
 TEST_F(LeaderboardTest, ACompletedRunIsSentSignedFollowedToItsRankAndTheBoardsAreRead) {
   TestLeaderboard server(kGameKey, kSecret);
   server.addEntry("Fast Fay", 2, 1, 2500);
-  GhostTrack track;
+  GhostTrack track;  // any ghost file's bytes
   track.samples = {1, 2, 3, 1, 0, 0, 0, 4, 5, 6, 1, 0, 0, 0};
   track.splits = {10, 20};
   const std::string ghostFile = dataDir() + "/g.ghost";
@@ -114,10 +118,12 @@ TEST_F(LeaderboardTest, ACompletedRunIsSentSignedFollowedToItsRankAndTheBoardsAr
   start(server.url());
   shareAs("Kai_7");
 
+  writeRun(3000, 1);  // an earlier run of the same time: not this run's replay
   lb().runCompleted(2, 1, 3000);
-  lb().findReplay(replayDir());  // not written yet: nothing queued
+  lb().findReplay(replayDir());
   EXPECT_EQ(lb().queued(), 0u);
-  writeRun(3000);
+  EXPECT_TRUE(lb().waitingForReplay());
+  writeRun(3000, 2);
   lb().findReplay(replayDir());
   ASSERT_TRUE(waitFor([&] { return lb().lastRun().status != S::Waiting; }));
   EXPECT_EQ(lb().lastRun().status, S::Ready);
@@ -162,6 +168,45 @@ TEST_F(LeaderboardTest, ACompletedRunIsSentSignedFollowedToItsRankAndTheBoardsAr
   EXPECT_EQ(lb().ghost(3, 1).status, S::None) << "no record there";
 }
 
+TEST_F(LeaderboardTest, RacingTheRecordRidesItsGhostBesideTheOwnBestInAnotherColour) {
+  TestLeaderboard server(kGameKey, kSecret);
+  server.addEntry("Fast Fay", 1, 1, 2500);
+  GhostTrack record;
+  for (int i = 0; i < 400; ++i)
+    record.samples.insert(record.samples.end(), {0.0f, 1.0f, static_cast<float>(i), 1, 0, 0, 0});
+  const std::string file = dataDir() + "/record.ghost";
+  ASSERT_TRUE(record.save(file));
+  std::string bytes, error;
+  ASSERT_EQ(DurableFile::read(file, 1 << 20, bytes, error), DurableFile::ReadStatus::Ok);
+  server.setGhostTrack(bytes);
+  Options o;
+  o.level = 1;
+  o.rider = 1;
+  o.config = dataDir() + "/test-config.json";
+  std::ofstream(o.config) << config(server.url()).dump();
+  launch(o);
+  shareAs("Kai_7");
+  // The own best's ghost, as an earlier trial stored it.
+  ASSERT_TRUE(record.save(TimeTrial::ghostPath(1, 1)));
+  ASSERT_TRUE(waitFor([&] { return lb().ghost(1, 1).status != S::Waiting; }));
+  ASSERT_EQ(lb().ghost(1, 1).status, S::Ready);
+  TimeTrial::enabled = true;
+  TimeTrial::raceRecord = true;
+  engine().loadScene("GamePlay");
+  ASSERT_TRUE(waitFor([&] { return TimeTrial::current() && TimeTrial::current()->recordGhost(); }));
+  EXPECT_FALSE(TimeTrial::raceRecord) << "once";
+  TimeTrial* tt = TimeTrial::current();
+  ASSERT_NE(tt->ghost(), nullptr) << "the own best rides too";
+  auto tint = [](GameObject* ghost) {
+    std::vector<MeshRenderer*> parts;
+    ghost->getComponentsInChildren(parts);
+    return parts.empty() || parts[0]->materials.empty() ? glm::vec4(0) : parts[0]->materials[0]->color;
+  };
+  EXPECT_NE(tint(tt->recordGhost()), tint(tt->ghost()));
+  EXPECT_GT(tint(tt->recordGhost()).r, tint(tt->recordGhost()).b) << "gold, not cyan";
+  TimeTrial::enabled = false;
+}
+
 struct DownCase {
   const char* name;
   int status;  ///< 0: nobody listens
@@ -179,8 +224,8 @@ TEST_P(LeaderboardDownTest, IsToldInAWordAndTheRunStaysQueued) {
     server.reset();
   start(url);
   shareAs("Kai_7");
-  writeRun(3000, 1);
   lb().runCompleted(2, 1, 3000);
+  writeRun(3000, 1);
   lb().findReplay(replayDir());
   ASSERT_TRUE(
       waitFor([&] { return lb().lastRun().status != S::Waiting && lb().records().status != S::Waiting; }));
@@ -202,8 +247,8 @@ TEST_F(LeaderboardTest, SwitchingSharingOffStopsSendingAndRemovesTheQueue) {
   server.failWith(500);
   start(server.url());
   shareAs("Kai_7");
-  writeRun(3000);
   lb().runCompleted(2, 1, 3000);
+  writeRun(3000);
   lb().findReplay(replayDir());
   ASSERT_TRUE(waitFor([&] { return server.requests() >= 2; }));
   std::string why;
