@@ -75,14 +75,24 @@ void SharingOptions::editName() {
   Leaderboard* lb = Leaderboard::get();
   editing_ = true;
   editedAt_ = now;
+  if (Input* in = input()) in->setTextEntry(true);
   draft_ = lb ? lb->name() : "";
   say("Type your name, then Enter");
   refresh();
 }
 
+void SharingOptions::stopTyping() {
+  editing_ = false;
+  if (Input* in = input()) in->setTextEntry(false);
+}
+
+void SharingOptions::onDisable() {
+  if (editing_) stopTyping();
+}
+
 void SharingOptions::confirm() {
   editedAt_ = frameNow();
-  editing_ = false;
+  stopTyping();
   Leaderboard* lb = Leaderboard::get();
   std::string why;
   if (lb && !lb->setName(draft_, &why))
@@ -98,7 +108,7 @@ void SharingOptions::update() {
     return;
   }
   if (page && !page->activeInHierarchy()) {
-    editing_ = false;  // the page was left: the draft is dropped
+    stopTyping();  // the page was left: the draft is dropped
     refresh();
     return;
   }

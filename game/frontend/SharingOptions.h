@@ -26,6 +26,7 @@ class SharingOptions : public Component {
 
   void start() override;
   void update() override;
+  void onDisable() override;
   void toggleSharing();
   void editName();
   bool editing() const { return editing_; }
@@ -36,6 +37,7 @@ class SharingOptions : public Component {
   void refresh();
   void say(const std::string& text);
   void confirm();
+  void stopTyping();
   bool editing_ = false;
   std::string draft_;
   std::int64_t editedAt_ = -1;
