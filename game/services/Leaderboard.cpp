@@ -22,9 +22,11 @@ namespace fs = std::filesystem;
 namespace board = sdk::wire::board;
 
 namespace {
-/// Seconds between asks for a run's state while the server verifies it, and how often it is asked.
-constexpr double kAskEvery = 1.5;
-constexpr int kMaxAsks = 80;
+/// Seconds of loop time before the first ask for a run's state while the server verifies it;
+/// each later ask waits half as long again as the one before, up to kAskAtMost, at most kMaxAsks.
+constexpr double kAskFirst = 1.5;
+constexpr double kAskAtMost = 30.0;
+constexpr int kMaxAsks = 200;
 constexpr std::size_t kMaxSettingsBytes = 4096;
 
 HttpClient* http() {
@@ -356,6 +358,7 @@ void Leaderboard::poll(double seconds) {
         fate_.delivered = true;
         fate_.status = Status::Waiting;
         askIn_ = 0;
+        askEvery_ = kAskFirst / 1.5;
         asks_ = 0;
       } else {
         fate_.status = o.refused ? Status::Refused : Status::Offline;  // an offline run stays queued
@@ -371,7 +374,8 @@ void Leaderboard::poll(double seconds) {
         ++asks_;
         get(Kind::Run, std::string(board::kRunsPath) + "/" + fate_.run.id, 0, 0);
       }
-      askIn_ = asks_ < kMaxAsks ? kAskEvery : -1;
+      askEvery_ = std::min(askEvery_ * 1.5, kAskAtMost);
+      askIn_ = asks_ < kMaxAsks ? askEvery_ : -1;
     }
   }
 }

@@ -133,6 +133,7 @@ class Leaderboard {
   std::optional<Pending> pending_;
   RunFate fate_;
   double askIn_ = -1;  ///< seconds until the run's state is asked again; < 0: not asked
+  double askEvery_ = 1.0;
   int asks_ = 0;
   Answer<std::vector<sdk::wire::board::Entry>> records_;
   std::map<std::pair<int, int>, Answer<sdk::wire::board::Board>> boards_;
