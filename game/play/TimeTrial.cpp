@@ -19,6 +19,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Rigidbody.h"
@@ -137,8 +138,11 @@ void TimeTrial::start() {
   if (std::exchange(raceRecord, false) && !playback)
     if (Leaderboard* lb = Leaderboard::get(); lb && lb->active()) {
       const auto& g = lb->ghost(level_, bike_);
-      if (g.status == Leaderboard::Status::Ready && recordTrack_.decode(g.value.track) && bike_obj_ && e)
+      if (g.status == Leaderboard::Status::Ready && recordTrack_.decode(g.value.track) && bike_obj_ && e) {
         recordGhost_ = TimeTrialGhost::build(*e->activeScene(), *bike_obj_, "recordGhost", kRecordTint);
+        Log::plain("time trial: racing the record, " + formatTime(g.value.entry.clockSteps) + " by " +
+                   g.value.entry.name);
+      }
     }
   buildUi();
   if (!playback) Analytics::LogEvent("TimeTrial", "Start", static_cast<float>(level_));
