@@ -350,6 +350,12 @@ void Leaderboard::poll(double seconds) {
     reads_in_flight_.erase(reads_in_flight_.begin() + static_cast<std::ptrdiff_t>(i));
     finish(r);
   }
+  if (queue_ && !active()) {
+    // The consent was withdrawn: nothing more goes out; the runs wait on disk.
+    postsBefore_ += queue_->attempts();
+    queue_.reset();
+    reads_in_flight_.clear();
+  }
   if (queue_) {
     for (const auto& o : queue_->takeOutcomes()) {
       if (o.id != fate_.run.id) continue;

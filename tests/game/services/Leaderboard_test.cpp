@@ -97,9 +97,13 @@ TEST_F(LeaderboardTest, SharingIsOffUntilANameAndTheConsentAreGivenAndIsRemember
   Leaderboard again(c);
   EXPECT_TRUE(again.sharing());
   EXPECT_EQ(again.name(), "Kai 7");
-  // A withdrawn consent stops it at once.
+  // A withdrawn consent stops it at once: nothing is read or sent.
   Prefs::setInt(GameConstants::privacy, 0);
   EXPECT_FALSE(lb().active());
+  EXPECT_EQ(lb().records().status, S::Off);
+  lb().runCompleted(1, 1, 100);
+  EXPECT_FALSE(lb().waitingForReplay());
+  frame();
   EXPECT_EQ(server.requests(), 0);
 }
 
