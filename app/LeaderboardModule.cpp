@@ -42,7 +42,11 @@ class LeaderboardModule : public AppModule {
     c.connectTimeout = std::chrono::milliseconds(GameConfig::value<int>("/web/connectTimeoutMs", 5000));
     c.totalTimeout = std::chrono::milliseconds(GameConfig::value<int>("/web/totalTimeoutMs", 15000));
     exitWait_ = std::chrono::milliseconds(GameConfig::value<int>("/analytics/exitUploadWaitMs", 1500));
-    board_ = &ctx.engine.ownService(std::make_unique<Leaderboard>(std::move(c)));
+    // Owned here, not by the engine: the last run's replay is written after the engine has gone,
+    // at the replay module's shut-down, which comes before this one's.
+    owned_ = std::make_unique<Leaderboard>(std::move(c));
+    board_ = owned_.get();
+    ctx.engine.setService(board_);
     board_->setReplayDir(ctx.options.dataDir + "/replays");  // where the replay module writes them
 
     Leaderboard* lb = board_;
@@ -67,9 +71,12 @@ class LeaderboardModule : public AppModule {
     if (!board_) return;
     board_->findReplay(TimeTrial::replayDir);
     board_->shutdown(exitWait_);
+    board_ = nullptr;
+    owned_.reset();
   }
 
  private:
+  std::unique_ptr<Leaderboard> owned_;
   Leaderboard* board_ = nullptr;
   bool look_ = false;
   std::chrono::milliseconds exitWait_{1500};

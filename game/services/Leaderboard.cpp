@@ -10,6 +10,7 @@
 #include "game/state/ReplayFile.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/PostQueue.h"
 #include "platform/net/HttpClient.h"
 #include "platform/sdk/InstallId.h"
 #include "platform/sdk/RunUploadQueue.h"
@@ -28,6 +29,16 @@ constexpr double kAskFirst = 1.5;
 constexpr double kAskAtMost = 30.0;
 constexpr int kMaxAsks = 200;
 constexpr std::size_t kMaxSettingsBytes = 4096;
+
+/// Owned by the engine: when the engine goes, so does the way into its posts.
+struct EngineWatch {
+  explicit EngineWatch(std::shared_ptr<Leaderboard::LogGate> g) : gate(std::move(g)) {}
+  ~EngineWatch() {
+    std::lock_guard lk(gate->m);
+    gate->posts = nullptr;
+  }
+  std::shared_ptr<Leaderboard::LogGate> gate;
+};
 
 HttpClient* http() {
   Engine* e = Engine::current();
@@ -70,7 +81,11 @@ const char* Leaderboard::word(Status s) {
   return "";
 }
 
-Leaderboard::Leaderboard(Config config) : config_(std::move(config)) {
+Leaderboard::Leaderboard(Config config) : config_(std::move(config)), logGate_(std::make_shared<LogGate>()) {
+  if (Engine* e = Engine::current()) {
+    logGate_->posts = &e->posts();
+    e->ownService(std::make_unique<EngineWatch>(logGate_));
+  }
   load();
   if (active()) startQueue();
 }
@@ -114,9 +129,14 @@ bool Leaderboard::store(std::string* why) {
   return false;
 }
 
+bool Leaderboard::consented() const {
+  // After the engine has gone (the last run's replay is written then) the consent last read holds.
+  if (Engine::current()) consent_ = Prefs::getInt(GameConstants::privacy, 0) == 1;
+  return consent_;
+}
+
 bool Leaderboard::active() const {
-  return share_ && !config_.endpoint.empty() && !config_.dataDir.empty() &&
-         Prefs::getInt(GameConstants::privacy, 0) == 1;
+  return share_ && !config_.endpoint.empty() && !config_.dataDir.empty() && consented();
 }
 
 bool Leaderboard::setName(const std::string& name, std::string* why) {
@@ -132,7 +152,7 @@ bool Leaderboard::setSharing(bool on, std::string* why) {
       return false;
     };
     if (name_.empty()) return refuse("Choose a name first");
-    if (Prefs::getInt(GameConstants::privacy, 0) != 1) return refuse("Accept the privacy notice first");
+    if (!consented()) return refuse("Accept the privacy notice first");
     if (config_.endpoint.empty() || config_.dataDir.empty()) return refuse("No leaderboard server is set up");
     share_ = true;
     if (!store(why)) {
@@ -156,10 +176,10 @@ void Leaderboard::startQueue() {
                                                  config_.gameKey, config_.secretKey);
   queue_->setBackoff(config_.backoffInitial, config_.backoffCap);
   queue_->setTimeouts(config_.connectTimeout, config_.totalTimeout);
-  queue_->setLogSink(
-      [posts = Engine::current() ? &Engine::current()->posts() : nullptr](const std::string& line) {
-        if (posts) posts->post([line] { Log::plain(line); });
-      });
+  queue_->setLogSink([gate = logGate_](const std::string& line) {
+    std::lock_guard lk(gate->m);
+    if (gate->posts) gate->posts->post([line] { Log::plain(line); });
+  });
   queue_->start();
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 
 namespace tc {
 
+class PostQueue;
 class WebRequest;
 namespace sdk {
 class RunUploadQueue;
@@ -103,6 +105,12 @@ class Leaderboard {
   std::uint64_t requests() const;
   std::size_t queued() const;
 
+  /// Where the worker's log lines go: the engine's posts while it lives (null after).
+  struct LogGate {
+    std::mutex m;
+    PostQueue* posts = nullptr;
+  };
+
  private:
   enum class Kind { Records, Board, Ghost, Run };
   struct Read {
@@ -110,6 +118,7 @@ class Leaderboard {
     int level = 0, bike = 0;
     std::shared_ptr<WebRequest> request;
   };
+  bool consented() const;
   void load();
   bool store(std::string* why);
   void startQueue();
@@ -119,6 +128,8 @@ class Leaderboard {
   void forgetReads();
 
   Config config_;
+  std::shared_ptr<LogGate> logGate_;
+  mutable bool consent_ = false;
   bool share_ = false;
   std::string name_;
   std::unique_ptr<sdk::RunUploadQueue> queue_;
