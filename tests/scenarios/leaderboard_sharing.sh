@@ -60,7 +60,7 @@ with open(os.path.join(out, "port"), "w") as f:
     f.write(str(srv.server_address[1]))
 srv.serve_forever()
 PY
-python3 "$tmp/server.py" "$tmp" "lb-secret" & server_pid=$!
+python3 "$tmp/server.py" "$tmp" "lb-secret" 2>/dev/null & server_pid=$!
 for _ in $(seq 100); do [ -s "$tmp/port" ] && break; sleep 0.05; done
 [ -s "$tmp/port" ] || fail "the stand-in server did not start"
 port=$(cat "$tmp/port")
@@ -108,4 +108,10 @@ trial again "$tmp/config.json"
 grep -q '"object":"ttTop","text":"1. Bot Rider  0:' "$tmp/again.jsonl" ||
   fail "again: top ten not shown: $(grep ttTop "$tmp/again.jsonl")"
 [ -z "$(ls -A "$tmp/d/leaderboard/queue" 2>/dev/null)" ] || fail "on: the delivered run is still queued"
+# A sitting that ends on the complete panel: the replay is written at the end, and the run still
+# goes out (or waits in the queue for the next sitting).
+printf 'at 0.2 press timeTrialButton\nat 0.5 call LevelSelection.selectLevel 1\n' > "$tmp/tt.txt"
+trial last "$tmp/config.json"
+[ "$(grep -c "^POST /v1/runs$" "$tmp/requests.log")" = 3 ] ||
+  fail "last: the run ridden at the end was not sent: $(grep -c "^POST" "$tmp/requests.log") posts"
 echo "ok"
