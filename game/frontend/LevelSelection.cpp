@@ -45,7 +45,7 @@ std::string LevelSelection::bestTimeText(int level) {
 void LevelSelection::describeLevels() {
   if (GameObject* t = title.get())
     if (Text* text = t->getComponent<Text>())
-      text->setText(TimeTrial::enabled ? "Time Trial: Select Level" + recordsWord() : "Select Level");
+      text->setText(TimeTrial::enabled ? trialTitle() : "Select Level");
   Engine* e = Engine::current();
   for (size_t i = 0; i < levelNames.size() || i < levelInfos.size(); ++i) {
     const int n = static_cast<int>(i) + 1;
@@ -57,7 +57,7 @@ void LevelSelection::describeLevels() {
     if (!best.empty()) info += (TimeTrial::enabled ? "  TT " : "  BEST ") + best;
     if (TimeTrial::enabled)
       if (Leaderboard* lb = Leaderboard::get(); lb && lb->active())
-        if (const auto rec = lb->recordOf(n)) info += "  REC " + TimeTrial::formatTime(rec->clockSteps);
+        if (const auto rec = lb->recordOf(n)) info += "\nREC " + TimeTrial::formatTime(rec->clockSteps);
     Text* name = i < levelNames.size() && levelNames[i] ? levelNames[i]->getComponent<Text>() : nullptr;
     Text* kind = i < levelInfos.size() && levelInfos[i] ? levelInfos[i]->getComponent<Text>() : nullptr;
     if (name) name->setText(data ? data->name : "");
@@ -65,27 +65,29 @@ void LevelSelection::describeLevels() {
   }
 }
 
-std::string LevelSelection::recordsWord() {
+std::string LevelSelection::trialTitle() {
   Leaderboard* lb = Leaderboard::get();
-  if (!TimeTrial::enabled || !lb || !lb->active()) return "";
-  const char* w = Leaderboard::word(lb->records(true).status);
-  std::string out =
-      *w && lb->records().status != Leaderboard::Status::Waiting ? std::string(" (") + w + ")" : "";
+  const std::string plain = "Time Trial: Select Level";
+  if (!lb || !lb->active()) return plain;
+  std::string out;
+  const auto status = lb->records(true).status;
+  if (status == Leaderboard::Status::Offline || status == Leaderboard::Status::Refused)
+    out = Leaderboard::word(status);
   // The run just ridden: its replay goes out once its level is left, so its place arrives here.
   const auto& fate = lb->lastRun();
   using S = Leaderboard::Status;
   if (fate.level > 0 && fate.status != S::Off) {
-    out += "  Last run: ";
+    out += out.empty() ? "Last run " : ", last run ";
     if (fate.status == S::Ready)
       out += "Rank " + std::to_string(fate.run.rank);
     else if (fate.status == S::Waiting)
-      out += fate.delivered ? "Verifying..." : "Sending...";
+      out += fate.delivered ? "verifying..." : "sending...";
     else if (fate.status == S::Refused && !fate.run.reason.empty())
-      out += "Rejected (" + fate.run.reason + ")";
+      out += "rejected (" + fate.run.reason + ")";
     else
       out += Leaderboard::word(fate.status);
   }
-  return out;
+  return out.empty() ? plain : "Time Trial: " + out;
 }
 
 void LevelSelection::update() {

@@ -28,7 +28,7 @@ class LevelSelection : public Component {
   Ref<GameObject> title;
   /// Text objects of level i + 1: its name, and "RACE" or "RIDE" with its best time (the trial's
   /// best on the chosen bike in the time trial, the campaign's best otherwise; in the time trial
-  /// with sharing on, also the leaderboard's record over all bikes, "REC M:SS.hh").
+  /// with sharing on, also the leaderboard's record over all bikes, "REC M:SS.hh" on a line below).
   std::vector<Ref<GameObject>> levelNames;
   std::vector<Ref<GameObject>> levelInfos;
   /// The load started by LoadScreen; empty until then.
@@ -61,8 +61,9 @@ class LevelSelection : public Component {
 
  private:
   static int unlockedCount();
-  /// " (Offline)" and the like after the title when the records cannot be read; "" otherwise.
-  static std::string recordsWord();
+  /// The time trial's title; with sharing on it tells, in a word, records that cannot be read
+  /// ("Offline") and the last run's fate ("Last run Rank 3").
+  static std::string trialTitle();
   int recordsSeen_ = -1;
   Sequence loadedScreen();
 };

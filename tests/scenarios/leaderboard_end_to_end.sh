@@ -54,7 +54,7 @@ consent_and_name "$tmp/b" "Bot Two"
 printf 'at 0.2 press timeTrialButton\nat 3 call LevelSelection.selectLevel 1\nat 80 press raceRecordBtn\n' > "$tmp/tt2.txt"
 "$bin" --headless --scene ModeSelection --script "$tmp/tt2.txt" --autopilot --data-dir "$tmp/b" --seconds 100 \
   --config "$tmp/config.json" --trace "$tmp/b.jsonl" >/dev/null 2>&1 || fail "second game failed"
-grep -q '"object":"level1Info","text":"RACE  REC 0:' "$tmp/b.jsonl" ||
+grep -q '"object":"level1Info","text":"RACE\\nREC 0:' "$tmp/b.jsonl" ||
   fail "second game: no record in the level list: $(grep level1Info "$tmp/b.jsonl")"
 grep -q '"object":"ttTop","text":"1. Bot One  0:' "$tmp/b.jsonl" ||
   fail "second game: the board does not show the record: $(grep ttTop "$tmp/b.jsonl")"

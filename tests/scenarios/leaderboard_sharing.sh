@@ -99,9 +99,9 @@ grep -q "^POST /v1/runs$" "$tmp/requests.log" || fail "on: no run was posted: $(
 out=$("$bin" --verify-replay "$tmp/run-0.tcr" 2>&1) || fail "on: the posted replay does not verify: $out"
 # The replay is written when the level is left: the place arrives on the level list.
 grep -q '"object":"ttRank","text":"Sending...' "$tmp/on.jsonl" || fail "on: the panel did not say the run is on its way"
-grep -q '"object":"title","text":"Time Trial: Select Level  Last run: Rank 1"' "$tmp/on.jsonl" ||
+grep -q '"object":"title","text":"Time Trial: Last run Rank 1"' "$tmp/on.jsonl" ||
   fail "on: no rank shown: $(grep '"object":"title"' "$tmp/on.jsonl" | tail -3)"
-grep -q '"object":"level1Info".*REC 0:' "$tmp/on.jsonl" ||
+grep -q '"object":"level1Info","text":"RACE  TT 0:[0-9.]*\\nREC 0:' "$tmp/on.jsonl" ||
   fail "on: no record in the level list: $(grep level1Info "$tmp/on.jsonl" | tail -2)"
 # The next trial's panel lists the board with the name, as text.
 trial again "$tmp/config.json"
