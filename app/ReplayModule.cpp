@@ -66,28 +66,6 @@ std::string seconds(uint32_t steps) {
 
 }  // namespace
 
-uint64_t contentHash(const std::string& contentDir) {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const char* sub : {"scenes", "levels", "prefabs", "story"})
-    for (fs::recursive_directory_iterator it(fs::path(contentDir) / sub, ec), end; !ec && it != end;
-         it.increment(ec))
-      if (it->is_regular_file(ec)) files.push_back(it->path());
-  for (const char* f : {"materials.json"})
-    if (fs::exists(fs::path(contentDir) / f, ec)) files.push_back(fs::path(contentDir) / f);
-  std::sort(files.begin(), files.end());
-  uint64_t h = 0xCBF29CE484222325ull;
-  std::vector<char> buf;
-  for (const fs::path& p : files) {
-    const std::string rel = fs::relative(p, contentDir, ec).generic_string();
-    h = fnv(h, rel.data(), rel.size() + 1);
-    std::ifstream in(p, std::ios::binary);
-    buf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    h = fnv(h, buf.data(), buf.size());
-  }
-  return h;
-}
-
 /// Presses, during a played-back run's fixed steps, the buttons a component (the bot) pressed in
 /// the same steps of the recording. It sits after the level's objects, where the bot sat.
 class ReplayPresser : public Component {
@@ -112,10 +90,19 @@ class ReplayModule : public AppModule {
     const std::string& file =
         ctx.options.verifyReplay.empty() ? ctx.options.replay : ctx.options.verifyReplay;
     if (!file.empty()) {
-      if (!play_.load(file, error)) return false;
+      verify_ = !ctx.options.verifyReplay.empty();
+      auto refuse = [&](const char* code) {
+        if (!verify_) return false;
+        VerifyReport r = std::string(code) == "damaged" ? VerifyReport{} : verifyReportOf(play_);
+        r.code = code;
+        r.why = error;
+        reportVerification(r);
+        return false;
+      };
+      if (!play_.load(file, error)) return refuse("damaged");
       if (const std::string why = play_.simulationMismatch(); !why.empty()) {
         error = file + ": " + why;
-        return false;
+        return refuse("other_version");
       }
       if (play_.contentHash != hash()) {
         char buf[160];
@@ -124,9 +111,11 @@ class ReplayModule : public AppModule {
                       ", this build %016" PRIx64 ")",
                       play_.contentHash, hash());
         error = file + buf;
-        return false;
+        return refuse("other_content");
       }
-      verify_ = !ctx.options.verifyReplay.empty();
+      // The ghost is the trial's own: it records the run's path as a player's run does (into the
+      // data folder's replays, a throwaway one unless --data-dir was given).
+      ghostWanted_ = verify_ && !VerifyOutputs::ghost.empty() && play_.mode == ReplayRun::Mode::TimeTrial;
       // Played back headless, the run ends where the recording did; a window stays open.
       endAtLastFrame_ = !verify_ && ctx.options.headless;
       headlessPlayback_ = endAtLastFrame_;
@@ -244,7 +233,11 @@ class ReplayModule : public AppModule {
       pending_ = false;
       playing_ = true;
       started_ = bounded();
-      TimeTrial::playback = true;
+      TimeTrial::playback = !ghostWanted_;
+      if (ghostWanted_) {
+        std::error_code ec;
+        fs::create_directories(dir_, ec);
+      }
       Random::setState(play_.randomState);
       engine_->setFixedAccumulator(play_.fixedAccumulator);
     } else {
@@ -421,6 +414,7 @@ class ReplayModule : public AppModule {
     judged_ = true;
     char where[64];
     std::snprintf(where, sizeof where, " (level %d, rider %d)", play_.level, play_.rider);
+    if (verify_) reportRide(play_, rec_, false, why, false);
     ctx_->finish(1, file_ + ": replay does not reproduce its run: " + why + where);
   }
 
@@ -437,13 +431,16 @@ class ReplayModule : public AppModule {
     };
     char where[64];
     std::snprintf(where, sizeof where, " (level %d, rider %d)", play_.level, play_.rider);
+    std::string also;
+    if (rec_.result == play_.result && rec_.resultStep == play_.resultStep &&
+        rec_.finalPose != play_.finalPose)
+      also = ", the bike ends in another place";
+    reportRide(play_, rec_, same,
+               same ? "" : "ridden again to " + describe(rec_) + also + ", recorded " + describe(play_),
+               ghostWanted_);
     if (same) {
       ctx_->finish(0, "replay verified: " + describe(rec_) + where);
     } else {
-      std::string also;
-      if (rec_.result == play_.result && rec_.resultStep == play_.resultStep &&
-          rec_.finalPose != play_.finalPose)
-        also = ", the bike ends in another place";
       ctx_->finish(1, file_ + ": replay does not reproduce its run: recorded " + describe(play_) +
                           ", ridden again " + describe(rec_) + also + where);
     }
@@ -524,6 +521,7 @@ class ReplayModule : public AppModule {
   bool headlessPlayback_ = false;  ///< --replay headless: the run ends the program
   bool started_ = false;           ///< a bounded playback's level is under way
   bool judged_ = false;            ///< a verification gave its verdict
+  bool ghostWanted_ = false;       ///< --ghost-out: the trial stores its path as a run would
   int64_t startFrame_ = -1;
   uint32_t steps_ = 0;     ///< fixed steps up to the finish
   uint32_t allSteps_ = 0;  ///< fixed steps of the run so far

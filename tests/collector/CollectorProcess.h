@@ -14,10 +14,16 @@ namespace tc::collector::test {
 /// $TC_COLLECTOR.
 std::string collectorPath();
 
+/// build/<preset>/collector/throttle-leaderboard, or $TC_LEADERBOARD.
+std::string leaderboardPath();
+
 class CollectorProcess {
  public:
   /// Starts the collector; `stderrFile` receives its diagnostics.
   CollectorProcess(const std::vector<std::string>& args, const std::filesystem::path& stderrFile);
+  /// Starts `executable` (a server that prints the same "listening on" line).
+  CollectorProcess(const std::string& executable, const std::vector<std::string>& args,
+                   const std::filesystem::path& stderrFile);
   /// Kills it (SIGKILL) if still running.
   ~CollectorProcess();
   CollectorProcess(const CollectorProcess&) = delete;

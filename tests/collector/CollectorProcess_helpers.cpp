@@ -18,10 +18,18 @@ std::string collectorPath() {
   return tc::test::builtExecutable("TC_COLLECTOR", "collector/throttle-collector");
 }
 
+std::string leaderboardPath() {
+  return tc::test::builtExecutable("TC_LEADERBOARD", "collector/throttle-leaderboard");
+}
+
 CollectorProcess::CollectorProcess(const std::vector<std::string>& args,
                                    const std::filesystem::path& stderrFile)
+    : CollectorProcess(collectorPath(), args, stderrFile) {}
+
+CollectorProcess::CollectorProcess(const std::string& executable, const std::vector<std::string>& args,
+                                   const std::filesystem::path& stderrFile)
     : stderrFile_(stderrFile) {
-  std::vector<std::string> all = {collectorPath()};
+  std::vector<std::string> all = {executable};
   all.insert(all.end(), args.begin(), args.end());
   const tc::test::PipedChild child =
       tc::test::spawnPiped(std::move(all), stderrFile_.string(), O_WRONLY | O_CREAT | O_APPEND);
