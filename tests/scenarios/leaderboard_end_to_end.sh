@@ -7,11 +7,11 @@
 # SHOTS=DIR (optional): the second game also rides in a window (needs DISPLAY) and writes
 # screenshots of the panel and of the ghosts there.
 set -u
-bin="$1"; repo="$2"
+bin=$(readlink -f "$1"); repo=$(readlink -f "$2")
 server_bin="$(dirname "$bin")/../collector/throttle-leaderboard"
 tmp=$(mktemp -d)
 server_pid=""
-cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null; rm -rf "$tmp"; }
+cleanup() { [ -n "${KEEP:-}" ] && return; [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null; rm -rf "$tmp"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$tmp/server.log" ] && tail -5 "$tmp/server.log"; exit 1; }
 [ -x "$server_bin" ] || fail "no leaderboard server at $server_bin"
@@ -21,7 +21,8 @@ printf '{"tc-game-key": "e2e-s3cret"}\n' > "$tmp/keys.json"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 mkdir -p "$tmp/work"
 "$server_bin" --db "$tmp/board.sqlite" --keys "$tmp/keys.json" --listen "127.0.0.1:$port" \
-  --content "$repo/content" --verifier "$version=$bin" --work-dir "$tmp/work" >"$tmp/server.log" 2>&1 &
+  --content "$repo/content" --verifier "$version=$bin" --work-dir "$tmp/work" --requests-per-address 0 \
+  >"$tmp/server.log" 2>&1 &
 server_pid=$!
 url="http://127.0.0.1:$port"
 get() { curl -s --max-time 5 -H "X-Game-Key: tc-game-key" "$url$1"; }
@@ -44,7 +45,7 @@ printf 'at 0.2 press timeTrialButton\nat 0.5 call LevelSelection.selectLevel 1\n
 grep -q '"text":"leaderboard: run .* taken in' "$tmp/a.jsonl" || fail "first game: the run was not taken in"
 [ -z "$(ls -A "$tmp/a/leaderboard/queue" 2>/dev/null)" ] || fail "first game: the run is still queued"
 # Verified by riding it again: its record appears.
-for _ in $(seq 600); do get /v1/records | grep -q '"Bot One"' && break; sleep 0.1; done
+for _ in $(seq 240); do get /v1/records | grep -q '"Bot One"' && break; sleep 0.25; done
 get /v1/records | grep -q '"name":"Bot One"' || fail "the run was never verified and ranked: $(get /v1/records)"
 get "/v1/board?level=1&bike=1" | grep -q '"rank":1' || fail "no rank on the board: $(get "/v1/board?level=1&bike=1")"
 
