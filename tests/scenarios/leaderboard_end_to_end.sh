@@ -40,7 +40,7 @@ consent_and_name() {  # $1: data dir, $2: name
 # The first game: the bot rides level 1's trial and leaves for the level list.
 consent_and_name "$tmp/a" "Bot One"
 printf 'at 0.2 press timeTrialButton\nat 0.5 call LevelSelection.selectLevel 1\nat 76 press ttLevelsBtn\n' > "$tmp/tt.txt"
-"$bin" --headless --scene ModeSelection --script "$tmp/tt.txt" --autopilot --data-dir "$tmp/a" --seconds 90 \
+"$bin" --headless --scene ModeSelection --script "$tmp/tt.txt" --autopilot --data-dir "$tmp/a" --seconds 300 \
   --config "$tmp/config.json" --trace "$tmp/a.jsonl" >/dev/null 2>&1 || fail "first game failed"
 grep -q '"text":"leaderboard: run .* taken in' "$tmp/a.jsonl" || fail "first game: the run was not taken in"
 [ -z "$(ls -A "$tmp/a/leaderboard/queue" 2>/dev/null)" ] || fail "first game: the run is still queued"
@@ -52,8 +52,9 @@ get "/v1/board?level=1&bike=1" | grep -q '"rank":1' || fail "no rank on the boar
 # The second game, a fresh data folder: the record in the level list, the board beside its own
 # complete panel, then the level again against the record's ghost.
 consent_and_name "$tmp/b" "Bot Two"
-printf 'at 0.2 press timeTrialButton\nat 3 call LevelSelection.selectLevel 1\nat 80 press raceRecordBtn\n' > "$tmp/tt2.txt"
-"$bin" --headless --scene ModeSelection --script "$tmp/tt2.txt" --autopilot --data-dir "$tmp/b" --seconds 100 \
+# (The answers come in wall time, however fast the headless frames go: the panel stays up a while.)
+printf 'at 0.2 press timeTrialButton\nat 3 call LevelSelection.selectLevel 1\nat 140 press raceRecordBtn\n' > "$tmp/tt2.txt"
+"$bin" --headless --scene ModeSelection --script "$tmp/tt2.txt" --autopilot --data-dir "$tmp/b" --seconds 160 \
   --config "$tmp/config.json" --trace "$tmp/b.jsonl" >/dev/null 2>&1 || fail "second game failed"
 grep -q '"object":"level1Info","text":"RACE\\nREC 0:' "$tmp/b.jsonl" ||
   fail "second game: no record in the level list: $(grep level1Info "$tmp/b.jsonl")"
@@ -66,8 +67,8 @@ grep -q '"text":"time trial: racing the record, 0:[0-9.]* by Bot One"' "$tmp/b.j
 if [ -n "${SHOTS:-}" ]; then
   rm -rf "$tmp/c"; consent_and_name "$tmp/c" "Bot Two"
   mkdir -p "$SHOTS"
-  "$bin" --scene ModeSelection --script "$tmp/tt2.txt" --autopilot --data-dir "$tmp/c" --seconds 92 \
-    --window 1280x720 --config "$tmp/config.json" --screenshot "77:$SHOTS/panel.png" \
-    --screenshot "89:$SHOTS/ghosts.png" --trace "$tmp/c.jsonl" >/dev/null 2>&1 || fail "windowed game failed"
+  "$bin" --scene ModeSelection --script "$tmp/tt2.txt" --autopilot --data-dir "$tmp/c" --seconds 152 \
+    --window 1280x720 --config "$tmp/config.json" --screenshot "80:$SHOTS/panel.png" \
+    --screenshot "150:$SHOTS/ghosts.png" --trace "$tmp/c.jsonl" >/dev/null 2>&1 || fail "windowed game failed"
 fi
 echo "ok"

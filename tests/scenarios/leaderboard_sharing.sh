@@ -74,10 +74,10 @@ printf 'at 3.5 press acceptButton\nat 4.0 press optionsButton\nat 4.5 press tabO
   --trace "$tmp/menu.jsonl" >/dev/null 2>&1 || fail "menu run failed"
 grep -q '"object":"shareState","text":"Off"' "$tmp/menu.jsonl" || fail "the Online page did not show sharing off"
 printf 'at 0.2 press timeTrialButton\nat 0.5 call LevelSelection.selectLevel 1\nat 76 press ttLevelsBtn\n' > "$tmp/tt.txt"
-trial() {  # $1: trace name, $2: config file (or "")
+trial() {  # $1: trace name, $2: config file (or ""), $3: seconds (default 84)
   local cfg=()
   [ -n "$2" ] && cfg=(--config "$2")
-  "$bin" --headless --scene ModeSelection --script "$tmp/tt.txt" --autopilot --data-dir "$tmp/d" --seconds 84 \
+  "$bin" --headless --scene ModeSelection --script "$tmp/tt.txt" --autopilot --data-dir "$tmp/d" --seconds "${3:-84}" \
     --seed 3 "${cfg[@]}" --trace "$tmp/$1.jsonl" >/dev/null 2>&1 || fail "$1: trial run failed"
 }
 cp -r "$tmp/d" "$tmp/d0"
@@ -93,7 +93,7 @@ cmp -s <(grep -v '"kind":"log"' "$tmp/off.jsonl") <(grep -v '"kind":"log"' "$tmp
 # Switched on (as the Online page stores it): the run goes out and comes back ranked.
 rm -rf "$tmp/d"; cp -r "$tmp/d0" "$tmp/d"
 printf '{"share": true, "name": "Bot Rider"}\n' > "$tmp/d/leaderboard/settings.json"
-trial on "$tmp/config.json"
+trial on "$tmp/config.json" 300  # long on the level list: the answers come in wall time
 grep -q "^POST /v1/runs$" "$tmp/requests.log" || fail "on: no run was posted: $(cat "$tmp/requests.log")"
 [ -f "$tmp/run-0.tcr" ] || fail "on: the posted run was not signed or not readable"
 out=$("$bin" --verify-replay "$tmp/run-0.tcr" 2>&1) || fail "on: the posted replay does not verify: $out"
