@@ -4,6 +4,8 @@
 # which the server rides again, verifies and ranks; a second game on a fresh data folder reads the
 # records into its level list, shows the board with the first game's name beside its own complete
 # panel, and races the record's ghost.
+# (No address-space bound on the verifications: a sanitizer build's shadow memory fits none; the
+# server's own tests check the bound.)
 # SHOTS=DIR (optional): the second game also rides in a window (needs DISPLAY) and writes
 # screenshots of the panel and of the ghosts there.
 set -u
@@ -22,6 +24,7 @@ port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); p
 mkdir -p "$tmp/work"
 "$server_bin" --db "$tmp/board.sqlite" --keys "$tmp/keys.json" --listen "127.0.0.1:$port" \
   --content "$repo/content" --verifier "$version=$bin" --work-dir "$tmp/work" --requests-per-address 0 \
+  --verify-memory-mb 0 \
   >"$tmp/server.log" 2>&1 &
 server_pid=$!
 url="http://127.0.0.1:$port"
