@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -74,14 +75,16 @@ int main(int argc, char** argv) {
   Verifiers verifiers;
   for (const std::string& v : options->verifiers) {
     const auto eq = v.find('=');
-    const std::string version = v.substr(0, eq), path = v.substr(eq + 1);
+    // Absolute: a verification runs in a folder of its own.
+    const std::string version = v.substr(0, eq), path = std::filesystem::absolute(v.substr(eq + 1)).string();
     if (::access(path.c_str(), X_OK) != 0) {
       std::cerr << me << "--verifier " << version << ": " << path << " is not an executable\n";
       return kExitUsage;
     }
     verifiers.byVersion[version] = path;
   }
-  for (const std::string& dir : options->content) {
+  for (const std::string& given : options->content) {
+    const std::string dir = std::filesystem::absolute(given).lexically_normal().string();
     const auto hash = askContentHash(verifiers.byVersion.begin()->second, dir);
     if (!hash) {
       std::cerr << me << "--content " << dir << ": the verifier could not hash it\n";
@@ -114,7 +117,7 @@ int main(int argc, char** argv) {
   pool.workers = options->workers;
   pool.limits.time = std::chrono::seconds(options->verifySeconds);
   pool.limits.memoryBytes = static_cast<std::uint64_t>(options->verifyMemoryMb) << 20;
-  pool.workRoot = options->workDir;
+  pool.workRoot = std::filesystem::absolute(options->workDir);
   pool.owner = options->name.empty() ? defaultName() : options->name;
   pool.lease = std::chrono::seconds(options->leaseSeconds);
   ServerLimits limits;

@@ -29,9 +29,11 @@ TEST(LeaderboardScaleOut, TwoServersOneKilledMidwayEveryRunVerifiedExactlyOnce) 
   const std::string replay = recordTrial(dir.path() / "game", contentPath(), why);
   ASSERT_TRUE(why.empty()) << why;
 
-  // A short lease, so that the killed server's jobs come round again within the test.
+  // A lease just over the time limit, so that the killed server's jobs come round again within the
+  // test; the limit is generous for a sanitizer build on a loaded machine (a verification running
+  // out of it would be a verdict, but not the one this test is about).
   const std::vector<std::string> args = {
-      "--workers",          "3", "--verify-seconds",       "10", "--lease-seconds", "12",
+      "--workers",          "3", "--verify-seconds",       "40", "--lease-seconds", "45",
       "--runs-per-install", "0", "--requests-per-address", "0"};
   LeaderboardProcess one(dir.path() / "one", url, "one", args);
   LeaderboardProcess two(dir.path() / "two", url, "two", args);
@@ -48,7 +50,7 @@ TEST(LeaderboardScaleOut, TwoServersOneKilledMidwayEveryRunVerifiedExactlyOnce) 
   }
 
   // Killed while verifying: the jobs it holds are left claimed until their lease runs out.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(400);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(500);
   while (count(url, "SELECT COUNT(*) FROM lb_runs WHERE verifications > 0") < kRuns / 3 &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -63,16 +65,18 @@ TEST(LeaderboardScaleOut, TwoServersOneKilledMidwayEveryRunVerifiedExactlyOnce) 
   one.process().wait();
   EXPECT_FALSE(held.empty()) << "server one held no job when it was killed";
 
-  ASSERT_TRUE(two.waitSettled(ids, std::chrono::seconds(500))) << two.process().errors();
+  ASSERT_TRUE(two.waitSettled(ids, std::chrono::seconds(540))) << two.process().errors();
   pqxx::connection c(url);
   pqxx::work tx(c);
   EXPECT_EQ(tx.exec("SELECT COUNT(*) FROM lb_jobs")[0][0].as<int>(), 0) << "jobs left";
-  const pqxx::result runs = tx.exec("SELECT id, state, verifications, verified_by FROM lb_runs ORDER BY id");
+  const pqxx::result runs =
+      tx.exec("SELECT id, state, verifications, verified_by, reason, detail FROM lb_runs ORDER BY id");
   ASSERT_EQ(runs.size(), static_cast<std::size_t>(kRuns)) << "runs lost";
   std::set<std::string> by;
   for (const auto& row : runs) {
     const std::string id = row[0].as<std::string>();
-    EXPECT_EQ(row[1].as<std::string>(), "verified") << id;
+    EXPECT_EQ(row[1].as<std::string>(), "verified")
+        << id << ": " << row[4].as<std::string>("") << ": " << row[5].as<std::string>("");
     EXPECT_EQ(row[2].as<int>(), 1) << id << " got " << row[2].as<int>() << " verdicts";
     by.insert(row[3].as<std::string>());
     if (held.count(id)) {
