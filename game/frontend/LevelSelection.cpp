@@ -4,6 +4,7 @@
 #include "game/play/GamePlayManager.h"
 #include "game/play/TimeTrial.h"
 #include "game/services/Analytics.h"
+#include "game/services/Leaderboard.h"
 #include "game/services/VorlAdHandler.h"
 #include "game/state/GameConstants.h"
 #include "game/state/Prefs.h"
@@ -44,7 +45,7 @@ std::string LevelSelection::bestTimeText(int level) {
 void LevelSelection::describeLevels() {
   if (GameObject* t = title.get())
     if (Text* text = t->getComponent<Text>())
-      text->setText(TimeTrial::enabled ? "Time Trial: Select Level" : "Select Level");
+      text->setText(TimeTrial::enabled ? trialTitle() : "Select Level");
   Engine* e = Engine::current();
   for (size_t i = 0; i < levelNames.size() || i < levelInfos.size(); ++i) {
     const int n = static_cast<int>(i) + 1;
@@ -54,11 +55,51 @@ void LevelSelection::describeLevels() {
     std::string info = data ? (data->isRace() ? "RACE" : "RIDE") : "";
     const std::string best = bestTimeText(n);
     if (!best.empty()) info += (TimeTrial::enabled ? "  TT " : "  BEST ") + best;
+    if (TimeTrial::enabled)
+      if (Leaderboard* lb = Leaderboard::get(); lb && lb->active())
+        if (const auto rec = lb->recordOf(n)) info += "\nREC " + TimeTrial::formatTime(rec->clockSteps);
     Text* name = i < levelNames.size() && levelNames[i] ? levelNames[i]->getComponent<Text>() : nullptr;
     Text* kind = i < levelInfos.size() && levelInfos[i] ? levelInfos[i]->getComponent<Text>() : nullptr;
     if (name) name->setText(data ? data->name : "");
     if (kind) kind->setText(info);
   }
+}
+
+std::string LevelSelection::trialTitle() {
+  Leaderboard* lb = Leaderboard::get();
+  const std::string plain = "Time Trial: Select Level";
+  if (!lb || !lb->active()) return plain;
+  std::string out;
+  const auto status = lb->records(true).status;
+  if (status == Leaderboard::Status::Offline || status == Leaderboard::Status::Refused)
+    out = Leaderboard::word(status);
+  // The run just ridden: its replay goes out once its level is left, so its place arrives here.
+  const auto& fate = lb->lastRun();
+  using S = Leaderboard::Status;
+  if (fate.level > 0 && fate.status != S::Off) {
+    out += out.empty() ? "Last run " : ", last run ";
+    if (fate.status == S::Ready)
+      out += "Rank " + std::to_string(fate.run.rank);
+    else if (fate.status == S::Waiting)
+      out += fate.delivered ? "verifying..." : "sending...";
+    else if (fate.status == S::Refused && !fate.run.reason.empty())
+      out += "rejected (" + fate.run.reason + ")";
+    else
+      out += Leaderboard::word(fate.status);
+  }
+  return out.empty() ? plain : "Time Trial: " + out;
+}
+
+void LevelSelection::update() {
+  // The records arrive some frames later; the list is written again when they do.
+  Leaderboard* lb = Leaderboard::get();
+  if (!TimeTrial::enabled || !lb || !lb->active()) return;
+  const auto& fate = lb->lastRun();
+  const int now = static_cast<int>(lb->records().status) + 8 * static_cast<int>(fate.status) +
+                  64 * (fate.delivered ? 1 : 0) + 128 * fate.run.rank;
+  if (now == recordsSeen_) return;
+  recordsSeen_ = now;
+  describeLevels();
 }
 
 void LevelSelection::checkLevelsAreLocked() {

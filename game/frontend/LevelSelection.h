@@ -27,7 +27,8 @@ class LevelSelection : public Component {
   /// The screen's title: says when the choices are for the time trial.
   Ref<GameObject> title;
   /// Text objects of level i + 1: its name, and "RACE" or "RIDE" with its best time (the trial's
-  /// best on the chosen bike in the time trial, the campaign's best otherwise).
+  /// best on the chosen bike in the time trial, the campaign's best otherwise; in the time trial
+  /// with sharing on, also the leaderboard's record over all bikes, "REC M:SS.hh" on a line below).
   std::vector<Ref<GameObject>> levelNames;
   std::vector<Ref<GameObject>> levelInfos;
   /// The load started by LoadScreen; empty until then.
@@ -35,6 +36,8 @@ class LevelSelection : public Component {
 
   void start() override;
   void onApplicationQuit() override;
+  /// Writes the list again once the leaderboard's records have arrived (time trial, sharing on).
+  void update() override;
 
   /// Fills in each level's name, kind and best time, and the title.
   void describeLevels();
@@ -58,6 +61,10 @@ class LevelSelection : public Component {
 
  private:
   static int unlockedCount();
+  /// The time trial's title; with sharing on it tells, in a word, records that cannot be read
+  /// ("Offline") and the last run's fate ("Last run Rank 3").
+  static std::string trialTitle();
+  int recordsSeen_ = -1;
   Sequence loadedScreen();
 };
 

@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "game/play/GamePlayManager.h"
 #include "game/play/Player.h"
+#include "game/play/TimeTrialBoard.h"
 #include "game/play/TimeTrialGhost.h"
 #include "game/services/Analytics.h"
+#include "game/services/Leaderboard.h"
 #include "game/state/GameConstants.h"
 #include "game/state/Prefs.h"
 #include "game/world/LevelManager.h"
@@ -16,6 +19,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Rigidbody.h"
@@ -28,6 +32,8 @@ namespace {
 TimeTrial* current_ = nullptr;
 /// Seconds a split stays on screen.
 constexpr float kFlashSeconds = 3.0f;
+/// The record's ghost: washed towards gold, to tell it from the own best's cyan.
+constexpr glm::vec4 kRecordTint{1.0f, 0.78f, 0.15f, 0.55f};
 
 int countTagged(const GameObject& o, const char* tag) {
   if (o.isDestroyed()) return 0;
@@ -129,6 +135,15 @@ void TimeTrial::start() {
     ghostTrack_ = std::move(best);
     if (bike_obj_ && e) ghost_ = TimeTrialGhost::build(*e->activeScene(), *bike_obj_);
   }
+  if (std::exchange(raceRecord, false) && !playback)
+    if (Leaderboard* lb = Leaderboard::get(); lb && lb->active()) {
+      const auto& g = lb->ghost(level_, bike_);
+      if (g.status == Leaderboard::Status::Ready && recordTrack_.decode(g.value.track) && bike_obj_ && e) {
+        recordGhost_ = TimeTrialGhost::build(*e->activeScene(), *bike_obj_, "recordGhost", kRecordTint);
+        Log::plain("time trial: racing the record, " + formatTime(g.value.entry.clockSteps) + " by " +
+                   g.value.entry.name);
+      }
+    }
   buildUi();
   if (!playback) Analytics::LogEvent("TimeTrial", "Start", static_cast<float>(level_));
 }
@@ -170,6 +185,7 @@ void TimeTrial::fixedUpdate() {
 
 void TimeTrial::moveGhost() {
   if (ghost_) ghostTrack_.place(ghost_->transform(), static_cast<float>(clock_) / kGhostEvery);
+  if (recordGhost_) recordTrack_.place(recordGhost_->transform(), static_cast<float>(clock_) / kGhostEvery);
 }
 
 void TimeTrial::split() {
@@ -219,8 +235,13 @@ void TimeTrial::finish() {
 
 void TimeTrial::complete() {
   if (!finished_) finish();
+  const bool first = !completed_;
   completed_ = true;
+  if (first && !playback)
+    if (Leaderboard* lb = Leaderboard::get()) lb->runCompleted(level_, bike_, finishSteps_);
   if (!panel_) return;
+  if (board_ && board_->show(level_, bike_))
+    if (auto* r = panel_->getComponent<RectLayout>()) r->anchor.x = 0.36f;  // the board beside it
   timeText_->setText("Time  " + formatTime(finishSteps_));
   if (newBest_)
     bestText_->setText("New best!");
@@ -296,6 +317,11 @@ void TimeTrial::buildUi() {
   button("ttLevelsBtn", "Levels", 0.82f, "toLevels");
   panel_ = &panel;
   panel.setActive(false);
+  // Only while sharing: a trial without it builds exactly what it always did.
+  if (Leaderboard* lb = Leaderboard::get(); lb && lb->active() && !playback) {
+    board_ = &canvas.addComponent<TimeTrialBoard>();
+    board_->build(canvas);
+  }
 }
 
 void TimeTrial::watchReplay() {

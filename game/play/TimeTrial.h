@@ -13,6 +13,7 @@ namespace tc {
 class GameObject;
 class GamePlayManager;
 class Text;
+class TimeTrialBoard;
 
 /// The time trial: one unlocked level alone against the clock. Races lose their rivals and are
 /// ridden over their laps; rides keep their traffic. The clock runs from the release (a race's
@@ -30,6 +31,8 @@ class TimeTrial : public Component {
   static inline std::function<void()> watchLastRun;
   /// Folder of the replays and ghosts (the data folder's "replays").
   static inline std::string replayDir;
+  /// The next trial rides beside the leaderboard record's ghost too (once, then it is cleared).
+  static inline bool raceRecord = false;
 
   static TimeTrial* current();
   static std::string bestKey(int level, int bike);
@@ -44,6 +47,8 @@ class TimeTrial : public Component {
   /// The finish beat the stored best (or there was none).
   bool newBest() const { return newBest_; }
   GameObject* ghost() const { return ghost_.get(); }
+  /// The leaderboard record's ghost, when the run races it.
+  GameObject* recordGhost() const { return recordGhost_.get(); }
   /// The level was completed and the trial's complete panel is up.
   bool completed() const { return completed_; }
 
@@ -91,7 +96,9 @@ class TimeTrial : public Component {
   Ref<GameObject> root_;
   Ref<GameObject> bike_obj_;
   Ref<GameObject> ghost_;
-  GhostTrack path_, ghostTrack_;
+  Ref<GameObject> recordGhost_;
+  GhostTrack path_, ghostTrack_, recordTrack_;
+  Ref<TimeTrialBoard> board_;
   Ref<Text> clockText_;
   Ref<Text> splitText_;
   Ref<Text> timeText_;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <sstream>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Material.h"
@@ -25,7 +26,8 @@ constexpr uint32_t kMaxSamples = 36000;
 /// it stays visible at night and in fog.
 constexpr glm::vec4 kTint{0.45f, 0.95f, 1.0f, 0.5f};
 
-void copyLooks(Scene& scene, GameObject& ghostRoot, const GameObject& o, const glm::mat4& toBike) {
+void copyLooks(Scene& scene, GameObject& ghostRoot, const GameObject& o, const glm::mat4& toBike,
+               const glm::vec4& tint) {
   if (!o.activeSelf()) return;
   if (const auto* mr = o.getComponent<MeshRenderer>()) {
     const glm::mat4 m = toBike * o.transform().worldMatrix();
@@ -39,13 +41,13 @@ void copyLooks(Scene& scene, GameObject& ghostRoot, const GameObject& o, const g
     copy.mesh = mr->mesh;
     for (const MaterialPtr& src : mr->materials) {
       auto mat = std::make_shared<Material>(src ? *src : Material{});
-      mat->color = glm::vec4(glm::mix(glm::vec3(mat->color), glm::vec3(kTint), 0.65f), kTint.a);
+      mat->color = glm::vec4(glm::mix(glm::vec3(mat->color), glm::vec3(tint), 0.65f), tint.a);
       mat->transparent = true;
       mat->unlit = true;
       copy.materials.push_back(std::move(mat));
     }
   }
-  for (size_t i = 0; i < o.childCount(); ++i) copyLooks(scene, ghostRoot, *o.child(i), toBike);
+  for (size_t i = 0; i < o.childCount(); ++i) copyLooks(scene, ghostRoot, *o.child(i), toBike, tint);
 }
 }  // namespace
 
@@ -92,6 +94,15 @@ bool GhostTrack::load(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return false;
   std::ifstream f(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << f.rdbuf();
+  return decode(bytes.str());
+}
+
+bool GhostTrack::decode(const std::string& bytes) {
+  samples.clear();
+  splits.clear();
+  std::istringstream f(bytes);
   char magic[8] = {};
   uint32_t n = 0;
   auto u32 = [&](uint32_t& v) { return static_cast<bool>(f.read(reinterpret_cast<char*>(&v), 4)); };
@@ -112,12 +123,17 @@ bool GhostTrack::load(const std::string& path) {
 }
 
 GameObject* TimeTrialGhost::build(Scene& scene, const GameObject& bike) {
-  GameObject& root = scene.createObject("ghost");
+  return build(scene, bike, "ghost", kTint);
+}
+
+GameObject* TimeTrialGhost::build(Scene& scene, const GameObject& bike, const std::string& name,
+                                  const glm::vec4& tint) {
+  GameObject& root = scene.createObject(name);
   // Relative to the bike's pose alone: the ghost's root takes position and rotation, not scale.
   const glm::mat4 pose = glm::translate(glm::mat4(1.0f), bike.transform().position()) *
                          glm::mat4_cast(bike.transform().rotation());
   const glm::mat4 toBike = glm::inverse(pose);
-  copyLooks(scene, root, bike, toBike);
+  copyLooks(scene, root, bike, toBike, tint);
   return &root;
 }
 

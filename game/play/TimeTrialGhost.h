@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <glm/vec4.hpp>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,16 @@ struct GhostTrack {
   bool save(const std::string& path) const;
   /// False, leaving the track empty, for a missing or unreadable file.
   bool load(const std::string& path);
+  /// As load(), from a ghost file's bytes (the server's record ghost).
+  bool decode(const std::string& bytes);
 };
 
 /// The ghost bike: a translucent copy of the player's bike's looks, without physics or control.
 struct TimeTrialGhost {
   static GameObject* build(Scene& scene, const GameObject& bike);
+  /// As build(), named `name` and washed towards `tint` (its alpha the see-through).
+  static GameObject* build(Scene& scene, const GameObject& bike, const std::string& name,
+                           const glm::vec4& tint);
 };
 
 }  // namespace tc

@@ -56,6 +56,8 @@ constexpr Range kRanges[] = {
     {"/analytics/maxQueue", 1, 1000000, " events"},
     {"/analytics/backoffInitialMs", 1, 3600000, " ms"},
     {"/analytics/backoffCapMs", 1, 86400000, " ms"},
+    {"/leaderboard/backoffInitialMs", 1, 3600000, " ms"},
+    {"/leaderboard/backoffCapMs", 1, 86400000, " ms"},
     {"/web/connectTimeoutMs", 1, 600000, " ms"},
     {"/web/totalTimeoutMs", 1, 3600000, " ms"},
 };

@@ -97,6 +97,7 @@ void Input::key(Key k, bool down, bool repeat) {
     }
     keysHeld_[i] = true;
     if (!fresh && !repeat) return;  // a second SDL key mapped to the same key
+    if (textEntry_) return;         // the keys type text: none moves the focus or presses a control
     if (k == Key::Up || k == Key::W) nav_[NavUp] = true;
     if (k == Key::Down || k == Key::S) nav_[NavDown] = true;
     if (k == Key::Left || k == Key::A) nav_[NavLeft] = true;

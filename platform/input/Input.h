@@ -94,6 +94,10 @@ class Input {
   bool navRight() const;
   /// Enter or pad A pressed.
   bool navConfirm() const;
+  /// While on, keys type text: they make no navigation steps and no Enter confirm (their presses
+  /// are still seen; the back key still counts).
+  void setTextEntry(bool on) { textEntry_ = on; }
+  bool textEntry() const { return textEntry_; }
   /// The back key (see backPressed), so one press never counts as both "back" and "cancel".
   bool navCancel() const { return back_; }
 
@@ -130,6 +134,7 @@ class Input {
   bool back_ = false;
   bool backNotPadB_ = false;
   bool pointerOnUi_ = false;
+  bool textEntry_ = false;
   bool override_ = false;
   float overrideThrottle_ = 0.0f, overrideSteer_ = 0.0f;
   Gamepads pads_;

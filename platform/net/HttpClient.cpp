@@ -61,7 +61,12 @@ struct HttpClient::Transfer {
   bool overCap = false;
   int maxImageSide = 0;
   int maxRedirects = 0;
+  curl_slist* headers = nullptr;  ///< the request's own header lines; the transfer owns them
   char errorBuffer[CURL_ERROR_SIZE] = {};
+  Transfer() = default;
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+  ~Transfer() { curl_slist_free_all(headers); }
 };
 
 namespace {
@@ -180,12 +185,13 @@ HttpClient::~HttpClient() {
   curl_multi_cleanup(impl_->multi);
 }
 
-std::shared_ptr<WebRequest> HttpClient::getText(const std::string& url) {
-  return start(url, WebRequest::Kind::Text);
+std::shared_ptr<WebRequest> HttpClient::getText(const std::string& url,
+                                                const std::vector<std::string>& headers) {
+  return start(url, WebRequest::Kind::Text, headers);
 }
 
 std::shared_ptr<WebRequest> HttpClient::getImage(const std::string& url) {
-  return start(url, WebRequest::Kind::Image);
+  return start(url, WebRequest::Kind::Image, {});
 }
 
 std::size_t HttpClient::inFlight() const {
@@ -218,7 +224,8 @@ bool HttpClient::isFetchable(const std::string& url, std::string* why) {
   return true;
 }
 
-std::shared_ptr<WebRequest> HttpClient::start(const std::string& url, WebRequest::Kind kind) {
+std::shared_ptr<WebRequest> HttpClient::start(const std::string& url, WebRequest::Kind kind,
+                                              const std::vector<std::string>& headers) {
   std::shared_ptr<WebRequest> request(new WebRequest(url, kind));
   std::string why;
   if (!isFetchable(url, &why)) {
@@ -253,6 +260,9 @@ std::shared_ptr<WebRequest> HttpClient::start(const std::string& url, WebRequest
   CURL* e = t->easy;
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
   curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+  for (const std::string& h : headers)
+    if (h.find_first_of("\r\n") == std::string::npos) t->headers = curl_slist_append(t->headers, h.c_str());
+  if (t->headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
   // Appends to the body, or stops the transfer once it would exceed the cap, whatever
   // Content-Length claimed.

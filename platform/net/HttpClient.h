@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/net/WebRequest.h"
 
@@ -43,8 +44,9 @@ class HttpClient {
 
   /// Starts a GET whose body is returned as text(). A malformed address or a scheme other
   /// than http/https gives a request that is already done, as a network error, and nothing
-  /// is sent.
-  std::shared_ptr<WebRequest> getText(const std::string& url);
+  /// is sent. `headers` are extra request lines ("Name: value"); one holding a line break is
+  /// left out.
+  std::shared_ptr<WebRequest> getText(const std::string& url, const std::vector<std::string>& headers = {});
   /// As getText(), and a 2xx body is decoded into rgba(); see WebRequest.
   std::shared_ptr<WebRequest> getImage(const std::string& url);
 
@@ -67,7 +69,8 @@ class HttpClient {
   struct Transfer;
   struct Impl;
 
-  std::shared_ptr<WebRequest> start(const std::string& url, WebRequest::Kind kind);
+  std::shared_ptr<WebRequest> start(const std::string& url, WebRequest::Kind kind,
+                                    const std::vector<std::string>& headers);
   void complete(Transfer& transfer, int curlCode);
   void collectDecodes();
   void finishWithError(WebRequest& request, std::string error, const std::string& tracePrefix);

@@ -3,8 +3,9 @@
 scene both include ({"prefab": "options", "id": "options"}; their controls bind to
 "#options/menu"'s OptionsMenu).
 
-The screen is one canvas above every other with an inactive full-screen panel: four tabs (Audio,
-Display, Graphics, Controls), one page each, a prompt line and a Back control. Each row of a
+The screen is one canvas above every other with an inactive full-screen panel: five tabs (Audio,
+Display, Graphics, Controls, Online), one page each, a prompt line and a Back control. The Online
+page is the leaderboard's, run by its own SharingOptions component: "Share my times" and the name. Each row of a
 page is a label, a "<" and a ">" control bound to OptionsMenu.decrease / increase with the row's
 name, and the row's value text "<row>Value" (volumes also a slider "<row>Slider"); the controls
 page has one row per action with a keyboard and a gamepad control (rebindKey / rebindPad) whose
@@ -76,10 +77,11 @@ def bind(op, arg=None):
     return b
 
 
-def button(name, label, binding, x, y, w, h, id_=None, label_name=None, font=24):
+def button(name, label, binding, x, y, w, h, id_=None, label_name=None, font=24, label_id=None):
     lab = {"type": "Text", "text": label, "fontSize": font, "bold": True, "color": WHITE}
     return obj(name, [rect(x, y, w, h), {"type": "UIImage", "color": BUTTON}, {"type": "Button", "onClick": [binding]}],
-               [obj(label_name or name + "Label", [{"type": "RectLayout", "stretch": True}, lab])], id_=id_)
+               [obj(label_name or name + "Label", [{"type": "RectLayout", "stretch": True}, lab], id_=label_id)],
+               id_=id_)
 
 
 def stepper_row(row, label, y, slider):
@@ -123,11 +125,35 @@ def controls_page():
                active=False)
 
 
+def online_page():
+    def share_bind(op):
+        return {"target": "#sharing", "component": "SharingOptions", "op": op}
+    y = ROW_TOP
+    children = [
+        text("shareLabel", "Share my times", LABEL_X, y, LABEL_W, 44, align="left"),
+        button("shareToggle", "", share_bind("toggleSharing"), 210, y, 260, 44, label_name="shareState",
+               label_id="shareState"),
+        text("nameLabel", "Leaderboard name", LABEL_X, y + ROW_STEP, LABEL_W, 44, align="left"),
+        button("nameField", "", share_bind("editName"), 210, y + ROW_STEP, 260, 44, label_name="nameText",
+               label_id="nameText"),
+        text("onlineNote", "Time-trial runs are sent with the name to the online leaderboard, where\n"
+             "they are ridden again to check them. Needs the privacy notice accepted.",
+             0, y + ROW_STEP * 2 + 10, 900, 70, font=20, color=[0.8, 0.82, 0.9, 1]),
+        text("onlinePrompt", "", 0, y + ROW_STEP * 4, 900, 34, font=22, color=[1, 0.85, 0.3, 1],
+             id_="onlinePrompt"),
+    ]
+    sharing = obj("sharingOptions", [{"type": "SharingOptions", "shareValue": "#shareState",
+                                      "nameValue": "#nameText", "prompt": "#onlinePrompt",
+                                      "page": "#optionsOnline"}], id_="sharing")
+    return obj("optionsOnline", [{"type": "RectLayout", "stretch": True}], children + [sharing],
+               id_="optionsOnline", active=False)
+
+
 def build():
-    names = [t[0] for t in TABS] + ["Controls"]
-    pages = [page("options" + name, rows) for name, rows in TABS] + [controls_page()]
-    tab_w = 230
-    tabs = [button("tab" + name, name, bind("showTab", i), (i - 1.5) * (tab_w + 14), 78, tab_w, 48,
+    names = [t[0] for t in TABS] + ["Controls", "Online"]
+    pages = [page("options" + name, rows) for name, rows in TABS] + [controls_page(), online_page()]
+    tab_w = 190
+    tabs = [button("tab" + name, name, bind("showTab", i), (i - 2) * (tab_w + 12), 78, tab_w, 48,
                    id_="tab" + name)
             for i, name in enumerate(names)]
     box = obj("optionsBox", [{"type": "RectLayout", "size": [BOX_W, BOX_H]},
@@ -140,7 +166,8 @@ def build():
                                  {"type": "UIImage", "color": [0.03, 0.04, 0.06, 0.9]}], [box],
                 id_="panel", active=False)
     menu = obj("optionsMenu", [{"type": "OptionsMenu", "panel": "#panel",
-                                "pages": ["#options" + n for n, _ in TABS] + ["#optionsControls"],
+                                "pages": ["#options" + n for n, _ in TABS] + ["#optionsControls",
+                                                                              "#optionsOnline"],
                                 "tabs": ["#tab" + n for n in names], "prompt": "#prompt",
                                 "btnSound": "#optionsClick"}], id_="menu")
     click = obj("optionsClick", [{"type": "AudioSource", "clip": "click"}], id_="optionsClick")

@@ -338,6 +338,28 @@ TEST_F(InputTest, BackIsAReleaseOfEscapePadBOrBackOrAnInjection) {
   EXPECT_FALSE(input.keyReleased(Key::Escape));
 }
 
+TEST_F(InputTest, TypingTextMovesNoFocusAndConfirmsNothing) {
+  input.setTextEntry(true);
+  for (SDL_Keycode k : {SDLK_w, SDLK_a, SDLK_s, SDLK_d, SDLK_DOWN, SDLK_RETURN}) {
+    key(k, true);
+    EXPECT_FALSE(input.navUp() || input.navLeft() || input.navDown() || input.navRight() ||
+                 input.navConfirm())
+        << k;
+    key(k, false);
+    input.beginFrame();
+  }
+  key(SDLK_w, true);
+  EXPECT_TRUE(input.keyPressed(Key::W)) << "the key itself is still seen";
+  key(SDLK_w, false);
+  key(SDLK_ESCAPE, true);
+  key(SDLK_ESCAPE, false);
+  EXPECT_TRUE(input.backPressed()) << "the back key still counts";
+  input.beginFrame();
+  input.setTextEntry(false);
+  key(SDLK_w, true);
+  EXPECT_TRUE(input.navUp());
+}
+
 TEST_F(InputTest, NavigationFromKeysDpadAndStickFlicks) {
   key(SDLK_DOWN, true);
   EXPECT_TRUE(input.navDown());
