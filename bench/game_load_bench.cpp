@@ -163,7 +163,8 @@ double heapMb() {
 /// Every level in one process, played for five seconds each, three times over: the heap in use
 /// and the resident memory after each level. A level that leaves something behind shows as
 /// growth from one pass to the next (`heap_growth_mb`: the largest rise of the heap after a
-/// level from the first pass to the third; `rss_growth_mb` likewise); `peak_rss_mb` is the
+/// level from the first pass to the third; `rss_growth_mb`: of the resident memory from the
+/// second pass to the third, once the largest level has been through); `peak_rss_mb` is the
 /// process's high-water mark, the floor `start_rss_mb` what it held before the first level.
 void BM_LevelToLevelMemory(benchmark::State& state) {
   GameRun run(1);
@@ -190,7 +191,7 @@ void BM_LevelToLevelMemory(benchmark::State& state) {
   double heapGrowth = 0, rssGrowth = 0, heapMost = 0;
   for (int level = 0; level < kLevels; ++level) {
     heapGrowth = std::max(heapGrowth, heap[kPasses - 1][level] - heap[0][level]);
-    rssGrowth = std::max(rssGrowth, rss[kPasses - 1][level] - rss[0][level]);
+    rssGrowth = std::max(rssGrowth, rss[kPasses - 1][level] - rss[kPasses - 2][level]);
     for (int pass = 0; pass < kPasses; ++pass) heapMost = std::max(heapMost, heap[pass][level]);
   }
   state.counters["heap_growth_mb"] = heapGrowth;
