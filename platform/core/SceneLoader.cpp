@@ -30,6 +30,19 @@ std::string ptr(const std::string& base, const std::string& key) {
   }
   return base + "/" + k;
 }
+/// ptr(base, key) into `out`, reusing its storage (field paths are made for every field decoded).
+void assignPtr(std::string& out, const std::string& base, const std::string& key) {
+  out.assign(base);
+  out += '/';
+  for (char c : key) {
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
+  }
+}
 std::string ptr(const std::string& base, size_t i) {
   return base + "/" + std::to_string(i);
 }
@@ -267,7 +280,7 @@ struct Builder {
       const json& comps = *jComponents;
       if (!comps.is_array()) fail(ptr(path, "components"), "expected an array");
       for (size_t i = 0; i < comps.size(); ++i) {
-        std::string cp = ptr(ptr(path, "components"), i);
+        std::string cp = path + "/components/" + std::to_string(i);
         const json& c = comps[i];
         if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
           fail(cp, "expected an object with a \"type\"");
@@ -403,10 +416,10 @@ std::unique_ptr<Scene> SceneLoader::buildFromJson(const json& doc, const std::st
     return it == scene->materials().end() ? nullptr : it->second;
   };
   for (auto& p : b.pending) {
-    ctx.file = p.file;
+    if (ctx.file != p.file) ctx.file = p.file;
     for (auto& [k, v] : p.desc->items()) {
       if (k == "type" || k == "enabled") continue;
-      ctx.path = ptr(p.path, k);
+      assignPtr(ctx.path, p.path, k);
       p.info->field(k)->set(*p.component, v, ctx);
     }
   }
