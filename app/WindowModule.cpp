@@ -113,6 +113,13 @@ class WindowModule : public AppModule {
       display_->apply(Setting::Count);
       settings_->listeners.push_back([this](Setting which) { display_->apply(which); });
     }
+    // A first frame as soon as the window is up, before any scene or its assets load: the player
+    // sees the game's backdrop at once instead of an empty window while the first scene loads.
+    if (!headless_ && renderer_) {
+      renderer_->beginFrame();
+      renderer_->drawOverlay(kFirstFrameColor);
+      renderer_->endFrame();
+    }
     Engine& engine = ctx.engine;
     Input& input = ctx.input;
     if (!headless_) {
@@ -304,6 +311,8 @@ class WindowModule : public AppModule {
     ++frames_;
   }
 
+  /// The splash screen's backdrop, so the first frame and the splash that follows are one colour.
+  static constexpr glm::vec4 kFirstFrameColor{0.08f, 0.09f, 0.12f, 1.0f};
   bool headless_ = true;
   double dt_ = 1.0 / 60.0;
   double step_ = 1.0 / 60.0;  ///< real seconds per paced frame

@@ -1,7 +1,9 @@
 // "GamePlay" load time for every level, beside its floor (reading and parsing the scene and
-// level files it is built from), and heap allocations per steady-state frame in the heaviest
-// race (19) and the heaviest ride (20), after warm-up: the target is 0.
+// level files it is built from), heap allocations per steady-state frame in the heaviest
+// race (19) and the heaviest ride (20), after warm-up (the target is 0), and the memory held
+// level after level in one process (no growth from one pass over the levels to the next).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <string>
@@ -144,6 +147,60 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
   state.counters["autopilot"] = run.app().scenario().hooks.autopilot ? 1 : 0;
 }
 BENCHMARK(BM_SteadyFrameAllocations)->Arg(19)->Arg(20)->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+/// A line of /proc/self/status ("VmRSS", "VmHWM") in megabytes.
+double statusMb(const std::string& key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key + ":", 0) == 0) return std::atof(line.c_str() + key.size() + 1) / 1024.0;
+  return 0;
+}
+double heapMb() {
+  return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
+/// Every level in one process, played for five seconds each, three times over: the heap in use
+/// and the resident memory after each level. A level that leaves something behind shows as
+/// growth from one pass to the next (`heap_growth_mb`: the largest rise of the heap after a
+/// level from the first pass to the third; `rss_growth_mb`: of the resident memory from the
+/// second pass to the third, once the largest level has been through); `peak_rss_mb` is the
+/// process's high-water mark, the floor `start_rss_mb` what it held before the first level.
+void BM_LevelToLevelMemory(benchmark::State& state) {
+  GameRun run(1);
+  if (!run.ok()) {
+    state.SkipWithError("the game did not start");
+    return;
+  }
+  const double startRss = statusMb("VmRSS");
+  constexpr int kPasses = 3;
+  double heap[kPasses][kLevels] = {}, rss[kPasses][kLevels] = {};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (int pass = 0; pass < kPasses; ++pass)
+      for (int level = 1; level <= kLevels; ++level) {
+        tc::GameConstants::activeLevel = level;
+        tc::GameConstants::activeCharacter = 1;
+        run.app().engine().loadSceneNow("GamePlay");
+        for (int frame = 0; frame < 300; ++frame) run.app().step();
+        heap[pass][level - 1] = heapMb();
+        rss[pass][level - 1] = statusMb("VmRSS");
+      }
+    state.SetIterationTime(msSince(t0) / 1e3);
+  }
+  double heapGrowth = 0, rssGrowth = 0, heapMost = 0;
+  for (int level = 0; level < kLevels; ++level) {
+    heapGrowth = std::max(heapGrowth, heap[kPasses - 1][level] - heap[0][level]);
+    rssGrowth = std::max(rssGrowth, rss[kPasses - 1][level] - rss[kPasses - 2][level]);
+    for (int pass = 0; pass < kPasses; ++pass) heapMost = std::max(heapMost, heap[pass][level]);
+  }
+  state.counters["heap_growth_mb"] = heapGrowth;
+  state.counters["rss_growth_mb"] = rssGrowth;
+  state.counters["heap_after_level_max_mb"] = heapMost;
+  state.counters["peak_rss_mb"] = statusMb("VmHWM");
+  state.counters["start_rss_mb"] = startRss;
+}
+BENCHMARK(BM_LevelToLevelMemory)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -98,6 +98,14 @@ ROWS = [
     ("peak resident memory, whole campaign in one process",
      ("process_bench", "BM_AutoplayCampaign", "peak_rss_mb"),
      ("process_bench", "BM_SplashResidentMemory", "peak_rss_mb"), "MB", ("<= 90 MB", lambda v: v <= 90)),
+    ("peak resident memory, heaviest level alone", ("process_bench", "BM_LevelResidentMemory", "peak_rss_mb"),
+     ("process_bench", "BM_SplashResidentMemory", "peak_rss_mb"), "MB", None),
+    ("heap growth over a pass through every level (one process, third pass over first)",
+     ("game_load_bench", "BM_LevelToLevelMemory", "heap_growth_mb"), None, "MB", ("< 1 MB", lambda v: v < 1)),
+    ("resident growth over a pass through every level (third pass over second)",
+     ("game_load_bench", "BM_LevelToLevelMemory", "rss_growth_mb"), None, "MB", ("< 1 MB", lambda v: v < 1)),
+    ("\"GamePlay\" load, mean of every level", ("game_load_bench", "BM_GamePlayLoad", "mean_ms"),
+     ("game_load_bench", "BM_GamePlayFiles", "time"), "ms", None),
 ]
 
 

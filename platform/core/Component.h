@@ -26,9 +26,11 @@ class Component {
   virtual void awake() {}
   virtual void onEnable() {}
   virtual void start() {}
-  virtual void update() {}
-  virtual void lateUpdate() {}
-  virtual void fixedUpdate() {}
+  // The base versions do nothing and say so: the engine then leaves the component out of that
+  // pass (see idlePasses()), so the many components without one cost no call per frame.
+  virtual void update() { learnIdle(kIdleUpdate); }
+  virtual void lateUpdate() { learnIdle(kIdleLateUpdate); }
+  virtual void fixedUpdate() { learnIdle(kIdleFixedUpdate); }
   virtual void onTriggerEnter(Collider&) {}
   virtual void onTriggerExit(Collider&) {}
   virtual void onCollisionEnter(Collider&) {}
@@ -46,6 +48,11 @@ class Component {
   bool isActiveAndEnabled() const;
   bool isDestroyed() const { return destroyed_; }
   bool started() const { return started_; }
+  static constexpr uint8_t kIdleUpdate = 1, kIdleLateUpdate = 2, kIdleFixedUpdate = 4;
+  /// The passes (kIdle* bits) this component was found to do nothing in.
+  uint8_t idlePasses() const { return idle_; }
+  /// Moves on each time a component is found idle in a pass, so the engine's lists follow.
+  static uint64_t idleVersion() { return idleVersion_; }
   /// This component's id; it stops being alive when the engine destroys the component.
   ObjectId id() const { return id_; }
 
@@ -85,6 +92,13 @@ class Component {
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
+  uint8_t idle_ = 0;
+  static inline uint64_t idleVersion_ = 0;
+  void learnIdle(uint8_t pass) {
+    if (idle_ & pass) return;
+    idle_ |= pass;
+    ++idleVersion_;
+  }
   bool startQueued_ = false;
   bool enabledCalled_ = false;
   bool destroyed_ = false;

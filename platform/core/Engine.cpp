@@ -248,16 +248,22 @@ void Engine::applyDestroys() {
 
 // Time ---------------------------------------------------------------------------------------
 
-void Engine::collectComponents(std::vector<Component*>& out) {
-  if (collectedVersion_ == structureVersion_ && &out == &scratch_) return;
-  collectedVersion_ = structureVersion_;
-  out.clear();
+const std::vector<Component*>& Engine::componentsFor(uint8_t idleBit) {
+  PassList& list = passLists_[idleBit == Component::kIdleFixedUpdate ? 0
+                              : idleBit == Component::kIdleUpdate    ? 1
+                                                                     : 2];
+  if (list.structure == structureVersion_ && list.idle == Component::idleVersion()) return list.components;
+  list.structure = structureVersion_;
+  list.idle = Component::idleVersion();
+  list.components.clear();
   auto visit = [&](GameObject& o) {
     for (auto& c : o.components())
-      if (c->started() && c->enabled() && !c->isDestroyed()) out.push_back(c.get());
+      if (c->started() && c->enabled() && !c->isDestroyed() && !(c->idlePasses() & idleBit))
+        list.components.push_back(c.get());
   };
   if (active_) active_->forEach(visit, false);
   persistent_->forEach(visit, false);
+  return list.components;
 }
 
 void Engine::runPendingStarts() {
@@ -282,23 +288,20 @@ void Engine::runFrame(double dt) {
   while (fixedAccumulator_ + kEps >= Time::kFixedDeltaTime) {
     fixedAccumulator_ -= Time::kFixedDeltaTime;
     Time::setInFixedStep(true);
-    collectComponents(scratch_);
-    for (Component* c : scratch_)
+    for (Component* c : componentsFor(Component::kIdleFixedUpdate))
       if (c->isActiveAndEnabled()) c->fixedUpdate();
     runHooks(FramePhase::FixedStep);
     Time::setInFixedStep(false);
   }
 
   runPendingStarts();
-  collectComponents(scratch_);
-  for (Component* c : scratch_)
+  for (Component* c : componentsFor(Component::kIdleUpdate))
     if (c->isActiveAndEnabled()) c->update();
 
   scheduler_.runDelayed();
   scheduler_.runSequences();
 
-  collectComponents(scratch_);
-  for (Component* c : scratch_)
+  for (Component* c : componentsFor(Component::kIdleLateUpdate))
     if (c->isActiveAndEnabled()) c->lateUpdate();
   endFrame();
 }

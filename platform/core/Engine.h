@@ -179,7 +179,10 @@ class Engine {
   }
 
  private:
-  void collectComponents(std::vector<Component*>& out);
+  /// The components that run in a pass (`idleBit`: Component::kIdle*), in scene order: started,
+  /// enabled, alive and not known to do nothing in it. Rebuilt when the scene's structure or a
+  /// component's idleness changed since.
+  const std::vector<Component*>& componentsFor(uint8_t idleBit);
   void runPendingStarts();
   void applyDestroys();
   /// The tail every frame runs, held or not: drawing, destroys, a scene change, the frame count.
@@ -196,7 +199,11 @@ class Engine {
 
   static Engine* current_;
   static inline uint64_t structureVersion_ = 1;
-  uint64_t collectedVersion_ = 0;
+  struct PassList {
+    uint64_t structure = 0, idle = 0;
+    std::vector<Component*> components;
+  };
+  PassList passLists_[3];  // fixedUpdate, update, lateUpdate
   EngineConfig config_;
   std::unique_ptr<SceneLoader> loader_;
   std::vector<std::string> sceneList_;
@@ -208,7 +215,6 @@ class Engine {
   double fixedAccumulator_ = 0;
   bool quitting_ = false;
 
-  std::vector<Component*> scratch_;
   std::vector<Component*> pendingStarts_;
   std::vector<GameObject*> pendingDestroy_;
   std::vector<Component*> pendingComponentDestroy_;

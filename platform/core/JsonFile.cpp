@@ -93,13 +93,40 @@ std::optional<std::string> tooDeep(std::string_view text, int maxDepth) {
   return std::nullopt;
 }
 
+/// The deepest nesting of `text`, counting brackets outside strings only: the quick pass every
+/// file gets. tooDeep() walks it again, keys and all, only for a file over the limit.
+int maxNesting(std::string_view text) {
+  int depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > deepest) deepest = depth;
+    } else if ((c == '}' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 }  // namespace
 
 bool jsonDepthWithin(std::string_view text, int maxDepth) {
-  return !tooDeep(text, maxDepth);
+  return maxNesting(text) <= maxDepth || !tooDeep(text, maxDepth);
 }
 
 void checkJsonDepth(std::string_view text, const std::string& file) {
+  if (maxNesting(text) <= kMaxJsonDepth) return;
   if (auto path = tooDeep(text, kMaxJsonDepth))
     throw ContentError(file, *path,
                        "arrays and objects nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
@@ -115,6 +142,10 @@ nlohmann::json parseJsonText(std::string_view text, const std::string& file) {
 }
 
 nlohmann::json readJsonFile(const std::string& path, std::size_t maxBytes) {
+  return parseJsonText(readJsonFileText(path, maxBytes), path);
+}
+
+std::string readJsonFileText(const std::string& path, std::size_t maxBytes) {
   std::string text, error;
   switch (readRegularFile(path, maxBytes, text, error)) {
     case FileReadStatus::Ok:
@@ -128,7 +159,7 @@ nlohmann::json readJsonFile(const std::string& path, std::size_t maxBytes) {
     case FileReadStatus::Failed:
       throw ContentError(path, "", error.substr(path.size() + 2));
   }
-  return parseJsonText(text, path);
+  return text;
 }
 
 }  // namespace tc

@@ -27,5 +27,8 @@ nlohmann::json parseJsonText(std::string_view text, const std::string& file);
 /// missing, cannot be opened, is not a regular file, is larger than `maxBytes`, is nested too
 /// deeply or is not valid JSON.
 nlohmann::json readJsonFile(const std::string& path, std::size_t maxBytes = FileCaps::kContent);
+/// The text of such a file, unparsed; throws ContentError as readJsonFile() does for a file that
+/// is missing, not regular, too large or unreadable.
+std::string readJsonFileText(const std::string& path, std::size_t maxBytes = FileCaps::kContent);
 
 }  // namespace tc

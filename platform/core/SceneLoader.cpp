@@ -1,8 +1,10 @@
 #include "platform/core/SceneLoader.h"
 
+#include <deque>
 #include <map>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/ContentError.h"
@@ -28,6 +30,19 @@ std::string ptr(const std::string& base, const std::string& key) {
   }
   return base + "/" + k;
 }
+/// ptr(base, key) into `out`, reusing its storage (field paths are made for every field decoded).
+void assignPtr(std::string& out, const std::string& base, const std::string& key) {
+  out.assign(base);
+  out += '/';
+  for (char c : key) {
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
+  }
+}
 std::string ptr(const std::string& base, size_t i) {
   return base + "/" + std::to_string(i);
 }
@@ -35,40 +50,56 @@ std::string ptr(const std::string& base, size_t i) {
 struct Builder {
   const SceneLoader& loader;
   std::string file;  // file currently being read, for errors
-  std::map<std::string, GameObject*> ids;
+  std::unordered_map<std::string, GameObject*> ids;
+  // A component's fields are decoded once every object exists (references resolve then);
+  // `desc` is its description, in the scene document or in `expansions`, both outliving the build.
   struct PendingComponent {
     Component* component;
     const ClassInfo* info;
-    json fields;
+    const json* desc;
     std::string path;
     std::string file;
   };
   std::vector<PendingComponent> pending;
   std::map<std::string, MaterialPtr, std::less<>>* materials = nullptr;
   int prefabCounter = 0;
-  int objectNesting = 0;  // objects being built, one inside the other, prefabs included
+  int objectNesting = 0;        // objects being built, one inside the other, prefabs included
+  std::deque<json> expansions;  // expanded prefab instances (a deque never moves its elements)
 
   [[noreturn]] void fail(const std::string& path, const std::string& what) const {
     throw ContentError(file, path, what);
   }
 
-  // Replaces "$p" values and "${p}" text with parameters.
-  json substitute(const json& j, const json& params, const std::string& path) {
+  // Where a value lies in a document, as a chain up to the root: the JSON path is spelt out
+  // only for an error, not for every value walked.
+  struct Where {
+    const Where* up = nullptr;
+    const std::string* key = nullptr;  // the key in an object, or
+    std::size_t index = 0;             // the index in an array
+    std::string path() const {
+      if (!up) return "";
+      return key ? ptr(up->path(), *key) : ptr(up->path(), index);
+    }
+  };
+
+  // Replaces "$p" values and "${p}" text with parameters, in place.
+  void substitute(json& j, const json& params, const Where& at) {
     if (j.is_string()) {
       const std::string& s = j.get_ref<const std::string&>();
       if (s.size() > 1 && s[0] == '$' && s[1] != '{') {
-        std::string name = s.substr(1);
-        if (!params.contains(name)) fail(path, "prefab parameter '" + name + "' is not given");
-        return params[name];
+        auto it = params.find(std::string_view(s).substr(1));
+        if (it == params.end()) fail(at.path(), "prefab parameter '" + s.substr(1) + "' is not given");
+        j = *it;
+        return;
       }
-      if (s.find("${") == std::string::npos) return j;
+      if (s.find("${") == std::string::npos) return;
       std::string out;
       for (size_t i = 0; i < s.size();) {
         if (s.compare(i, 2, "${") == 0) {
           size_t end = s.find('}', i);
-          if (end == std::string::npos) fail(path, "unterminated ${ in '" + s + "'");
+          if (end == std::string::npos) fail(at.path(), "unterminated ${ in '" + s + "'");
           std::string name = s.substr(i + 2, end - i - 2);
-          if (!params.contains(name)) fail(path, "prefab parameter '" + name + "' is not given");
+          if (!params.contains(name)) fail(at.path(), "prefab parameter '" + name + "' is not given");
           const json& v = params[name];
           out += v.is_string() ? v.get<std::string>() : v.dump();
           i = end + 1;
@@ -76,19 +107,15 @@ struct Builder {
           out += s[i++];
         }
       }
-      return out;
+      j = std::move(out);
+    } else if (j.is_array()) {
+      for (size_t i = 0; i < j.size(); ++i) substitute(j[i], params, Where{&at, nullptr, i});
+    } else if (j.is_object()) {
+      for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& k = it.key();
+        substitute(it.value(), params, Where{&at, &k, 0});
+      }
     }
-    if (j.is_array()) {
-      json out = json::array();
-      for (size_t i = 0; i < j.size(); ++i) out.push_back(substitute(j[i], params, ptr(path, i)));
-      return out;
-    }
-    if (j.is_object()) {
-      json out = json::object();
-      for (auto& [k, v] : j.items()) out[k] = substitute(v, params, ptr(path, k));
-      return out;
-    }
-    return j;
   }
 
   static void collectIds(const json& o, std::set<std::string>& out) {
@@ -98,26 +125,19 @@ struct Builder {
       for (auto& c : o["children"]) collectIds(c, out);
   }
 
-  // Prefixes ids defined inside a prefab, and references to them, with the instance id.
-  static json scopeIds(const json& j, const std::set<std::string>& local, const std::string& prefix,
-                       bool isIdKey) {
+  // Prefixes ids defined inside a prefab, and references to them, with the instance id, in place.
+  static void scopeIds(json& j, const std::set<std::string>& local, const std::string& prefix, bool isIdKey) {
     if (j.is_string()) {
       const std::string& s = j.get_ref<const std::string&>();
-      if (isIdKey && local.count(s)) return prefix + "/" + s;
-      if (s.size() > 1 && s[0] == '#' && local.count(s.substr(1))) return "#" + prefix + "/" + s.substr(1);
-      return j;
+      if (isIdKey && local.count(s))
+        j = prefix + "/" + s;
+      else if (s.size() > 1 && s[0] == '#' && local.count(s.substr(1)))
+        j = "#" + prefix + "/" + s.substr(1);
+    } else if (j.is_array()) {
+      for (auto& v : j) scopeIds(v, local, prefix, false);
+    } else if (j.is_object()) {
+      for (auto it = j.begin(); it != j.end(); ++it) scopeIds(it.value(), local, prefix, it.key() == "id");
     }
-    if (j.is_array()) {
-      json out = json::array();
-      for (auto& v : j) out.push_back(scopeIds(v, local, prefix, false));
-      return out;
-    }
-    if (j.is_object()) {
-      json out = json::object();
-      for (auto& [k, v] : j.items()) out[k] = scopeIds(v, local, prefix, k == "id");
-      return out;
-    }
-    return j;
   }
 
   // Turns a prefab instance into a plain object description.
@@ -129,9 +149,9 @@ struct Builder {
       fail(ptr(path, "prefab"), "bad prefab name");
     std::string pfile = loader.contentDir() + "/prefabs/" + name + ".json";
     std::string saved = file;
-    json body;
+    std::shared_ptr<const json> body;
     try {
-      body = loader.readJson(pfile);
+      body = loader.readCached(pfile);
     } catch (const ContentError& e) {
       if (e.problem().rfind("cannot open", 0) == 0)
         fail(ptr(path, "prefab"), "unknown prefab '" + name + "'");
@@ -140,14 +160,15 @@ struct Builder {
     json params = inst.value("params", json::object());
     if (!params.is_object()) fail(ptr(path, "params"), "expected an object");
     file = pfile;
-    json root = substitute(body.contains("root") ? body["root"] : body, params, "");
+    json root = body->contains("root") ? (*body)["root"] : *body;
+    substitute(root, params, Where{});
     file = saved;
     std::string instId = inst.contains("id") && inst["id"].is_string()
                              ? inst["id"].get<std::string>()
                              : "prefab" + std::to_string(++prefabCounter);
     std::set<std::string> local;
     collectIds(root, local);
-    root = scopeIds(root, local, instId, false);
+    scopeIds(root, local, instId, false);
     root["id"] = instId;
     for (auto& [k, v] : inst.items()) {
       if (k == "prefab" || k == "params" || k == "set" || k == "id") continue;
@@ -198,42 +219,47 @@ struct Builder {
     return nullptr;
   }
 
-  glm::vec3 vec3(const json& j, const std::string& path) const {
+  glm::vec3 vec3(const json& j, const std::string& path, const char* key) const {
     if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
-      fail(path, "expected an array of 3 numbers");
+      fail(ptr(path, key), "expected an array of 3 numbers");
     return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
   }
 
   std::unique_ptr<GameObject> object(const json& in, const std::string& path, int depth) {
     if (!in.is_object()) fail(path, "expected an object");
-    json expanded;
     const json* jp = &in;
-    if (in.contains("prefab")) {
-      expanded = expandPrefab(in, path, depth);
-      jp = &expanded;
-    }
+    if (in.contains("prefab")) jp = &expansions.emplace_back(expandPrefab(in, path, depth));
     const json& j = *jp;
-    static const std::set<std::string> known = {"name",     "id",    "tag",        "active",  "position",
-                                                "rotation", "scale", "components", "children"};
-    for (auto& [k, v] : j.items())
-      if (!known.count(k)) fail(ptr(path, k), "unknown object key '" + k + "'");
+    // One pass over the keys: each known one found once, any other refused.
+    static constexpr const char* kKeys[] = {"name",     "id",    "tag",        "active",  "position",
+                                            "rotation", "scale", "components", "children"};
+    const json* key[std::size(kKeys)] = {};
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const std::string& k = it.key();
+      std::size_t i = 0;
+      while (i < std::size(kKeys) && k != kKeys[i]) ++i;
+      if (i == std::size(kKeys)) fail(ptr(path, k), "unknown object key '" + k + "'");
+      key[i] = &it.value();
+    }
+    const json *jName = key[0], *jId = key[1], *jTag = key[2], *jActive = key[3], *jPosition = key[4],
+               *jRotation = key[5], *jScale = key[6], *jComponents = key[7], *jChildren = key[8];
     std::string name = "GameObject";
-    if (j.contains("name")) {
-      if (!j["name"].is_string()) fail(ptr(path, "name"), "expected a string");
-      name = j["name"].get<std::string>();
+    if (jName) {
+      if (!jName->is_string()) fail(ptr(path, "name"), "expected a string");
+      name = jName->get<std::string>();
     }
     auto o = std::make_unique<GameObject>(name);
-    if (j.contains("tag")) {
-      if (!j["tag"].is_string()) fail(ptr(path, "tag"), "expected a string");
-      o->setTag(j["tag"].get<std::string>());
+    if (jTag) {
+      if (!jTag->is_string()) fail(ptr(path, "tag"), "expected a string");
+      o->setTag(jTag->get<std::string>());
     }
-    if (j.contains("active")) {
-      if (!j["active"].is_boolean()) fail(ptr(path, "active"), "expected a boolean");
-      if (!j["active"].get<bool>()) o->setActiveSilently(false);
+    if (jActive) {
+      if (!jActive->is_boolean()) fail(ptr(path, "active"), "expected a boolean");
+      if (!jActive->get<bool>()) o->setActiveSilently(false);
     }
-    if (j.contains("position")) o->transform().localPosition = vec3(j["position"], ptr(path, "position"));
-    if (j.contains("rotation")) {
-      const json& r = j["rotation"];
+    if (jPosition) o->transform().localPosition = vec3(*jPosition, path, "position");
+    if (jRotation) {
+      const json& r = *jRotation;
       if (r.is_array() && r.size() == 4) {
         for (int i = 0; i < 4; ++i)
           if (!r[i].is_number())
@@ -241,20 +267,20 @@ struct Builder {
         o->transform().localRotation = glm::normalize(
             glm::quat(r[3].get<float>(), r[0].get<float>(), r[1].get<float>(), r[2].get<float>()));
       } else {
-        o->transform().localRotation = Transform::fromEuler(vec3(r, ptr(path, "rotation")));
+        o->transform().localRotation = Transform::fromEuler(vec3(r, path, "rotation"));
       }
     }
-    if (j.contains("scale")) o->transform().localScale = vec3(j["scale"], ptr(path, "scale"));
-    if (j.contains("id")) {
-      if (!j["id"].is_string()) fail(ptr(path, "id"), "expected a string");
-      std::string id = j["id"].get<std::string>();
+    if (jScale) o->transform().localScale = vec3(*jScale, path, "scale");
+    if (jId) {
+      if (!jId->is_string()) fail(ptr(path, "id"), "expected a string");
+      std::string id = jId->get<std::string>();
       if (!ids.emplace(id, o.get()).second) fail(ptr(path, "id"), "duplicate id '" + id + "'");
     }
-    if (j.contains("components")) {
-      const json& comps = j["components"];
+    if (jComponents) {
+      const json& comps = *jComponents;
       if (!comps.is_array()) fail(ptr(path, "components"), "expected an array");
       for (size_t i = 0; i < comps.size(); ++i) {
-        std::string cp = ptr(ptr(path, "components"), i);
+        std::string cp = path + "/components/" + std::to_string(i);
         const json& c = comps[i];
         if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
           fail(cp, "expected an object with a \"type\"");
@@ -262,7 +288,6 @@ struct Builder {
         const ClassInfo* info = ClassRegistry::find(type);
         if (!info) fail(ptr(cp, "type"), "unknown component '" + type + "'");
         Component& comp = o->addComponent(info->create());
-        json fields = json::object();
         for (auto& [k, v] : c.items()) {
           if (k == "type") continue;
           if (k == "enabled") {
@@ -271,13 +296,12 @@ struct Builder {
             continue;
           }
           if (!info->field(k)) fail(ptr(cp, k), "unknown field '" + k + "' of " + type);
-          fields[k] = v;
         }
-        pending.push_back({&comp, info, std::move(fields), cp, file});
+        pending.push_back({&comp, info, &c, cp, file});
       }
     }
-    if (j.contains("children")) {
-      const json& ch = j["children"];
+    if (jChildren) {
+      const json& ch = *jChildren;
       if (!ch.is_array()) fail(ptr(path, "children"), "expected an array");
       if (++objectNesting > kMaxJsonDepth)
         fail(ptr(path, "children"),
@@ -333,6 +357,10 @@ json SceneLoader::readJson(const std::string& path) const {
   return readJsonFile(path, FileCaps::kScene);
 }
 
+std::shared_ptr<const json> SceneLoader::readCached(const std::string& path) const {
+  return cache_.read(path, FileCaps::kScene);
+}
+
 std::vector<std::string> SceneLoader::readSceneList() const {
   std::string path = contentDir_ + "/scenes/list.json";
   if (!pathExists(path)) return {};
@@ -352,20 +380,22 @@ std::unique_ptr<Scene> SceneLoader::build(const std::string& sceneName, int buil
     throw ContentError(contentDir_ + "/scenes", "", "bad scene name '" + sceneName + "'");
   std::string file = contentDir_ + "/scenes/" + sceneName + ".json";
   if (!pathExists(file)) throw ContentError(file, "", "scene '" + sceneName + "' does not exist");
-  return buildFromJson(readJson(file), sceneName, buildIndex, file);
+  // The document stays alive (held here and by the cache) until the scene is built.
+  const std::shared_ptr<const json> doc = readCached(file);
+  return buildFromJson(*doc, sceneName, buildIndex, file);
 }
 
 std::unique_ptr<Scene> SceneLoader::buildFromJson(const json& doc, const std::string& sceneName,
                                                   int buildIndex, const std::string& file) const {
   auto scene = std::make_unique<Scene>(sceneName, buildIndex);
-  Builder b{*this, file, {}, {}, &scene->materials(), 0};
+  Builder b{*this, file, {}, {}, &scene->materials(), 0, 0, {}};
   if (!doc.is_object()) b.fail("", "expected a scene object");
   for (auto& [k, v] : doc.items())
     if (k != "name" && k != "objects" && k != "materials") b.fail("/" + k, "unknown scene key '" + k + "'");
   std::string global = contentDir_ + "/materials.json";
   if (pathExists(global)) {
     b.file = global;
-    b.materialsFrom(readJson(global), "");
+    b.materialsFrom(*readCached(global), "");
     b.file = file;
   }
   if (doc.contains("materials")) b.materialsFrom(doc["materials"], "/materials");
@@ -386,9 +416,10 @@ std::unique_ptr<Scene> SceneLoader::buildFromJson(const json& doc, const std::st
     return it == scene->materials().end() ? nullptr : it->second;
   };
   for (auto& p : b.pending) {
-    ctx.file = p.file;
-    for (auto& [k, v] : p.fields.items()) {
-      ctx.path = ptr(p.path, k);
+    if (ctx.file != p.file) ctx.file = p.file;
+    for (auto& [k, v] : p.desc->items()) {
+      if (k == "type" || k == "enabled") continue;
+      assignPtr(ctx.path, p.path, k);
       p.info->field(k)->set(*p.component, v, ctx);
     }
   }

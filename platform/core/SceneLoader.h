@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/JsonFileCache.h"
 #include "platform/core/Scene.h"
 
 namespace tc {
@@ -31,10 +32,17 @@ class SceneLoader {
                                        int buildIndex, const std::string& file) const;
   /// Reads and parses a JSON file; errors name the file and the position.
   nlohmann::json readJson(const std::string& path) const;
+  /// The same, parsed once for as long as the file's bytes stay the same (JsonFileCache): scenes,
+  /// prefabs and the shared materials.
+  std::shared_ptr<const nlohmann::json> readCached(const std::string& path) const;
+  const JsonFileCache& cache() const { return cache_; }
   const std::string& contentDir() const { return contentDir_; }
 
  private:
   std::string contentDir_;
+  /// Source text kept parsed: every shipped scene, prefab and material file fits.
+  static constexpr std::size_t kCacheBytes = 8u << 20;
+  mutable JsonFileCache cache_{kCacheBytes};
 };
 
 }  // namespace tc

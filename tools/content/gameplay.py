@@ -4,7 +4,8 @@
 The scene holds the gameplay manager, the level loader, the panels and heads-up texts, the
 dialogue box, both fade overlays, the player bikes of riders 1-9 and the 20 level roots
 (inactive). Each race root holds its ground, start marker, lap and mid triggers, racing line,
-rivals with their overtake-trigger pairs, weather object, countdown and timer; each ride root
+rivals with their overtake-trigger pairs (instances of content/prefabs/rivalK.json, also written
+here: rival K's bike and rider are the same in every race), weather object, countdown and timer; each ride root
 its ground, start marker and timer. Every root also holds its moving props and its title card;
 races the chase lights of their start gantry. Story content comes from story.py, ride content
 from rides.py, the moving props from props.py; whatever they return is placed under the level root.
@@ -37,6 +38,7 @@ RIDERS = 9
 STORY_LEVELS = {1, 2, 3, 4, 5, 9, 13, 17}
 # The player starts fourth in every race: three rivals ahead on the grid, the rest behind.
 RIVALS_AHEAD = 3
+MAX_RIVALS = 7  # the most any race has (content/levels: 3 to 7)
 START_PLACE = RIVALS_AHEAD + 1
 
 THEMES = {
@@ -436,19 +438,42 @@ def race_start(n, pre, active):
                id=pre + "raceStart", active=active)
 
 
-def rival(n, pre, i, stats, slot_pos, yaw, ahead):
-    rid = "%srival%d" % (pre, i + 1)
-    front, back = rid + "_front", rid + "_back"
+# A rival's bike, rider and overtake triggers depend only on its place in the field (i), so each
+# place is one prefab (content/prefabs/rivalK.json) that every race instances: the level gives its
+# racing line, the rival's speed and skill, and which of its triggers starts armed.
+RIVAL_PREFAB_ID = "R"
+
+
+def _unscoped(j):
+    """Strips the placeholder rival id from the ids and references of a rival's description."""
+    head = RIVAL_PREFAB_ID + "_"
+    if isinstance(j, list):
+        return [_unscoped(v) for v in j]
+    if isinstance(j, dict):
+        out = {}
+        for k, v in j.items():
+            if k == "id" and isinstance(v, str) and v.startswith(head):
+                v = v[len(head):]
+            out[k] = _unscoped(v)
+        return out
+    if isinstance(j, str) and j.startswith("#" + head):
+        return "#" + j[len(head) + 1:]
+    return j
+
+
+def rival_prefab(i):
+    rid = RIVAL_PREFAB_ID
 
     def pair(name, id_, is_front, other, active, z):
         return obj(name, [comp("BoxCollider", isTrigger=True, size=[8, 3, 6], center=[0, 1.5, 0]),
                           comp("PositionSystem", Dialog=ref("Dialog"), isFront=is_front, otherCollider=ref(other))],
                    id=id_, position=[0, 0, z], active=active)
 
-    return obj("rival%d" % (i + 1), [
+    front, back = rid + "_front", rid + "_back"
+    root = obj("rival%d" % (i + 1), [
         comp("Enemy", gpm=ref("gpm")),
-        comp("CarController", canBeControlled=False, path=ref(pre + "racingLine"), topSpeed=stats["topSpeed"],
-             skill=stats["skill"], nextPoint=0),
+        comp("CarController", canBeControlled=False, path="$line", topSpeed="$topSpeed",
+             skill="$skill", nextPoint=0),
         comp("Rigidbody", mass=170, isKinematic=True, freezeRotation=True, friction=0.6),
         comp("BoxCollider", size=[0.7, 1.1, 2.0], center=[0, 0.55, 0]),
         comp("EngineSound", source=ref(rid + "_engine"), byDistance=True, fullVolume=0.35),
@@ -457,9 +482,17 @@ def rival(n, pre, i, stats, slot_pos, yaw, ahead):
         sound("engine", "engine", id_=rid + "_engine", loop=True, volume=0.0),
         *bikes.rival_parts(i, rid),  # the rival's bike and rider (bikes.py)
         # The player behind this rival must get ahead through the front trigger, and the other way.
-        pair("frontTrigger", front, True, back, ahead, 4),
-        pair("backTrigger", back, False, front, not ahead, -4),
-    ], id=rid, tag="Enemy", position=[slot_pos[0], 0, slot_pos[1]], rotation=[0, yaw, 0])
+        pair("frontTrigger", front, True, back, "$ahead", 4),
+        pair("backTrigger", back, False, front, "$behind", -4),
+    ], tag="Enemy")
+    return {"root": _unscoped(root)}
+
+
+def rival(n, pre, i, stats, slot_pos, yaw, ahead):
+    return {"prefab": "rival%d" % (i + 1), "id": "%srival%d" % (pre, i + 1),
+            "position": r3([slot_pos[0], 0, slot_pos[1]]), "rotation": r3([0, yaw, 0]),
+            "params": {"line": ref(pre + "racingLine"), "topSpeed": stats["topSpeed"],
+                       "skill": stats["skill"], "ahead": ahead, "behind": not ahead}}
 
 
 def grid_slot(start, yaw, slot):
@@ -538,6 +571,7 @@ def level_root(n):
         line = pts[1:] + [pts[0]]
         children.append(obj("racingLine", children=[obj("point%d" % i, position=[p[0], 0, p[1]])
                                                       for i, p in enumerate(line)], id=pre + "racingLine"))
+        assert len(track["rivals"]) <= MAX_RIVALS, "level %d: more rivals than rival prefabs" % n
         for i, stats in enumerate(track["rivals"]):
             slot = i if i < RIVALS_AHEAD else i + 1
             rivals.append(rival(n, pre, i, stats, grid_slot(start, yaw0, slot), yaw0, i < RIVALS_AHEAD))
@@ -603,16 +637,24 @@ def build():
     return {"name": "GamePlay", "materials": materials(), "objects": objects}
 
 
+def outputs():
+    """Every file this script writes, path -> text."""
+    out = {os.path.join(ROOT, "content", "scenes", "GamePlay.json"): json.dumps(build(), indent=1) + "\n"}
+    for i in range(MAX_RIVALS):
+        path = os.path.join(ROOT, "content", "prefabs", "rival%d.json" % (i + 1))
+        out[path] = json.dumps(rival_prefab(i), indent=1) + "\n"
+    return out
+
+
 def main():
-    out = os.path.join(ROOT, "content", "scenes", "GamePlay.json")
-    text_ = json.dumps(build(), indent=1) + "\n"
-    if "--check" in sys.argv:
-        with open(out) as f:
-            if f.read() != text_:
-                sys.exit("GamePlay.json is stale: run tools/content/gameplay.py")
-        return
-    with open(out, "w") as f:
-        f.write(text_)
+    for path, text_ in outputs().items():
+        if "--check" in sys.argv:
+            with open(path) as f:
+                if f.read() != text_:
+                    sys.exit("%s is stale: run tools/content/gameplay.py" % os.path.basename(path))
+            continue
+        with open(path, "w") as f:
+            f.write(text_)
 
 
 if __name__ == "__main__":

@@ -45,22 +45,86 @@ glm::mat4 placed(glm::vec3 centre, float yaw, glm::vec3 size) {
 
 void MeshBatch::add(const MeshData& unit, const glm::mat4& m, glm::vec3 color) {
   // Done by hand rather than meshgen::append: no copy of the part per primitive.
-  const auto base = static_cast<uint32_t>(mesh_.positions.size());
   const glm::mat3 nm = glm::inverseTranspose(glm::mat3(m));
-  const glm::vec4 c(color, 1.0f);
+  scratchPositions_.clear();
+  scratchNormals_.clear();
   for (size_t i = 0; i < unit.positions.size(); ++i) {
-    mesh_.positions.push_back(glm::vec3(m * glm::vec4(unit.positions[i], 1.0f)));
+    scratchPositions_.push_back(glm::vec3(m * glm::vec4(unit.positions[i], 1.0f)));
     glm::vec3 n = nm * unit.normals[i];
     float len = glm::length(n);
-    mesh_.normals.push_back(len > 0 ? n / len : n);
-    mesh_.colors.push_back(c);
+    scratchNormals_.push_back(len > 0 ? n / len : n);
   }
-  if (unit.indices.empty()) {
-    for (size_t i = 0; i < unit.positions.size(); ++i)
-      mesh_.indices.push_back(base + static_cast<uint32_t>(i));
-  } else {
-    for (uint32_t i : unit.indices) mesh_.indices.push_back(base + i);
+  emit(scratchPositions_.data(), scratchNormals_.data(), unit.positions.size(), glm::vec4(color, 1.0f),
+       unit.indices.empty() ? nullptr : unit.indices.data(), unit.indices.size());
+}
+
+void MeshBatch::emit(const glm::vec3* positions, const glm::vec3* normals, size_t n, glm::vec4 color,
+                     const uint32_t* indices, size_t indexCount) {
+  vertices_ += n;
+  for (size_t i = 0; i < n; ++i) top_ = std::max(top_, positions[i].y);
+  if (!(cellSize_ > 0.0f)) {
+    const auto base = static_cast<uint32_t>(mesh_.positions.size());
+    mesh_.positions.insert(mesh_.positions.end(), positions, positions + n);
+    mesh_.normals.insert(mesh_.normals.end(), normals, normals + n);
+    mesh_.colors.insert(mesh_.colors.end(), n, color);
+    if (!indices) {
+      for (size_t i = 0; i < n; ++i) mesh_.indices.push_back(base + static_cast<uint32_t>(i));
+    } else {
+      for (size_t i = 0; i < indexCount; ++i) mesh_.indices.push_back(base + indices[i]);
+    }
+    return;
   }
+  // Each triangle goes to the cell of its centre; a vertex is copied once into each cell that
+  // uses it (vertices are never shared between primitives).
+  copies_.clear();
+  const size_t corners = indices ? indexCount : n;
+  for (size_t t = 0; t + 2 < corners; t += 3) {
+    uint32_t v[3];
+    for (int k = 0; k < 3; ++k) v[k] = indices ? indices[t + k] : static_cast<uint32_t>(t + k);
+    const glm::vec3 c = (positions[v[0]] + positions[v[1]] + positions[v[2]]) / 3.0f;
+    const uint64_t key = cellKey(c, cellSize_);
+    MeshData& cell = cells_[key];
+    for (uint32_t vertex : v) {
+      uint32_t at = 0;
+      bool found = false;
+      for (const Copy& copy : copies_)
+        if (copy.vertex == vertex && copy.cell == key) {
+          at = copy.at;
+          found = true;
+          break;
+        }
+      if (!found) {
+        at = static_cast<uint32_t>(cell.positions.size());
+        cell.positions.push_back(positions[vertex]);
+        cell.normals.push_back(normals[vertex]);
+        cell.colors.push_back(color);
+        copies_.push_back({vertex, key, at});
+      }
+      cell.indices.push_back(at);
+    }
+  }
+}
+
+std::vector<MeshData> MeshBatch::takeCells() {
+  std::vector<MeshData> out;
+  out.reserve(cells_.size());
+  for (auto& [key, cell] : cells_) {
+    cell.positions.shrink_to_fit();
+    cell.normals.shrink_to_fit();
+    cell.colors.shrink_to_fit();
+    cell.indices.shrink_to_fit();
+    out.push_back(std::move(cell));
+  }
+  cells_.clear();
+  vertices_ = 0;
+  return out;
+}
+
+uint64_t cellKey(glm::vec3 centre, float cellSize) {
+  const auto cx = static_cast<int32_t>(std::floor(centre.x / cellSize));
+  const auto cz = static_cast<int32_t>(std::floor(centre.z / cellSize));
+  return (static_cast<uint64_t>(static_cast<uint32_t>(cz) ^ 0x80000000u) << 32) |
+         (static_cast<uint32_t>(cx) ^ 0x80000000u);
 }
 
 void MeshBatch::box(glm::vec3 base, glm::vec3 size, float yaw, glm::vec3 color) {
@@ -89,18 +153,14 @@ void MeshBatch::blob(glm::vec3 centre, glm::vec3 radii, float yaw, glm::vec3 col
 }
 
 void MeshBatch::strip(const glm::vec2* left, const glm::vec2* right, size_t n, float y, glm::vec3 color) {
-  const glm::vec4 c(color, 1.0f);
+  static constexpr uint32_t kQuad[] = {0, 1, 2, 1, 3, 2};  // (l0, r0, l1) and (r0, r1, l1) face up
+  static constexpr glm::vec3 kUp[4] = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
   for (size_t i = 0; i + 1 < n; ++i) {
-    const auto base = static_cast<uint32_t>(mesh_.positions.size());
-    glm::vec3 l0(left[i].x, y, left[i].y), r0(right[i].x, y, right[i].y);
-    glm::vec3 l1(left[i + 1].x, y, left[i + 1].y), r1(right[i + 1].x, y, right[i + 1].y);
-    for (const glm::vec3& p : {l0, r0, l1, r1}) {
-      mesh_.positions.push_back(p);
-      mesh_.normals.push_back({0, 1, 0});
-      mesh_.colors.push_back(c);
-    }
-    // (l0, r0, l1) and (r0, r1, l1) face up.
-    for (uint32_t k : {0u, 1u, 2u, 1u, 3u, 2u}) mesh_.indices.push_back(base + k);
+    const glm::vec3 quad[4] = {{left[i].x, y, left[i].y},
+                               {right[i].x, y, right[i].y},
+                               {left[i + 1].x, y, left[i + 1].y},
+                               {right[i + 1].x, y, right[i + 1].y}};
+    emit(quad, kUp, 4, glm::vec4(color, 1.0f), kQuad, 6);
   }
 }
 
@@ -117,38 +177,61 @@ std::vector<MeshData> splitIntoCells(const MeshData& mesh, float cellSize) {
     const glm::vec3 c = (mesh.positions[vertex(3 * t)] + mesh.positions[vertex(3 * t + 1)] +
                          mesh.positions[vertex(3 * t + 2)]) /
                         3.0f;
-    const auto cx = static_cast<int32_t>(std::floor(c.x / cellSize));
-    const auto cz = static_cast<int32_t>(std::floor(c.z / cellSize));
-    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(cz) ^ 0x80000000u) << 32) |
-                         (static_cast<uint32_t>(cx) ^ 0x80000000u);
-    order[t] = {key, static_cast<uint32_t>(t)};
+    order[t] = {cellKey(c, cellSize), static_cast<uint32_t>(t)};
   }
   std::stable_sort(order.begin(), order.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   const bool normals = mesh.normals.size() == mesh.positions.size();
   const bool colors = mesh.colors.size() == mesh.positions.size();
   const bool uvs = mesh.uvs.size() == mesh.positions.size();
-  std::vector<MeshData> cells;
+  // Two passes over the sorted triangles: the first counts each cell's vertices so that the
+  // second fills arrays of exactly their size (a level's scenery is tens of megabytes; arrays
+  // grown by doubling would hold up to twice that).
   // Where each old vertex went in the current cell, valid while its stamp is the cell's number.
   std::vector<uint32_t> remap(mesh.positions.size()), stamp(mesh.positions.size(), 0);
+  struct Span {
+    size_t first = 0, triangles = 0, vertices = 0;
+  };
+  std::vector<Span> spans;
   uint32_t cellNo = 0;
   for (size_t i = 0; i < order.size(); ++i) {
     if (i == 0 || order[i].first != order[i - 1].first) {
-      cells.emplace_back();
+      spans.push_back({i, 0, 0});
       ++cellNo;
     }
-    MeshData& out = cells.back();
+    Span& span = spans.back();
+    ++span.triangles;
     for (int k = 0; k < 3; ++k) {
       const uint32_t v = vertex(3 * static_cast<size_t>(order[i].second) + static_cast<size_t>(k));
       if (stamp[v] != cellNo) {
         stamp[v] = cellNo;
-        remap[v] = static_cast<uint32_t>(out.positions.size());
-        out.positions.push_back(mesh.positions[v]);
-        if (normals) out.normals.push_back(mesh.normals[v]);
-        if (colors) out.colors.push_back(mesh.colors[v]);
-        if (uvs) out.uvs.push_back(mesh.uvs[v]);
+        ++span.vertices;
       }
-      out.indices.push_back(remap[v]);
+    }
+  }
+  std::vector<MeshData> cells(spans.size());
+  for (size_t c = 0; c < spans.size(); ++c) {
+    const Span& span = spans[c];
+    MeshData& out = cells[c];
+    out.positions.reserve(span.vertices);
+    if (normals) out.normals.reserve(span.vertices);
+    if (colors) out.colors.reserve(span.vertices);
+    if (uvs) out.uvs.reserve(span.vertices);
+    out.indices.reserve(3 * span.triangles);
+    ++cellNo;
+    for (size_t i = span.first; i < span.first + span.triangles; ++i) {
+      for (int k = 0; k < 3; ++k) {
+        const uint32_t v = vertex(3 * static_cast<size_t>(order[i].second) + static_cast<size_t>(k));
+        if (stamp[v] != cellNo) {
+          stamp[v] = cellNo;
+          remap[v] = static_cast<uint32_t>(out.positions.size());
+          out.positions.push_back(mesh.positions[v]);
+          if (normals) out.normals.push_back(mesh.normals[v]);
+          if (colors) out.colors.push_back(mesh.colors[v]);
+          if (uvs) out.uvs.push_back(mesh.uvs[v]);
+        }
+        out.indices.push_back(remap[v]);
+      }
     }
   }
   return cells;

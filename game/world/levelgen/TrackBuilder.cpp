@@ -139,7 +139,9 @@ void renderer(GameObject& o, const std::string& mesh, MaterialPtr m) {
 }  // namespace
 
 std::string TrackBuilder::publish(const std::string& part, MeshData mesh) {
-  return publishCells(part, splitIntoCells(mesh, kCellSize));
+  std::vector<MeshData> cells = splitIntoCells(mesh, kCellSize);
+  mesh = MeshData{};  // given back before the cells are registered: only one copy lives on
+  return publishCells(part, std::move(cells));
 }
 
 std::string TrackBuilder::publishCells(const std::string& part, std::vector<MeshData> cells) {
@@ -252,11 +254,11 @@ bool TrackBuilder::build(const LevelData& data) {
 
   // Kerbs or pavements, the start line and the barriers (drawn with the roadside, colliding alone).
   RoadsideBuilder side(data, road, half, kBarrierGap);
-  MeshBatch roadside;
+  // Batches cut into cells as they are built: a level's scenery is tens of megabytes.
+  MeshBatch roadside(kCellSize);
   side.build(roadside);
-  float skyline = 0.0f;  // the tallest part built, metres up
-  for (const glm::vec3& v : roadside.mesh().positions) skyline = std::max(skyline, v.y);
-  renderer(add("roadside"), publish("roadside", roadside.take()), material("trackScenery"));
+  float skyline = std::max(0.0f, roadside.top());  // the tallest part built, metres up
+  renderer(add("roadside"), publishCells("roadside", roadside.takeCells()), material("trackScenery"));
   {
     GameObject& b = add("barriers");
     for (const auto& chunk : side.barrierChunks()) {
@@ -270,7 +272,7 @@ bool TrackBuilder::build(const LevelData& data) {
   // Scenery, from the level's seed.
   {
     SceneryRandom rng(data.seed);
-    MeshBatch solid, glow;
+    MeshBatch solid(kCellSize), glow(kCellSize);
     float m = sceneryMargin(data.theme);
     SceneryContext ctx{
         data, road, rng, solid, glow, half + kBarrierGap, lo - glm::vec2(m), hi + glm::vec2(m)};
@@ -281,10 +283,9 @@ bool TrackBuilder::build(const LevelData& data) {
     ctx.keepOutRadius = kSetRoom;
     ctx.density = sceneryDensity;
     buildScenery(ctx);
-    for (const MeshBatch* m : {&solid, &glow})
-      for (const glm::vec3& v : m->mesh().positions) skyline = std::max(skyline, v.y);
-    renderer(add("scenery"), publish("scenery", solid.take()), material("trackScenery"));
-    renderer(add("lights"), publish("lights", glow.take()), material("trackGlow"));
+    skyline = std::max({skyline, solid.top(), glow.top()});
+    renderer(add("scenery"), publishCells("scenery", solid.takeCells()), material("trackScenery"));
+    renderer(add("lights"), publishCells("lights", glow.takeCells()), material("trackGlow"));
   }
 
   for (auto& o : pending_) gameObject().addChild(std::move(o));

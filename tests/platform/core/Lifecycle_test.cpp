@@ -19,6 +19,39 @@ TEST_F(Lifecycle, CallbacksRunInTheDocumentedOrder) {
   EXPECT_EQ(eventsOf("a").back(), "quit");
 }
 
+/// Overrides only update; its fixed and late passes are the base's, which do nothing.
+class OnlyUpdates : public Component {
+ public:
+  std::string tagName;
+  void update() override { probeLog().push_back(tagName + ":update"); }
+};
+
+// Components left out of the passes they do nothing in stay in the others, in scene order, and
+// the passes follow components added and enabled later.
+TEST_F(Lifecycle, PassesSkipOnlyWhatDoesNothing) {
+  GameObject& o = make("o");
+  probe(o, "a");
+  auto only = std::make_unique<OnlyUpdates>();
+  only->tagName = "u";
+  auto& u = static_cast<OnlyUpdates&>(o.addComponent(std::move(only)));
+  probe(o, "b");
+  for (int i = 0; i < 3; ++i) engine->runFrame(0.02);
+  probeLog().clear();
+  engine->runFrame(0.02);
+  EXPECT_EQ(probeLog(), (std::vector<std::string>{"a:fixedUpdate", "b:fixedUpdate", "a:update", "u:update",
+                                                  "b:update", "a:lateUpdate", "b:lateUpdate"}));
+  EXPECT_EQ(u.idlePasses(), Component::kIdleFixedUpdate | Component::kIdleLateUpdate);
+  u.setEnabled(false);
+  probe(o, "c");
+  engine->runFrame(0.02);
+  u.setEnabled(true);
+  probeLog().clear();
+  engine->runFrame(0.02);
+  EXPECT_EQ(probeLog(), (std::vector<std::string>{"a:fixedUpdate", "b:fixedUpdate", "c:fixedUpdate",
+                                                  "a:update", "u:update", "b:update", "c:update",
+                                                  "a:lateUpdate", "b:lateUpdate", "c:lateUpdate"}));
+}
+
 TEST_F(Lifecycle, HierarchyOrderAndInactiveObjects) {
   GameObject& root = make("root");
   probe(root, "r");

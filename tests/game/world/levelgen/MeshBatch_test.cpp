@@ -91,5 +91,40 @@ TEST(MeshBatchTest, SplittingIsFixedAndHandlesTheEdgeCases) {
   EXPECT_EQ(cells[1].indices, (std::vector<uint32_t>{0, 1, 2}));
 }
 
+// A batch cut into cells as it is built gives exactly what cutting the whole mesh gives: the
+// same cells in the same order, vertex for vertex (the track's meshes, and with them what is
+// drawn, do not depend on which way they were made).
+TEST(MeshBatchTest, CellsMadeWhileBuildingEqualTheWholeMeshSplit) {
+  MeshBatch whole, cut(100.0f);
+  for (MeshBatch* b : {&whole, &cut}) {
+    for (int i = 0; i < 40; ++i) {
+      // Primitives astride cell lines (x = 0, 100; z = -100, 0), turned and pitched.
+      const glm::vec3 at(i * 9.7f - 150, 0, i * -6.1f + 60);
+      b->box(at, {3, 2, 14}, 0.4f * i, {0.5f, 0.1f, 0});
+      b->boxAt(at + glm::vec3(0, 3, 0), {8, 1, 1}, 0.2f * i, 0.3f, {0, 1, 0});
+      b->cone(at + glm::vec3(4, 0, 0), 3, 6, {0, 0.5f, 0}, i % 3 == 0 ? 6 : 12);
+      b->cylinder(at - glm::vec3(4, 0, 0), 1.5f, 4, {0.2f, 0.2f, 0.2f});
+      b->blob(at + glm::vec3(0, 8, 0), {5, 2, 5}, 0.1f * i, {1, 1, 1});
+    }
+    const glm::vec2 left[] = {{-20, -180}, {-10, -30}, {95, 40}, {130, 260}};
+    const glm::vec2 right[] = {{-12, -180}, {-2, -30}, {103, 40}, {138, 260}};
+    b->strip(left, right, 4, 0.05f, {0.9f, 0.9f, 0.9f});
+  }
+  EXPECT_EQ(cut.vertexCount(), whole.vertexCount());
+  EXPECT_EQ(cut.top(), whole.top());
+  const std::vector<MeshData> expected = splitIntoCells(whole.mesh(), 100.0f), got = cut.takeCells();
+  ASSERT_GT(expected.size(), 6u);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].positions, expected[i].positions) << "cell " << i;
+    EXPECT_EQ(got[i].normals, expected[i].normals) << "cell " << i;
+    EXPECT_EQ(got[i].colors, expected[i].colors) << "cell " << i;
+    EXPECT_EQ(got[i].indices, expected[i].indices) << "cell " << i;
+    EXPECT_TRUE(got[i].uvs.empty());
+  }
+  EXPECT_TRUE(cut.mesh().positions.empty()) << "the whole mesh is never held";
+  EXPECT_TRUE(MeshBatch(100.0f).takeCells().empty());
+}
+
 }  // namespace
 }  // namespace tc::test
