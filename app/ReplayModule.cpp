@@ -228,6 +228,7 @@ class ReplayModule : public AppModule {
     index_ = 0;
     press_ = hold_ = 0;
     finishSeen_ = resultKnown_ = ttBest_ = false;
+    savedSeq_ = -1;
     rec_ = ReplayRun{};
     if (pending_) {
       pending_ = false;
@@ -382,6 +383,9 @@ class ReplayModule : public AppModule {
       }
     }
     rec_.frames = f + 1;
+    if (recording_ && resultKnown_ && savedSeq_ < 0 && rec_.mode == ReplayRun::Mode::TimeTrial &&
+        rec_.result == ReplayRun::Result::Complete)
+      saveAtResult();
     if (!playing_ || !bounded()) return;
     if (endAtLastFrame_ && f + 1 >= play_.frames) {
       endAtLastFrame_ = false;
@@ -457,6 +461,19 @@ class ReplayModule : public AppModule {
     engine_->loadScene("GamePlay");
   }
 
+  /// A completed time trial is written as soon as its result is known (it rides again to that
+  /// result), so the leaderboard can send it while its complete panel is up; the run's end
+  /// writes the whole recording over the same file.
+  void saveAtResult() {
+    std::error_code ec;
+    fs::create_directories(dir_, ec);
+    savedSeq_ = nextSequence();
+    char name[64];
+    std::snprintf(name, sizeof name, "/run-%06d.tcr", savedSeq_);
+    std::string err;
+    if (!rec_.save(dir_ + name, err)) std::cerr << "Replay not saved: " << err << '\n';
+  }
+
   /// Ends the run under way: a recording is saved, a playback stops.
   void finishRun() {
     playing_ = false;
@@ -467,7 +484,8 @@ class ReplayModule : public AppModule {
     std::string err;
     std::error_code ec;
     fs::create_directories(dir_, ec);
-    const int seq = nextSequence();
+    const int seq = savedSeq_ >= 0 ? savedSeq_ : nextSequence();
+    savedSeq_ = -1;
     char name[64];
     std::snprintf(name, sizeof name, "/run-%06d.tcr", seq);
     if (!rec_.save(dir_ + name, err)) std::cerr << "Replay not saved: " << err << '\n';
@@ -518,6 +536,7 @@ class ReplayModule : public AppModule {
   ReplayClock clock_;
   bool verify_ = false, endAtLastFrame_ = false, pending_ = false, playing_ = false, recording_ = false;
   bool finishSeen_ = false, resultKnown_ = false, ttBest_ = false;
+  int savedSeq_ = -1;              ///< the run file a completed time trial was written to at its result
   bool headlessPlayback_ = false;  ///< --replay headless: the run ends the program
   bool started_ = false;           ///< a bounded playback's level is under way
   bool judged_ = false;            ///< a verification gave its verdict

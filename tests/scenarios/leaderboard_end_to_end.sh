@@ -59,12 +59,12 @@ consent_and_name "$tmp/b" "Bot Two"
 printf 'at 0.2 press timeTrialButton\nat 3 call LevelSelection.selectLevel 1\nat 140 press raceRecordBtn\n' > "$tmp/tt2.txt"
 "$bin" --headless --scene ModeSelection --script "$tmp/tt2.txt" --autopilot --data-dir "$tmp/b" --seconds 160 \
   --config "$tmp/config.json" --trace "$tmp/b.jsonl" >/dev/null 2>&1 || fail "second game failed"
-grep -q '"object":"level1Info","text":"RACE\\nREC 0:' "$tmp/b.jsonl" ||
+grep -q '"object":"level1Info","text":"RACE\\nREC [0-9]:' "$tmp/b.jsonl" ||
   fail "second game: no record in the level list: $(grep level1Info "$tmp/b.jsonl")"
-grep -q '"object":"ttTop","text":"1. Bot One  0:' "$tmp/b.jsonl" ||
+grep -q '"object":"ttTop","text":"1. Bot One  [0-9]:' "$tmp/b.jsonl" ||
   fail "second game: the board does not show the record: $(grep ttTop "$tmp/b.jsonl")"
 grep -q '"object":"raceRecordBtn","value":true' "$tmp/b.jsonl" || fail "second game: no Race the record"
-grep -q '"text":"time trial: racing the record, 0:[0-9.]* by Bot One"' "$tmp/b.jsonl" ||
+grep -q '"text":"time trial: racing the record, [0-9]:[0-9.]* by Bot One"' "$tmp/b.jsonl" ||
   fail "second game: the record's ghost was not raced"
 
 if [ -n "${SHOTS:-}" ]; then

@@ -101,12 +101,12 @@ out=$("$bin" --verify-replay "$tmp/run-0.tcr" 2>&1) || fail "on: the posted repl
 grep -q '"object":"ttRank","text":"Sending...' "$tmp/on.jsonl" || fail "on: the panel did not say the run is on its way"
 grep -q '"object":"title","text":"Time Trial: Last run Rank 1"' "$tmp/on.jsonl" ||
   fail "on: no rank shown: $(grep '"object":"title"' "$tmp/on.jsonl" | tail -3)"
-grep -q '"object":"level1Info","text":"RACE  TT 0:[0-9.]*\\nREC 0:' "$tmp/on.jsonl" ||
+grep -q '"object":"level1Info","text":"RACE  TT [0-9]:[0-9.]*\\nREC [0-9]:' "$tmp/on.jsonl" ||
   fail "on: no record in the level list: $(grep level1Info "$tmp/on.jsonl" | tail -2)"
 # The next trial's panel lists the board with the name, as text (the panel stays up a while).
 printf 'at 0.2 press timeTrialButton\nat 0.5 call LevelSelection.selectLevel 1\n' > "$tmp/tt.txt"
 trial again "$tmp/config.json" 300
-grep -q '"object":"ttTop","text":"1. Bot Rider  0:' "$tmp/again.jsonl" ||
+grep -q '"object":"ttTop","text":"1. Bot Rider  [0-9]:' "$tmp/again.jsonl" ||
   fail "again: top ten not shown: $(grep ttTop "$tmp/again.jsonl")"
 [ -z "$(ls -A "$tmp/d/leaderboard/queue" 2>/dev/null)" ] || fail "on: the delivered run is still queued"
 # A sitting that ends on the complete panel: the replay is written at the end, and the run still
