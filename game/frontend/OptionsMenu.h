@@ -1,6 +1,6 @@
 #pragma once
-#include <string>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
