@@ -112,10 +112,10 @@ void BikeController::ride(float dt) {
     }
   if (controlHook) controlHook(*this, th, st);
   lastThrottle_ = th;
-  BikeSpec spec = stats();
+  BikeSpec tuned = stats();
   tow_ = slipstream();
-  spec.topSpeed *= 1.0f + kTowGain * tow_;
-  handling_.step(spec, th, st, dt, transform(), gameObject().getComponent<Rigidbody>(), speed_, lean_);
+  tuned.topSpeed *= 1.0f + kTowGain * tow_;
+  handling_.step(tuned, th, st, dt, transform(), gameObject().getComponent<Rigidbody>(), speed_, lean_);
   feelImpacts();
 }
 
