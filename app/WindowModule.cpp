@@ -68,7 +68,10 @@ class WindowModule : public AppModule {
     }
     std::stable_sort(shots_.begin(), shots_.end(),
                      [](const ScreenshotRequest& a, const ScreenshotRequest& b) { return a.time < b.time; });
-    if (headless_ && shots_.empty()) return true;
+    if (headless_ && shots_.empty()) {
+      ctx.engine.setPresenting(false);
+      return true;
+    }
 
     RendererConfig config;
     config.headless = headless_;
@@ -96,6 +99,7 @@ class WindowModule : public AppModule {
         return false;
       }
       std::cerr << "No window (" << why << "): running without drawing.\n";
+      ctx.engine.setPresenting(false);
     } else {
       // Published for the benchmarks and tools that read how the window draws (its render scale).
       // The engine ends before the modules shut down, so it never holds the renderer dead.

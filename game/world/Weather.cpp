@@ -67,7 +67,9 @@ void Weather::makeParticles() {
 }
 
 void Weather::lateUpdate() {
-  if (!particles_ || !camera_) return;
+  // The streaks only turn to face the camera: nothing to do while nothing is drawn.
+  const Engine* engine = Engine::current();
+  if (!particles_ || !camera_ || (engine && !engine->presenting())) return;
   glm::vec3 cam = camera_->transform().position();
   // phase runs down from one box height to zero and jumps back up (see particleSpots).
   float phase =

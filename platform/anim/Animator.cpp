@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 
@@ -32,6 +33,11 @@ glm::quat fromTo(const glm::vec3& from, const glm::vec3& to) {
   return glm::normalize(glm::quat(1.0f + c, axis.x, axis.y, axis.z));
 }
 
+bool presenting() {
+  const Engine* e = Engine::current();
+  return !e || e->presenting();
+}
+
 }  // namespace
 
 void Animator::setBool(const std::string& n, bool v) {
@@ -45,6 +51,8 @@ bool Animator::getBool(const std::string& n) const {
 
 void Animator::update() {
   playTime_ += Time::deltaTime() * speed;
+  // Goals and the pose built from them are only ever seen.
+  if (!presenting()) return;
   for (auto& c : gameObject().components())
     if (auto* l = dynamic_cast<AnimatorIKListener*>(c.get()); l && c->isActiveAndEnabled())
       l->onAnimatorIK(0);
@@ -77,7 +85,7 @@ void Animator::findRig() {
 }
 
 void Animator::lateUpdate() {
-  if (!humanoid) return;
+  if (!humanoid || !presenting()) return;
   if (!rigFound_) findRig();
   for (const auto& [name, rotation] : bones_)
     if (GameObject* b = bone(name)) b->transform().localRotation = rotation;

@@ -112,6 +112,12 @@ class Engine {
   std::function<bool()> holdWorld;
   /// The frame under way (or the last one run) was held.
   bool worldHeld() const { return held_; }
+  /// Whether anything shows the scenes' state: a window, or a headless run taking screenshots.
+  /// Work whose only effect is what is seen (a rider's arm pose, rain facing the camera) may be
+  /// skipped while nothing does; nothing the game decides may read what that work produces.
+  /// On unless the application says otherwise.
+  bool presenting() const { return presenting_; }
+  void setPresenting(bool on) { presenting_ = on; }
   /// Adds fields to the `scene` trace line (the game adds its level and rider).
   std::function<void(nlohmann::ordered_json&)> sceneTraceFields;
   /// Called before the scene object is built; the hook may throw. Bad content in a deferred
@@ -223,6 +229,7 @@ class Engine {
   PostQueue posts_;
   std::array<std::vector<std::function<void()>>, kFramePhaseCount> hooks_;
   bool held_ = false;
+  bool presenting_ = true;
   std::unordered_map<std::type_index, void*> services_;
   std::vector<std::shared_ptr<void>> owned_;
 };

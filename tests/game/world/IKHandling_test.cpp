@@ -134,3 +134,19 @@ TEST_F(RiderRigTest, WithoutWeightOrWithHandPlacementOffTheArmsKeepTheScenePose)
 }
 
 }  // namespace tc::test
+
+namespace tc::test {
+
+// With nothing drawn (a headless run without screenshots) the pose is never seen: the arms keep
+// the scene's pose and the goals are not asked for; as soon as something draws, both are back.
+TEST_F(RiderRigTest, NothingDrawnLeavesTheArmsInTheScenePoseUntilSomethingDraws) {
+  engine->setPresenting(false);
+  frames(2);
+  EXPECT_FLOAT_EQ(anim->ikGoal(Animator::Goal::RightHand).positionWeight, 0);
+  EXPECT_EQ(hand[1]->transform().position(), restHand[1]);
+  engine->setPresenting(true);
+  frames(1);
+  EXPECT_LT(glm::distance(hand[1]->transform().position(), right->transform().position()), 1e-3f);
+}
+
+}  // namespace tc::test

@@ -71,6 +71,8 @@ TEST_F(RiderAndWheelsTest, WheelsTurnWithTheSpeedOfThePlayerAndOfTheRivals) {
 
 TEST_F(RiderAndWheelsTest, RidersHoldTheBarsWhileLeaningIntoACorner) {
   launchLevel(7);
+  // The arms are posed only for what is drawn: this run draws, as a window or screenshots would.
+  engine().setPresenting(true);
   // As loaded, before any frame has run the solve: what a copy of the bike taken at once (a time
   // trial's ghost) shows. Every bike of the scene, each with its own style of bars.
   int riders = 0;
