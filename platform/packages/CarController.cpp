@@ -46,14 +46,11 @@ float approach(float from, float to, float maxStep) {
   return from < to ? std::min(to, from + maxStep) : std::max(to, from - maxStep);
 }
 
-/// Riders are looked at only from this far behind along the line to this far ahead, metres: the
-/// search window of LineDriver::locate (30 m behind, 90 m ahead) and no rider ahead of 0.5 m is
-/// heeded, with room for a step or two of stale progress.
-constexpr float kNeighbourBehind = 10.0f;
-constexpr float kNeighbourAhead = 110.0f;
 /// How far a rider's own progress may stand from where the line search would place it, metres:
 /// a step or two of travel, and the difference between two searches of one line.
 constexpr float kProgressSlack = 5.0f;
+/// Most riders (other than the player) one rider steers round in a step: the nearest ahead.
+constexpr size_t kMostHeeded = 7;
 
 /// Every enabled rider by its progress along its racing line, rebuilt once a fixed step (when a
 /// rider asks a second time); riders whose progress means nothing yet (not driving, not placed)
@@ -68,6 +65,14 @@ struct NeighbourIndex {
   std::vector<Entry> sorted;  ///< by s, for riders on `line`
   std::vector<int> always;    ///< registry positions of the rest
   std::vector<int> found;
+  /// The riders one rider heeds this step: how far ahead (metres along the line), where in the
+  /// registry, and what it knows of them so far.
+  struct Heeded {
+    float along;
+    int at;
+    LineDriver::Other other;
+  };
+  std::vector<Heeded> heeded;
   const GameObject* path = nullptr;
   uint64_t registryVersion = 0;  ///< the registry's version the index was built from
 };
@@ -144,19 +149,24 @@ void CarController::avoid(float s, float& wantLane, float& maxSpeed) const {
   glm::vec3 dir = line_.directionAt(s);
   glm::vec3 pos = transform().position();
   // `along`: the rider's own progress less `s` (metres, round the loop), when it is known.
-  auto consider = [&](const GameObject& o, float speed, const float* along) {
+  // Cheap tests first: only riders close by and in the stretch of line that matters are placed
+  // on the line (the search is the costly part).
+  auto inReach = [&](const GameObject& o, float speed, const float* along, LineDriver::Other& other) {
     glm::vec3 p = o.transform().position();
-    // Only riders close by are placed on the line (the search is the costly part).
-    if (glm::distance(p, pos) > 60.0f) return;
-    LineDriver::Other other;
+    if (glm::distance(p, pos) > 60.0f) return false;
     other.speed = speed * glm::dot(o.transform().forward(), dir);
     // Nor those behind or so far ahead that keepClear would pass them by (with room for stale
     // progress).
-    if (along && (*along < 0.5f - kProgressSlack ||
-                  *along > LineDriver::heedAhead(speed_, other.speed, planBraking) + kProgressSlack))
-      return;
+    return !along || (*along >= 0.5f - kProgressSlack &&
+                      *along <= LineDriver::heedAhead(speed_, other.speed, planBraking) + kProgressSlack);
+  };
+  // `progress`: the rider's own place on this line, when it rides it.
+  auto heed = [&](const GameObject& o, LineDriver::Other other, const float* progress) {
     other.halfWidth = halfWidthOf(o);
-    LineDriver::locate(line_, s, p, other.ahead, other.lateral);
+    if (progress)
+      LineDriver::locateNear(line_, s, *progress, o.transform().position(), other.ahead, other.lateral);
+    else
+      LineDriver::locate(line_, s, o.transform().position(), other.ahead, other.lateral);
     LineDriver::keepClear(speed_, lane_, edge, planBraking, other, wantLane, maxSpeed);
   };
   const auto& riders = registry();
@@ -185,16 +195,23 @@ void CarController::avoid(float s, float& wantLane, float& maxSpeed) const {
   index.found = index.always;
   const float length = line_.length();
   const size_t n = index.sorted.size();
-  if (!line_.closed() || length <= 2.0f * (kNeighbourAhead + kNeighbourBehind)) {
+  // Riders on the line are looked at only in the stretch where inReach() could take them: from
+  // just behind (stale progress) to as far ahead as keepClear ever looks at this speed, and a
+  // metre more each way so that inReach() alone decides at the edges.
+  const float behind = kProgressSlack - 0.5f + 1.0f;
+  const float reach = std::max(LineDriver::heedAhead(speed_, -1e9f, planBraking),
+                               LineDriver::heedAhead(speed_, speed_, planBraking)) +
+                      kProgressSlack + 1.0f;
+  if (!line_.closed() || length <= 2.0f * (reach + behind)) {
     // Open lines: one stretch of the sorted list; short loops: everyone.
-    const float lo = line_.closed() ? -1e30f : s - kNeighbourBehind;
-    const float hi = line_.closed() ? 1e30f : s + kNeighbourAhead;
+    const float lo = line_.closed() ? -1e30f : s - behind;
+    const float hi = line_.closed() ? 1e30f : s + reach;
     auto first = std::lower_bound(index.sorted.begin(), index.sorted.end(), lo,
                                   [](const NeighbourIndex::Entry& e, float v) { return e.s < v; });
     for (auto it = first; it != index.sorted.end() && it->s <= hi; ++it) index.found.push_back(it->at);
   } else if (n > 0) {
-    // A loop: walk on from kNeighbourBehind behind, round past the end if need be.
-    float from = std::fmod(s - kNeighbourBehind, length);
+    // A loop: walk on from `behind` metres back, round past the end if need be.
+    float from = std::fmod(s - behind, length);
     if (from < 0) from += length;
     const auto first = std::lower_bound(index.sorted.begin(), index.sorted.end(), from,
                                         [](const NeighbourIndex::Entry& e, float v) { return e.s < v; });
@@ -203,11 +220,13 @@ void CarController::avoid(float s, float& wantLane, float& maxSpeed) const {
       const NeighbourIndex::Entry& e = index.sorted[k % n];
       float along = e.s - from;
       if (along < 0) along += length;
-      if (along > kNeighbourAhead + kNeighbourBehind) break;
+      if (along > reach + behind) break;
       index.found.push_back(e.at);
     }
   }
-  std::sort(index.found.begin(), index.found.end());
+  // In a pack only the nearest few ahead are heeded (the rest are behind those): the cost per
+  // rider stays the same however many ride. A race of eight never has more than that in reach.
+  index.heeded.clear();
   for (int at : index.found) {
     const CarController* c = riders[static_cast<size_t>(at)];
     if (c == this || !c->isActiveAndEnabled()) continue;
@@ -217,9 +236,30 @@ void CarController::avoid(float s, float& wantLane, float& maxSpeed) const {
       if (along < -length * 0.5f) along += length;
       if (along > length * 0.5f) along -= length;
     }
-    consider(c->gameObject(), c->speed(), onLine ? &along : nullptr);
+    LineDriver::Other other;
+    if (inReach(c->gameObject(), c->speed(), onLine ? &along : nullptr, other))
+      index.heeded.push_back({onLine ? along : -1e30f, at, other});
   }
-  if (player_ && player_->isActiveAndEnabled()) consider(player_->gameObject(), player_->speed(), nullptr);
+  if (index.heeded.size() > kMostHeeded) {
+    // Riders off the line (along unknown) sort first and always stay.
+    auto nearer = [](const NeighbourIndex::Heeded& a, const NeighbourIndex::Heeded& b) {
+      return a.along < b.along || (a.along == b.along && a.at < b.at);
+    };
+    std::nth_element(index.heeded.begin(), index.heeded.begin() + kMostHeeded, index.heeded.end(), nearer);
+    index.heeded.resize(kMostHeeded);
+  }
+  std::sort(index.heeded.begin(), index.heeded.end(),
+            [](const NeighbourIndex::Heeded& a, const NeighbourIndex::Heeded& b) { return a.at < b.at; });
+  for (const NeighbourIndex::Heeded& h : index.heeded) {
+    const CarController* c = riders[static_cast<size_t>(h.at)];
+    const float progress = c->driver_.progress();
+    heed(c->gameObject(), h.other, h.along > -1e29f ? &progress : nullptr);
+  }
+  if (player_ && player_->isActiveAndEnabled()) {
+    LineDriver::Other other;
+    if (inReach(player_->gameObject(), player_->speed(), nullptr, other))
+      heed(player_->gameObject(), other, nullptr);
+  }
 }
 
 void CarController::fixedUpdate() {

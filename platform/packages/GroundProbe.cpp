@@ -61,10 +61,10 @@ bool groundUnder(const PhysicsSystem& ps, const glm::vec3& at, const Rigidbody* 
   float bottom = at.y - GroundProbe::kSnap;
   bool found = false;
   for (int i = 0; i < 8 && from.y > bottom; ++i) {
-    auto hit = ps.raycast(from, down, from.y - bottom, self);
+    // Only static scenery carries a rider: other vehicles are not ground, and a rider touching
+    // another still finds the road under both.
+    auto hit = ps.raycast(from, down, from.y - bottom, self, RayMask::Static);
     if (!hit || !hit->collider) break;
-    // Only static scenery carries a rider; other vehicles are not ground.
-    if (hit->collider->attachedRigidbody()) break;
     glm::vec3 point = hit->point, normal = hit->normal;
     const auto* box = dynamic_cast<const BoxCollider*>(hit->collider);
     float t = 0;

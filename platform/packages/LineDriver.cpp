@@ -57,8 +57,12 @@ float LineDriver::throttleFor(const BikeSpec& stats, float speed, float target) 
   return std::clamp(target / stats.topSpeed, 0.0f, 1.0f);
 }
 
-void LineDriver::locate(const RacingLine& line, float s, const glm::vec3& p, float& ahead, float& lateral) {
-  float sp = line.project(p, s - kSearchWindow * 0.5f, kSearchWindow * 2.0f);
+namespace {
+/// How far round a rider's known progress its place is searched for, metres: from a quarter of
+/// this behind to all of it ahead (RacingLine::project's window).
+constexpr float kNearWindow = 20.0f;
+
+void place(const RacingLine& line, float s, float sp, const glm::vec3& p, float& ahead, float& lateral) {
   ahead = sp - s;
   if (line.closed()) {
     if (ahead < -line.length() * 0.5f) ahead += line.length();
@@ -67,6 +71,16 @@ void LineDriver::locate(const RacingLine& line, float s, const glm::vec3& p, flo
   glm::vec3 d = p - line.pointAt(sp);
   d.y = 0;
   lateral = glm::dot(d, line.rightAt(sp));
+}
+}  // namespace
+
+void LineDriver::locate(const RacingLine& line, float s, const glm::vec3& p, float& ahead, float& lateral) {
+  place(line, s, line.project(p, s - kSearchWindow * 0.5f, kSearchWindow * 2.0f), p, ahead, lateral);
+}
+
+void LineDriver::locateNear(const RacingLine& line, float s, float near, const glm::vec3& p, float& ahead,
+                            float& lateral) {
+  place(line, s, line.project(p, near, kNearWindow), p, ahead, lateral);
 }
 
 float LineDriver::heedAhead(float speed, float otherSpeed, float braking) {

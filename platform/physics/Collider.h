@@ -40,6 +40,9 @@ class Collider : public Component {
   ColliderId handle_;
   uint64_t serial_ = 0;
   bool registered_ = false;
+  /// World pose last given to the physics world (moving colliders without a body).
+  glm::vec3 syncedPos_{0.0f};
+  glm::quat syncedRot_{1, 0, 0, 0};
 };
 
 class BoxCollider : public Collider {

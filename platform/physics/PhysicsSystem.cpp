@@ -122,7 +122,11 @@ void PhysicsSystem::registerCollider(Collider& c) {
   c.body_ = body;
   c.registered_ = true;
   bySerial_[c.serial_] = &c;
-  if (!body && !c.isStatic) colliders_.push_back(&c);
+  if (!body && !c.isStatic) {
+    colliders_.push_back(&c);
+    c.syncedPos_ = pose.position;
+    c.syncedRot_ = pose.rotation;
+  }
 }
 
 void PhysicsSystem::refreshKinematic(Rigidbody& b) {
@@ -149,8 +153,14 @@ void PhysicsSystem::syncBeforeStep() {
     b->syncedPos_ = p;
     b->syncedRot_ = r;
   }
-  for (Collider* c : colliders_)
-    world_.setColliderWorldPose(c->handle_, worldPose(c->gameObject(), c->center));
+  // Only those that moved: re-posing one makes the broadphase look at it again.
+  for (Collider* c : colliders_) {
+    const Pose pose = worldPose(c->gameObject(), c->center);
+    if (pose.position == c->syncedPos_ && pose.rotation == c->syncedRot_) continue;
+    world_.setColliderWorldPose(c->handle_, pose);
+    c->syncedPos_ = pose.position;
+    c->syncedRot_ = pose.rotation;
+  }
 }
 
 void PhysicsSystem::syncAfterStep() {
@@ -207,9 +217,10 @@ void PhysicsSystem::fixedStep() {
 }
 
 std::optional<PhysicsSystem::Hit> PhysicsSystem::raycast(const glm::vec3& origin, const glm::vec3& dir,
-                                                         float maxDistance, const Rigidbody* ignore) const {
+                                                         float maxDistance, const Rigidbody* ignore,
+                                                         uint32_t mask) const {
   glm::vec3 d = glm::length(dir) > 0 ? glm::normalize(dir) : glm::vec3(0, -1, 0);
-  auto hit = world_.raycast(origin, origin + d * maxDistance, RayMask::All,
+  auto hit = world_.raycast(origin, origin + d * maxDistance, mask,
                             ignore && ignore->registered_ ? ignore->handle_ : BodyId{});
   if (!hit) return std::nullopt;
   auto it = bySerial_.find(hit->userData);

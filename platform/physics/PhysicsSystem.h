@@ -38,9 +38,10 @@ class PhysicsSystem {
     float distance;
     Collider* collider;
   };
-  /// Closest solid collider along the ray within `maxDistance`, ignoring `ignore`'s colliders.
+  /// Closest solid collider along the ray within `maxDistance`, ignoring `ignore`'s colliders,
+  /// among those `mask` selects (RayMask bits).
   std::optional<Hit> raycast(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
-                             const Rigidbody* ignore = nullptr) const;
+                             const Rigidbody* ignore = nullptr, uint32_t mask = RayMask::All) const;
 
  private:
   void registerBody(Rigidbody& b);

@@ -95,6 +95,9 @@ void PhysicsWorld::setPose(BodyId id, const Pose& pose) {
   b->rigid->setWorldTransform(t);
   b->rigid->setInterpolationWorldTransform(t);
   b->rigid->activate(true);
+  if (b->isStatic())  // its own objects sleep like all static ones: awake, they meet bodies at rest
+    for (uint32_t slot : b->colliders)
+      if (auto& o = impl_->colliders[slot].object) o->forceActivationState(ACTIVE_TAG);
   impl_->world.updateSingleAabb(b->rigid.get());
   impl_->syncAttached(*b);
 }

@@ -95,6 +95,9 @@ void PhysicsWorld::setColliderWorldPose(ColliderId id, const Pose& pose) {
   c->pose = toBt(pose);
   c->object->setWorldTransform(c->pose);
   c->object->setInterpolationWorldTransform(c->pose);
+  // Awake from now on: a collider moved onto a body at rest must still meet it (two sleeping
+  // objects are never paired), and one moved once is likely to move again.
+  c->object->forceActivationState(ACTIVE_TAG);
   if (c->inWorld) impl_->world.updateSingleAabb(c->object.get());
 }
 

@@ -68,6 +68,10 @@ PhysicsWorld::Impl::Impl() {
     dispatcher.registerCollisionCreateFunc(TRIANGLE_SHAPE_PROXYTYPE, convex, &meshContacts);
   }
   world.setGravity(btVector3(0, btScalar(-9.81), 0));
+  // Bullet would recompute every object's bounds each step, the static scenery's too, and so
+  // keep the scenery in the broadphase's tree of moving things. Static objects sleep instead (see
+  // kStaticState) and get new bounds only when moved by hand.
+  world.setForceUpdateAllAabbs(false);
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
   pairs.reserve(256);
   triggerEvents.reserve(64);
@@ -148,6 +152,7 @@ void PhysicsWorld::Impl::addStatic(uint32_t slot) {
   o.setInterpolationWorldTransform(c.pose);
   o.setUserIndex(static_cast<int>(slot));
   o.setUserIndex2(0);
+  o.forceActivationState(kStaticState);
   world.addCollisionObject(&o, c.trigger ? kGroupStatic | kGroupStaticTrigger : kGroupStatic, kGroupMoving);
   c.inWorld = true;
 }
@@ -205,7 +210,7 @@ void PhysicsWorld::Impl::rebuild(uint32_t slot) {
   rb.setCollisionFlags(flags);
   rb.updateInertiaTensor();
   rb.setAngularFactor(b.freezeRotation ? 0.0f : 1.0f);
-  rb.forceActivationState(b.kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+  rb.forceActivationState(b.kinematic ? DISABLE_DEACTIVATION : isStatic ? kStaticState : ACTIVE_TAG);
   rb.setDeactivationTime(0);
 
   const int group = moving ? kGroupMoving : kGroupStatic;
@@ -229,7 +234,7 @@ void PhysicsWorld::Impl::rebuild(uint32_t slot) {
     o.setUserIndex(static_cast<int>(cs));
     o.setUserIndex2(static_cast<int>(slot) + 1);
     // Attached objects follow their body: Bullet must not put them to sleep.
-    o.forceActivationState(moving ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+    o.forceActivationState(moving ? DISABLE_DEACTIVATION : kStaticState);
     // A moving trigger meets moving colliders and static triggers, never the static world.
     world.addCollisionObject(&o, group, c.trigger && moving ? kGroupMoving | kGroupStaticTrigger : mask);
     c.inWorld = true;

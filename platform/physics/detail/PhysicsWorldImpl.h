@@ -39,6 +39,9 @@ struct PairFilter final : btOverlapFilterCallback {
 };
 
 inline constexpr uint32_t kNoSlot = UINT32_MAX;
+/// Activation state of static objects: asleep, so the world does not recompute their bounds
+/// every step. Pairs with a moving body are still looked at, since the moving side is awake.
+inline constexpr int kStaticState = ISLAND_SLEEPING;
 
 /// Convex shape against a mesh triangle. A box or capsule gets one point per triangle and step,
 /// so a body free to turn would land on a mesh on one corner and spin; probing around that

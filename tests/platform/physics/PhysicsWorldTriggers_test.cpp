@@ -242,6 +242,14 @@ TEST(PhysicsWorldTriggers, MovedStaticTriggerFindsRestingBody) {
   w.setColliderWorldPose(t, at(10, 1, 0));
   w.step(kDt);
   EXPECT_THAT(describe(w.triggerEvents()), ElementsAre("-1:99"));
+  // The same with a static body carrying the trigger, teleported onto the sleeping body.
+  const BodyId gate = w.createBody(BodyDesc{at(20, 1, 0), 0.0f});
+  w.addCollider(gate, ShapeDesc::box({0.2f, 0.2f, 0.2f}), Pose{}, false, 7);
+  w.addCollider(gate, ShapeDesc::box({1, 1, 1}), Pose{}, true, 98);
+  for (int i = 0; i < 5; ++i) w.step(kDt);
+  w.setPose(gate, at(0, 1, 0));
+  w.step(kDt);
+  EXPECT_THAT(describe(w.triggerEvents()), ElementsAre("+1:98"));
 }
 
 }  // namespace
