@@ -80,6 +80,7 @@ void PhysicsWorld::step(float dt) {
     w.syncAttached(b);
   }
   w.collectPairs();
+  if (w.rebuildTreesIn > 0 && --w.rebuildTreesIn == 0) w.broadphase.optimize();
 }
 
 const std::vector<TriggerEvent>& PhysicsWorld::triggerEvents() const {

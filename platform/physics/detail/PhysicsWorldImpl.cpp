@@ -153,6 +153,8 @@ void PhysicsWorld::Impl::addStatic(uint32_t slot) {
   o.setUserIndex(static_cast<int>(slot));
   o.setUserIndex2(0);
   o.forceActivationState(kStaticState);
+  // Sleeping, it moves to the tree of things at rest within two steps: rebuild after that.
+  rebuildTreesIn = 3;
   world.addCollisionObject(&o, c.trigger ? kGroupStatic | kGroupStaticTrigger : kGroupStatic, kGroupMoving);
   c.inWorld = true;
 }

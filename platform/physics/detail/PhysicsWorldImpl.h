@@ -110,6 +110,10 @@ struct PhysicsWorld::Impl {
   /// Collider slot of a contact or ray hit on `object` (child index for compounds), or kNoSlot.
   uint32_t colliderAt(const btCollisionObject* object, int childIndex) const;
   void collectPairs();
+  /// Steps until the broadphase trees are rebuilt whole (0: none due). Static scenery joins its
+  /// tree a proxy at a time; after a level's worth of it the tree is rebuilt for the rays and
+  /// pair searches of the steps that follow.
+  int rebuildTreesIn = 0;
 
   uint32_t allocBody();
   uint32_t allocCollider();

@@ -30,6 +30,8 @@ class ShowroomTest : public GameFixture {
 
   void SetUp() override {
     launchScene("CharacterSelection");
+    // The showroom is looked at: its wheels turn and its rider is posed only when drawn.
+    engine().setPresenting(true);
     // After the frame's input is reset: this frame's pointer events, as the window would feed them.
     engine().addHook(FramePhase::BeforeFrame, [this] { feedPointer(); });
     runFor(0.3);

@@ -28,6 +28,12 @@ float handsOffGrips(GameObject& vehicle) {
 
 class RiderAndWheelsTest : public GameFixture {
  protected:
+  /// Turning wheels and posed arms are only ever seen: these runs draw, as a window or
+  /// screenshots would.
+  void launchDrawn(int level) {
+    launchLevel(level);
+    engine().setPresenting(true);
+  }
   GameObject& player() { return *engine().findWithTag("Player"); }
   /// Degrees the front wheel turns over one frame.
   float wheelTurnPerFrame(GameObject& vehicle) {
@@ -40,7 +46,7 @@ class RiderAndWheelsTest : public GameFixture {
 };
 
 TEST_F(RiderAndWheelsTest, WheelsTurnWithTheSpeedOfThePlayerAndOfTheRivals) {
-  launchLevel(7);  // a race without story: "GO!!!" at about 5 s
+  launchDrawn(7);  // a race without story: "GO!!!" at about 5 s
   runFor(1.0);
   GameObject& bike = player();
   ASSERT_NE(bike.getComponent<RollingWheels>(), nullptr);
@@ -70,9 +76,7 @@ TEST_F(RiderAndWheelsTest, WheelsTurnWithTheSpeedOfThePlayerAndOfTheRivals) {
 }
 
 TEST_F(RiderAndWheelsTest, RidersHoldTheBarsWhileLeaningIntoACorner) {
-  launchLevel(7);
-  // The arms are posed only for what is drawn: this run draws, as a window or screenshots would.
-  engine().setPresenting(true);
+  launchDrawn(7);
   // As loaded, before any frame has run the solve: what a copy of the bike taken at once (a time
   // trial's ghost) shows. Every bike of the scene, each with its own style of bars.
   int riders = 0;
