@@ -224,9 +224,12 @@ void CarController::avoid(float s, float& wantLane, float& maxSpeed) const {
       index.found.push_back(e.at);
     }
   }
-  // In a pack only the nearest few ahead are heeded (the rest are behind those): the cost per
-  // rider stays the same however many ride. A race of eight never has more than that in reach.
+  // In a pack only the nearest few ahead are heeded (the rest are behind those): `found` holds
+  // the riders off the line first, then those on it from the nearest behind onwards, so the walk
+  // stops at the kMostHeeded-th taken and the cost per rider stays the same however many ride.
+  // A race of eight never has that many in reach.
   index.heeded.clear();
+  size_t onLineTaken = 0;
   for (int at : index.found) {
     const CarController* c = riders[static_cast<size_t>(at)];
     if (c == this || !c->isActiveAndEnabled()) continue;
@@ -237,16 +240,9 @@ void CarController::avoid(float s, float& wantLane, float& maxSpeed) const {
       if (along > length * 0.5f) along -= length;
     }
     LineDriver::Other other;
-    if (inReach(c->gameObject(), c->speed(), onLine ? &along : nullptr, other))
-      index.heeded.push_back({onLine ? along : -1e30f, at, other});
-  }
-  if (index.heeded.size() > kMostHeeded) {
-    // Riders off the line (along unknown) sort first and always stay.
-    auto nearer = [](const NeighbourIndex::Heeded& a, const NeighbourIndex::Heeded& b) {
-      return a.along < b.along || (a.along == b.along && a.at < b.at);
-    };
-    std::nth_element(index.heeded.begin(), index.heeded.begin() + kMostHeeded, index.heeded.end(), nearer);
-    index.heeded.resize(kMostHeeded);
+    if (!inReach(c->gameObject(), c->speed(), onLine ? &along : nullptr, other)) continue;
+    index.heeded.push_back({onLine ? along : -1e30f, at, other});
+    if (onLine && ++onLineTaken == kMostHeeded) break;
   }
   std::sort(index.heeded.begin(), index.heeded.end(),
             [](const NeighbourIndex::Heeded& a, const NeighbourIndex::Heeded& b) { return a.at < b.at; });

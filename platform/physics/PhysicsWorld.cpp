@@ -45,6 +45,7 @@ void PhysicsWorld::destroyBody(BodyId id) {
   Impl::Body* b = impl_->body(id);
   if (!b) return;
   if (b->rigid->isInWorld()) impl_->world.removeRigidBody(b->rigid.get());
+  impl_->staticRays.invalidate();
   while (b->compound->getNumChildShapes() > 0)
     b->compound->removeChildShapeByIndex(b->compound->getNumChildShapes() - 1);
   for (uint32_t cs : b->colliders) impl_->freeCollider(cs);
@@ -95,9 +96,15 @@ void PhysicsWorld::setPose(BodyId id, const Pose& pose) {
   b->rigid->setWorldTransform(t);
   b->rigid->setInterpolationWorldTransform(t);
   b->rigid->activate(true);
-  if (b->isStatic())  // its own objects sleep like all static ones: awake, they meet bodies at rest
+  if (b->isStatic()) {
+    impl_->staticRays.moved(b->rigid.get());
+    // Its own objects sleep like all static ones: awake, they meet bodies at rest.
     for (uint32_t slot : b->colliders)
-      if (auto& o = impl_->colliders[slot].object) o->forceActivationState(ACTIVE_TAG);
+      if (auto& o = impl_->colliders[slot].object) {
+        o->forceActivationState(ACTIVE_TAG);
+        impl_->staticRays.moved(o.get());
+      }
+  }
   impl_->world.updateSingleAabb(b->rigid.get());
   impl_->syncAttached(*b);
 }

@@ -99,6 +99,7 @@ void PhysicsWorld::setColliderWorldPose(ColliderId id, const Pose& pose) {
   // objects are never paired), and one moved once is likely to move again.
   c->object->forceActivationState(ACTIVE_TAG);
   if (c->inWorld) impl_->world.updateSingleAabb(c->object.get());
+  impl_->staticRays.moved(c->object.get());
 }
 
 void PhysicsWorld::setColliderLocalPose(ColliderId id, const Pose& pose) {

@@ -97,7 +97,9 @@ std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 from, glm::vec3 to, ui
   ClosestSolidRay ray;
   ray.mask = mask;
   if (impl_->body(ignore)) ray.ignoreOwner = static_cast<int>(ignore.index) + 1;
-  impl_->world.rayTest(a, b, ray);
+  // Rays at static scenery alone (the ground probes) go by the scenery's own grid.
+  if (mask != RayMask::Static || !impl_->staticRays.rayTest(impl_->world, a, b, ray))
+    impl_->world.rayTest(a, b, ray);
   if (!ray.hasHit()) return std::nullopt;
 
   const uint32_t slot = impl_->colliderAt(ray.m_collisionObject, ray.childIndex);

@@ -136,7 +136,10 @@ void PhysicsWorld::Impl::freeCollider(uint32_t slot) {
 }
 
 void PhysicsWorld::Impl::removeFromWorld(Collider& c) {
-  if (c.object && c.inWorld) world.removeCollisionObject(c.object.get());
+  if (c.object && c.inWorld) {
+    world.removeCollisionObject(c.object.get());
+    staticRays.invalidate();
+  }
   c.inWorld = false;
 }
 
@@ -156,6 +159,7 @@ void PhysicsWorld::Impl::addStatic(uint32_t slot) {
   // Sleeping, it moves to the tree of things at rest within two steps: rebuild after that.
   rebuildTreesIn = 3;
   world.addCollisionObject(&o, c.trigger ? kGroupStatic | kGroupStaticTrigger : kGroupStatic, kGroupMoving);
+  staticRays.invalidate();
   c.inWorld = true;
 }
 
@@ -174,6 +178,8 @@ void PhysicsWorld::Impl::syncAttached(const Body& b) {
 void PhysicsWorld::Impl::rebuild(uint32_t slot) {
   Body& b = bodies[slot];
   btRigidBody& rb = *b.rigid;
+  // It may be static, or stop or start being so.
+  staticRays.invalidate();
   if (rb.isInWorld()) world.removeRigidBody(&rb);
   for (uint32_t cs : b.colliders) removeFromWorld(colliders[cs]);
 

@@ -20,6 +20,7 @@
 
 #include "platform/physics/PairTracker.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/detail/StaticRayIndex.h"
 
 namespace tc {
 
@@ -127,6 +128,8 @@ struct PhysicsWorld::Impl {
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   physics_detail::PairFilter filter;
+  /// For rays at static scenery alone; told whenever static objects come, go or move.
+  physics_detail::StaticRayIndex staticRays;
   btEmptyShape emptyShape;  // shape of bodies without solid colliders
 
   std::vector<Body> bodies;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "platform/physics/PhysicsTestUtil.h"
 #include "platform/physics/PhysicsWorld.h"
 
@@ -95,6 +100,65 @@ TEST_F(RayWorld, HitsMeshAndZeroLengthRayHitsNothing) {
   EXPECT_EQ(hit->userData, 55u);
   EXPECT_NEAR(hit->point.y, -1.0f, 1e-4f);
   EXPECT_FALSE(w.raycast({-5, -1, 0}, {-5, -1, 0}));
+}
+
+}  // namespace
+}  // namespace tc
+
+namespace tc {
+namespace {
+
+using namespace testing_physics;
+
+/// What a ray found, comparable across the two ways of finding it.
+std::string seen(const std::optional<RaycastHit>& h) {
+  if (!h) return "miss";
+  char s[96];
+  std::snprintf(s, sizeof s, "%llu at %.4f %.4f %.4f", static_cast<unsigned long long>(h->userData),
+                h->point.x, h->point.y, h->point.z);
+  return s;
+}
+
+// Rays at static scenery alone go by the scenery's own grid; with nothing but scenery in the world
+// they must find exactly what the broadphase finds, while the scenery is added, moved, switched off
+// and removed between rays.
+TEST(StaticSceneryRays, FindWhatTheBroadphaseFindsAsTheSceneryChanges) {
+  PhysicsWorld w;
+  addGround(w, 1);
+  const ColliderId ramp = w.addCollider(
+      {}, ShapeDesc::mesh({{-4, 0, 0}, {4, 0, 0}, {-4, 2, 8}, {4, 0, 0}, {4, 2, 8}, {-4, 2, 8}}),
+      at(10, 0, 10), false, 2);
+  const ColliderId crate = w.addCollider({}, ShapeDesc::box({1.5f, 0.5f, 1.5f}), at(-6, 0.5f, -6), false, 3);
+  const BodyId gate = w.createBody(BodyDesc{at(20, 1, -20), 0.0f});
+  w.addCollider(gate, ShapeDesc::box({2, 1, 0.2f}), Pose{}, false, 4);
+  w.addCollider({}, ShapeDesc::box({1, 1, 1}), at(0, 1, 0), true, 5);  // a trigger: never hit
+
+  auto compare = [&](const char* state) {
+    SCOPED_TRACE(state);
+    for (float x = -30; x <= 30; x += 2.5f)
+      for (float z = -30; z <= 30; z += 2.5f) {
+        const glm::vec3 from{x, 5, z}, to{x + 0.3f, -2, z - 0.2f};
+        ASSERT_EQ(seen(w.raycast(from, to, RayMask::Static)), seen(w.raycast(from, to, RayMask::All)))
+            << x << ", " << z;
+      }
+    // Long rays across the level (more cells than the grid takes) and one starting inside the crate.
+    for (auto [from, to] : {std::pair{glm::vec3(-40, 0.5f, -6), glm::vec3(40, 0.5f, -6)},
+                            std::pair{glm::vec3(-40, 3, -40), glm::vec3(40, -1, 40)},
+                            std::pair{glm::vec3(-6, 0.5f, -6), glm::vec3(-6, -3, -6)}})
+      EXPECT_EQ(seen(w.raycast(from, to, RayMask::Static)), seen(w.raycast(from, to, RayMask::All)));
+  };
+  compare("as built");
+  w.step(kDt);
+  w.setColliderWorldPose(crate, at(12, 1.2f, 14));  // onto the ramp
+  w.setPose(gate, at(-15, 1, 15));
+  compare("crate and gate moved");
+  w.setColliderEnabled(ramp, false);
+  const ColliderId late = w.addCollider({}, ShapeDesc::box({3, 0.25f, 3}), at(-20, 0.25f, -20), false, 6);
+  compare("ramp off, a slab added");
+  w.removeCollider(late);
+  w.setColliderEnabled(ramp, true);
+  w.step(kDt);
+  compare("slab gone, ramp back");
 }
 
 }  // namespace
