@@ -262,14 +262,11 @@ void GameApp::shutdown() {
 }
 
 int GameApp::run() {
-  if (int s = init(); s != 0) {
-    shutdown();
-    return s == kAlreadyRunning ? 0 : s;
-  }
   {
     // Windowed or headless, in any scene or panel, the game stops at a frame's end on Ctrl-C or a
-    // kill, as the shell's 130 or 143, having quit as usual, with its trace and store complete.
-    // Installed even over an inherited "ignore" (a script's background job ignores SIGINT).
+    // kill, as the shell's 130 or 143, having quit as usual, with its trace and store complete;
+    // one that comes while the game starts up stops it before its first frame. Installed even
+    // over an inherited "ignore" (a script's background job ignores SIGINT).
     // A second signal of either kind ends the process at once (the handler resets itself).
     stopSignal = 0;
     struct sigaction sa {};
@@ -278,6 +275,10 @@ int GameApp::run() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+  }
+  if (int s = init(); s != 0) {
+    shutdown();
+    return s == kAlreadyRunning ? 0 : s;
   }
   while (step()) {
   }
