@@ -17,8 +17,9 @@ bin="$1"; tmp="$2"
 # name signal status "trace text of the state to stop in" game arguments...
 one() {
   local name=$1 sig=$2 want=$3 state=$4; shift 4
-  # The trace on a line-buffered stdout, so that each line is there as soon as it is written.
-  stdbuf -oL "$bin" --seconds 600 --seed 3 --data-dir "$tmp/$name" --trace - "$@" >"$tmp/$name.jsonl" 2>"$tmp/$name.out" &
+  # The trace on a line-buffered stdout, so that each line is there as soon as it is written
+  # (stdbuf preloads a library, which a sanitizer build must be told to allow).
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" stdbuf -oL "$bin" --seconds 600 --seed 3 --data-dir "$tmp/$name" --trace - "$@" >"$tmp/$name.jsonl" 2>"$tmp/$name.out" &
   local game=$!
   for _ in $(seq 300); do grep -qF -- "$state" "$tmp/$name.jsonl" 2>/dev/null && break; sleep 0.1; done
   grep -qF -- "$state" "$tmp/$name.jsonl" || { echo "$name: never reached $state"; kill -9 $game; return 1; }
