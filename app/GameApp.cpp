@@ -29,7 +29,7 @@ namespace tc {
 namespace {
 /// How long a headless run waits for the link launcher to say whether it opened the address.
 constexpr double kLauncherWaitSeconds = 5.0;
-/// The signal that asked a headless run to stop (SIGINT or SIGTERM), 0 while none has.
+/// The signal that asked the run to stop (SIGINT or SIGTERM), 0 while none has.
 volatile std::sig_atomic_t stopSignal = 0;
 void onStopSignal(int sig) {
   stopSignal = sig;
@@ -72,6 +72,10 @@ void GameApp::stop(int status, const std::string& message) {
 }
 
 int GameApp::init() {
+  // SDL would turn SIGINT and SIGTERM into its quit event, which the window takes for the player
+  // closing it (status 0), and would leave alone a SIGINT that was ignored when the game started
+  // (a background job of a script). The game handles both itself, windowed or not (see run()).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   Log::setEchoErrors(true);
   Log::setVerbose(options_.verbose);
   {
@@ -201,7 +205,9 @@ int GameApp::init() {
 bool GameApp::step() {
   if (done_) return false;
   if (const int sig = stopSignal) {
-    // Between frames: the last frame is whole, and shutdown() flushes and closes the trace.
+    // Between frames: the last frame is whole. The game quits as it does when the player leaves
+    // (every quit handler runs), then shutdown() saves the store and closes the trace.
+    engine_->quit();
     stop(128 + sig, sig == SIGINT ? "Interrupted (SIGINT)." : "Terminated (SIGTERM).");
     return false;
   }
@@ -256,13 +262,11 @@ void GameApp::shutdown() {
 }
 
 int GameApp::run() {
-  if (int s = init(); s != 0) {
-    shutdown();
-    return s == kAlreadyRunning ? 0 : s;
-  }
-  if (options_.headless) {
-    // A headless run stops at a frame's end on Ctrl-C or a kill, as the shell's 130 or 143, with
-    // its trace and store complete. (A window's run gets these as SDL's quit event.)
+  {
+    // Windowed or headless, in any scene or panel, the game stops at a frame's end on Ctrl-C or a
+    // kill, as the shell's 130 or 143, having quit as usual, with its trace and store complete;
+    // one that comes while the game starts up stops it before its first frame. Installed even
+    // over an inherited "ignore" (a script's background job ignores SIGINT).
     // A second signal of either kind ends the process at once (the handler resets itself).
     stopSignal = 0;
     struct sigaction sa {};
@@ -271,6 +275,10 @@ int GameApp::run() {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+  }
+  if (int s = init(); s != 0) {
+    shutdown();
+    return s == kAlreadyRunning ? 0 : s;
   }
   while (step()) {
   }

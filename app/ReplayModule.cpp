@@ -2,9 +2,8 @@
 // level, rider and mode, the stored progress that decides whether the story can be skipped, the
 // controls the player's bike consumed in each riding step, the buttons pressed, the back keys
 // and resets that reached the level in each frame, and the frames in which a full-screen ad held
-// the world, with the result the run reached. Runs go to the
-// data folder's "replays": the last kRunsKept as run-NNNNNN.tcr, each level's fastest completion
-// as best-level-LL.tcr, each time-trial best as tt-LL-bike-B.tcr.
+// the world, with the result the run reached. Runs go to the data folder's "replays" (see
+// ReplayArchive).
 //
 // `--replay FILE` rides a file again in a window or headless; `--verify-replay FILE` rides it
 // headless and ends with 0 when it reaches the recorded result at the same step with the bike in
@@ -14,20 +13,19 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "app/AppModule.h"
 #include "app/GameApp.h"
+#include "app/ReplayArchive.h"
 #include "app/ReplayClock.h"
 #include "app/ReplayOptions.h"
+#include "app/ReplayPresser.h"
 #include "game/play/GamePlayManager.h"
 #include "game/play/TimeTrial.h"
 #include "game/state/GameConstants.h"
 #include "game/state/ReplayFile.h"
-#include "platform/core/ClassRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
@@ -47,7 +45,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kRunsKept = 20;
 /// Seconds a bounded playback rides on past the recorded end before it gives up waiting for the
 /// result.
 constexpr double kVerifyGrace = 2.0;
@@ -66,16 +63,6 @@ std::string seconds(uint32_t steps) {
 
 }  // namespace
 
-/// Presses, during a played-back run's fixed steps, the buttons a component (the bot) pressed in
-/// the same steps of the recording. It sits after the level's objects, where the bot sat.
-class ReplayPresser : public Component {
- public:
-  std::function<void()> onFixedStep;
-  void fixedUpdate() override {
-    if (onFixedStep) onFixedStep();
-  }
-};
-
 class ReplayModule : public AppModule {
  public:
   int order() const override { return 60; }
@@ -83,8 +70,8 @@ class ReplayModule : public AppModule {
   bool install(AppContext& ctx, std::string& error) override {
     ctx_ = &ctx;
     engine_ = &ctx.engine;
-    dir_ = ctx.options.dataDir + "/replays";
-    TimeTrial::replayDir = dir_;
+    archive_.setDir(ctx.options.dataDir + "/replays");
+    TimeTrial::replayDir = archive_.dir();
     contentDir_ = findContentDir(ctx.options.contentDir);
     tempDir_ = ctx.options.replayTempDir;
     const std::string& file =
@@ -237,7 +224,7 @@ class ReplayModule : public AppModule {
       TimeTrial::playback = !ghostWanted_;
       if (ghostWanted_) {
         std::error_code ec;
-        fs::create_directories(dir_, ec);
+        fs::create_directories(archive_.dir(), ec);
       }
       Random::setState(play_.randomState);
       engine_->setFixedAccumulator(play_.fixedAccumulator);
@@ -465,13 +452,8 @@ class ReplayModule : public AppModule {
   /// result), so the leaderboard can send it while its complete panel is up; the run's end
   /// writes the whole recording over the same file.
   void saveAtResult() {
-    std::error_code ec;
-    fs::create_directories(dir_, ec);
-    savedSeq_ = nextSequence();
-    char name[64];
-    std::snprintf(name, sizeof name, "/run-%06d.tcr", savedSeq_);
-    std::string err;
-    if (!rec_.save(dir_ + name, err)) std::cerr << "Replay not saved: " << err << '\n';
+    savedSeq_ = archive_.nextSequence();
+    archive_.saveRun(rec_, savedSeq_);
   }
 
   /// Ends the run under way: a recording is saved, a playback stops.
@@ -481,57 +463,17 @@ class ReplayModule : public AppModule {
     recording_ = false;
     if (startFrame_ < 0) return;  // not a single frame ridden
     last_ = rec_;
-    std::string err;
-    std::error_code ec;
-    fs::create_directories(dir_, ec);
-    const int seq = savedSeq_ >= 0 ? savedSeq_ : nextSequence();
+    const int seq = savedSeq_ >= 0 ? savedSeq_ : archive_.nextSequence();
     savedSeq_ = -1;
-    char name[64];
-    std::snprintf(name, sizeof name, "/run-%06d.tcr", seq);
-    if (!rec_.save(dir_ + name, err)) std::cerr << "Replay not saved: " << err << '\n';
-    prune();
-    if (rec_.result != ReplayRun::Result::Complete) return;
-    if (rec_.mode == ReplayRun::Mode::TimeTrial) {
-      std::snprintf(name, sizeof name, "/tt-%02d-bike-%d.tcr", rec_.level, rec_.rider);
-      if (ttBest_ && !rec_.save(dir_ + name, err)) std::cerr << "Replay not saved: " << err << '\n';
-      return;
-    }
-    std::snprintf(name, sizeof name, "/best-level-%02d.tcr", rec_.level);
-    ReplayRun best;
-    std::string ignored;
-    if (!best.load(dir_ + name, ignored) || best.result != ReplayRun::Result::Complete ||
-        rec_.resultStep < best.resultStep)
-      if (!rec_.save(dir_ + name, err)) std::cerr << "Replay not saved: " << err << '\n';
-  }
-
-  std::vector<std::pair<int, fs::path>> runFiles() const {
-    std::vector<std::pair<int, fs::path>> out;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
-      int n = 0;
-      char tail[8] = {};
-      const std::string f = it->path().filename().string();
-      if (std::sscanf(f.c_str(), "run-%d.%4s", &n, tail) == 2 && std::strcmp(tail, "tcr") == 0)
-        out.push_back({n, it->path()});
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-
-  int nextSequence() const {
-    auto files = runFiles();
-    return files.empty() ? 1 : files.back().first + 1;
-  }
-
-  void prune() const {
-    auto files = runFiles();
-    std::error_code ec;
-    for (size_t i = 0; i + kRunsKept < files.size(); ++i) fs::remove(files[i].second, ec);
+    archive_.saveRun(rec_, seq);
+    archive_.prune();
+    archive_.keepBest(rec_, ttBest_);
   }
 
   AppContext* ctx_ = nullptr;
   Engine* engine_ = nullptr;
-  std::string dir_, contentDir_, tempDir_, file_;
+  ReplayArchive archive_;
+  std::string contentDir_, tempDir_, file_;
   uint64_t hash_ = 0;
   ReplayClock clock_;
   bool verify_ = false, endAtLastFrame_ = false, pending_ = false, playing_ = false, recording_ = false;
@@ -553,5 +495,3 @@ class ReplayModule : public AppModule {
 
 using tc::ReplayModule;
 TC_REGISTER_APP_MODULE(ReplayModule)
-using tc::ReplayPresser;
-TC_REGISTER_COMPONENT(ReplayPresser, {})

@@ -43,23 +43,9 @@ CollectorServer::CollectorServer(EventStore& store, KeyRing keys, CollectorLimit
   http_.set_keep_alive_timeout(2);
   setRequestTimeout(limits.requestTimeout);
   setMaxPerAddress(limits.maxConnectionsPerAddress);
-  // The declared length is looked at before the body is read.
-  http_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    if (req.method == "POST" && req.path == wire::kCollectPath && req.has_header("Content-Length")) {
-      const std::string declared = req.get_header_value("Content-Length");
-      if (declared.find_first_not_of("0123456789") != std::string::npos) {
-        refuse(res, 400, "Content-Length is not a number");
-        res.set_header("Connection", "close");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      if (declared.size() > 12 || (!declared.empty() && std::stoull(declared) > wire::kMaxBodyBytes)) {
-        refuse(res, 413, "declared body of " + declared.substr(0, 20) + " bytes is over the limit");
-        res.set_header("Connection", "close");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
+  refuseBadDeclaredLengths(
+      [this](httplib::Response& res, int status, const std::string& why) { refuse(res, status, why); },
+      wire::kCollectPath);
   HealthCheck::mount(http_, store_);
   http_.Post(wire::kCollectPath,
              [this](const httplib::Request& req, httplib::Response& res) { collect(req, res); });

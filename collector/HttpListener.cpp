@@ -209,6 +209,28 @@ HttpListener::HttpListener(std::size_t threads, std::size_t maxBodyBytes) {
   http_.set_write_timeout(10, 0);
 }
 
+void HttpListener::refuseBadDeclaredLengths(Refuser refuse, std::string path) {
+  const std::size_t limit = http_.maxBodyBytes;
+  http_.set_pre_routing_handler([refuse = std::move(refuse), path = std::move(path), limit](
+                                    const httplib::Request& req, httplib::Response& res) {
+    if (req.method != "POST" || (!path.empty() && req.path != path) || !req.has_header("Content-Length"))
+      return httplib::Server::HandlerResponse::Unhandled;
+    const std::string declared = req.get_header_value("Content-Length");
+    if (declared.find_first_not_of("0123456789") != std::string::npos) {
+      refuse(res, 400, "Content-Length is not a number");
+      res.set_header("Connection", "close");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    // Thirteen digits and more are over any limit, and would not fit the conversion.
+    if (declared.size() > 12 || (!declared.empty() && std::stoull(declared) > limit)) {
+      refuse(res, 413, "declared body of " + declared.substr(0, 20) + " bytes is over the limit");
+      res.set_header("Connection", "close");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+}
+
 int HttpListener::bind(const std::string& host, int port) {
   const int bound = port == 0 ? http_.bind_to_any_port(host) : (http_.bind_to_port(host, port) ? port : -1);
   if (bound < 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));

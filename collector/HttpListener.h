@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -40,6 +41,14 @@ class HttpListener {
  protected:
   HttpListener(std::size_t threads, std::size_t maxBodyBytes);
   ~HttpListener() = default;
+
+  /// How the server built on it answers a refusal: the status, the reason, in its own words and
+  /// counts.
+  using Refuser = std::function<void(httplib::Response&, int status, const std::string& why)>;
+  /// Looks at the declared Content-Length of every POST (only those to `path`, when given) before
+  /// its body is read: one that is not a number is answered 400, one over maxBodyBytes 413, both
+  /// through `refuse` and with the connection closed. Call once, before run().
+  void refuseBadDeclaredLengths(Refuser refuse, std::string path = {});
 
   class BoundedServer : public httplib::Server {
    public:

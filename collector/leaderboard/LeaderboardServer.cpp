@@ -39,23 +39,8 @@ LeaderboardServer::LeaderboardServer(RunStore& store, KeyRing keys, const Verifi
       perInstall_(limits.runsPerInstall, limits.window),
       perAddress_(limits.requestsPerAddress, limits.window) {
   http_.set_keep_alive_timeout(2);
-  // The declared length is looked at before the body is read.
-  http_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    if (req.method == "POST" && req.has_header("Content-Length")) {
-      const std::string declared = req.get_header_value("Content-Length");
-      if (declared.find_first_not_of("0123456789") != std::string::npos) {
-        refuse(res, 400, "Content-Length is not a number");
-        res.set_header("Connection", "close");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      if (declared.size() > 12 || (!declared.empty() && std::stoull(declared) > board::kMaxRunBodyBytes)) {
-        refuse(res, 413, "declared body of " + declared.substr(0, 20) + " bytes is over the limit");
-        res.set_header("Connection", "close");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
+  refuseBadDeclaredLengths(
+      [this](httplib::Response& res, int status, const std::string& why) { refuse(res, status, why); });
   http_.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
     try {
       store_.pendingJobs();

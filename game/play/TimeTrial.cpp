@@ -259,6 +259,10 @@ void TimeTrial::complete() {
   }
   splitsText_->setText(list);
   clockText_->gameObject().setActive(false);
+  // The results replace the riding display, as the story's boxes do: its readouts (the lap
+  // counter under the panel's corner when the board moves it aside, the minimap under the board)
+  // would show through.
+  if (gpm) gpm->setHudShown(false);
   panel_->setActive(true);
 }
 

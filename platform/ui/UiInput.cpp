@@ -92,7 +92,6 @@ void UiInput::update(const Input& input, const glm::vec2& pointer, const UiLayou
   const glm::vec2 dirs[4] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
   bool steps[4] = {input.navUp(), input.navDown(), input.navLeft(), input.navRight()};
   const Gamepads& pads = input.pads();
-  const bool flicks[4] = {pads.flickedUp(), pads.flickedDown(), pads.flickedLeft(), pads.flickedRight()};
   const bool confirm = input.navConfirm();
   candidates(layout);
   if (focused_) {
@@ -128,10 +127,15 @@ void UiInput::update(const Input& input, const glm::vec2& pointer, const UiLayou
   }
   const bool anyStep = steps[0] || steps[1] || steps[2] || steps[3];
   if (!anyStep && !confirm) return;
-  // The stick steers and pad A opens the throttle while riding: neither may bring a focus up on
-  // its own, or riding would press the HUD's buttons. Keys and the D-pad can.
-  bool summons = input.keyPressed(Key::Enter);
-  for (int k = 0; k < 4; ++k) summons = summons || (steps[k] && !flicks[k]);
+  // Only a canvas without a focus of its own (the riding display) gets here unfocused. Its
+  // keys ride (arrows and WASD steer and open the throttle, the stick steers, pad A is the
+  // throttle) and Enter is the one that closed what was over it a moment ago (the story's last
+  // line): none of them may bring a focus up, or the next Enter would press the HUD's pause
+  // control. The D-pad, which rides nothing, can.
+  bool summons = false;
+  const PadButton dpad[4] = {PadButton::DPadUp, PadButton::DPadDown, PadButton::DPadLeft,
+                             PadButton::DPadRight};
+  for (int k = 0; k < 4; ++k) summons = summons || (steps[k] && pads.pressed(dpad[k]));
   if (!focused_) {
     if (summons && !candidates_.empty())
       focused_ = layout.nodes()[static_cast<size_t>(candidates_.front())].button;

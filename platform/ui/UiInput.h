@@ -21,11 +21,12 @@ class UiLayout;
 /// - Focus: the topmost canvas that has reachable, interactable buttons holds the focus. When
 ///   the focused button is gone or covered (a screen or panel came up), its `autoFocus` button,
 ///   else its first, takes the focus at once, so it shows from the first frame; a canvas with
-///   autoFocus off (the riding display) gets one only from a key or D-pad step or Enter.
+///   autoFocus off (the riding display) gets one only from a D-pad step: the keys and the rest of
+///   the pad ride there, and Enter has just closed what was over it (the story).
 ///   Navigation steps (arrows, WASD, D-pad, stick flick) move to the nearest such button in that
 ///   direction; confirm (Enter, pad A) presses the focused one. A left or right step presses the
-///   button on top whose `arrowKey` names it instead (a carousel). Stick flicks and pad A (which
-///   steer and accelerate while riding) move or press an existing focus but never bring one up.
+///   button on top whose `arrowKey` names it instead (a carousel). Keys, stick flicks and pad A
+///   move or press an existing focus but never bring one up.
 /// Holds buttons between frames as references (a destroyed button reads null) and uses them only
 /// while they are laid out.
 class UiInput {

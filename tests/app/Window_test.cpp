@@ -81,6 +81,39 @@ TEST_F(WindowRun, PlayerClicksFromTheSplashToTheRace) {
   EXPECT_TRUE(started) << "no race start";
 }
 
+// A player taps Enter through the story and on as the race comes up and starts: no tap opens the
+// pause panel. Riding on the keys and pressing Enter does not either. The pause panel, opened
+// with P, is worked from the keyboard all the same.
+TEST_F(WindowRun, EnterThroughTheStoryAndRidingKeysNeverPressTheHudsPause) {
+  start(1);
+  ASSERT_TRUE(runUntil([&] { return active("dialogBox"); }, 10.0)) << "no story";
+  int racing = 0;  // taps with the riding display's pause control on screen
+  for (int tap = 0; tap < 300 && racing < 4; ++tap) {
+    closeAdIfUp();
+    const bool story = active("dialogBox");
+    tapKey(SDLK_RETURN);
+    ASSERT_FALSE(active("pausePanel"))
+        << "Enter " << (story ? "on the story" : "after the story") << " opened the pause panel, tap " << tap;
+    if (active("pauseButton")) ++racing;
+    frames(8);
+  }
+  ASSERT_EQ(racing, 4) << "the race never showed its pause control";
+  EXPECT_EQ(Time::timeScale(), 1);
+
+  for (SDL_Keycode k : {SDLK_w, SDLK_UP, SDLK_a, SDLK_RIGHT}) {
+    tapKey(k);
+    tapKey(SDLK_RETURN);
+    ASSERT_FALSE(active("pausePanel"))
+        << "riding on " << SDL_GetKeyName(k) << ", Enter opened the pause panel";
+  }
+  tapKey(SDLK_p);
+  ASSERT_TRUE(active("pausePanel"));
+  tapKey(SDLK_DOWN);  // from Resume to the next control, and back
+  tapKey(SDLK_UP);
+  tapKey(SDLK_RETURN);
+  EXPECT_TRUE(!active("pausePanel") && Time::timeScale() == 1) << "Enter on Resume did not resume";
+}
+
 TEST_F(WindowRun, ALeftDragTurnsTheShowroomAndAPressOnAButtonStaysAClick) {
   Options o;
   o.scene = "CharacterSelection";

@@ -2,6 +2,9 @@
 // texts and the story's relation to the display, in the shipped GamePlay scene.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,9 @@
 #include "game/play/MiniMap.h"
 #include "game/play/PositionSystem.h"
 #include "game/play/RaceStandings.h"
+#include "game/play/TimeTrial.h"
+#include "game/services/Leaderboard.h"
+#include "game/state/Prefs.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/Widgets.h"
@@ -89,6 +95,16 @@ class HudTest : public PlayFixture {
     }
     return out;
   }
+  /// Where the named object is laid out now, in reference pixels; nothing when it is not shown.
+  std::optional<glm::vec4> rectOf(const std::string& name) {
+    UiLayout layout;
+    Scene* s = engine().activeScene();
+    layout.build(std::span<Scene* const>(&s, 1));
+    GameObject* o = engine().find(name);
+    const int i = o && o->activeInHierarchy() ? layout.indexOf(o) : -1;
+    if (i < 0) return std::nullopt;
+    return layout.nodes()[static_cast<size_t>(i)].rect;
+  }
   static bool overlap(const glm::vec4& a, const glm::vec4& b) {
     return a.x < b.x + b.z && b.x < a.x + a.z && a.y < b.y + b.w && b.y < a.y + a.w;
   }
@@ -152,6 +168,43 @@ TEST_F(HudTest, RideDisplayCountsCheckpointsAndHidesThePlace) {
   EXPECT_FALSE(shown("Dialog"));
   EXPECT_EQ(text("lapLabel"), "CHECKPOINT");
   EXPECT_EQ(text("lapText"), "0 / 4");
+}
+
+// The time trial's results, alone in the middle or moved aside for the leaderboard beside them
+// (sharing on, the board offline), cover none of the riding display's readouts.
+TEST_F(HudTest, TimeTrialResultsCoverNoReadout) {
+  for (const bool sharing : {false, true}) {
+    SCOPED_TRACE(sharing ? "with the board" : "alone");
+    Options o;
+    o.level = 7;
+    o.config = dataDir() + "/board.json";
+    // Nothing listens on the discard port: the board says it is offline.
+    std::ofstream(o.config)
+        << R"({"analytics": {"secretKey": "k"}, "leaderboard": {"endpoint": "http://127.0.0.1:9"}})";
+    launch(o);
+    if (sharing) {
+      Prefs::setInt(GameConstants::privacy, 1);
+      std::string why;
+      ASSERT_TRUE(Leaderboard::get()->setName("Kai_7", &why)) << why;
+      ASSERT_TRUE(Leaderboard::get()->setSharing(true, &why)) << why;
+    }
+    TimeTrial::enabled = true;
+    engine().loadScene("GamePlay");
+    frame();
+    frame();
+    ASSERT_NE(TimeTrial::current(), nullptr);
+    runFor(kGo + 0.5);
+    ASSERT_TRUE(rectOf("lapText")) << "no lap counter while riding";
+    gpm().LevelComplete();
+    frame();
+    TimeTrial::enabled = false;
+    std::vector<glm::vec4> results;
+    for (const char* panel : {"timeTrialPanel", "ttBoardPanel"})
+      if (auto r = rectOf(panel)) results.push_back(*r);
+    ASSERT_EQ(results.size(), sharing ? 2u : 1u);
+    for (const Box& b : hudBoxes())
+      for (const glm::vec4& r : results) EXPECT_FALSE(overlap(b.r, r)) << b.name << " under the results";
+  }
 }
 
 TEST_F(HudTest, GridPlaceIsShownFromTheStartAndCorrectedWhenATriggerMisses) {
