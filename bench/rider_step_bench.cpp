@@ -45,11 +45,17 @@ std::unique_ptr<Engine> race(int rivals, bool riding) {
   Trace::setWriter([](const std::string&) {});
   auto engine = std::make_unique<Engine>(EngineConfig{""});
   Scene& scene = engine->activateScene(std::make_unique<Scene>("Bench"));
+  // The ground as the levels build it: its top face alone, in 400 m tiles of two triangles.
   GameObject& ground = scene.createObject("ground");
-  ground.transform().setPosition({0, -1, 0});
-  auto& gb = ground.addComponent<BoxCollider>();
-  gb.size = {4000, 2, 4000};
-  gb.isStatic = true;
+  auto& gm = ground.addComponent<MeshCollider>();
+  gm.isStatic = true;
+  constexpr float kHalf = 2000, kTile = 400;
+  for (float x = -kHalf; x < kHalf; x += kTile)
+    for (float z = -kHalf; z < kHalf; z += kTile)
+      for (glm::vec3 p :
+           {glm::vec3(x, 0, z), glm::vec3(x + kTile, 0, z), glm::vec3(x, 0, z + kTile),
+            glm::vec3(x + kTile, 0, z), glm::vec3(x + kTile, 0, z + kTile), glm::vec3(x, 0, z + kTile)})
+        gm.vertices.push_back(p);
   GameObject& line = scene.createObject("racingLine");
   const std::vector<glm::vec3> points = oval();
   for (size_t i = 0; i < points.size(); ++i)

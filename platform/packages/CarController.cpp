@@ -151,22 +151,28 @@ void CarController::avoid(float s, float& wantLane, float& maxSpeed) const {
   // `along`: the rider's own progress less `s` (metres, round the loop), when it is known.
   // Cheap tests first: only riders close by and in the stretch of line that matters are placed
   // on the line (the search is the costly part).
+  // LineDriver::heedAhead for a rider not pulling away (it depends on nothing else of it).
+  const float heedSlower = LineDriver::heedAhead(speed_, -1e9f, planBraking);
+  const float heedOthers = LineDriver::heedAhead(speed_, speed_, planBraking);
   auto inReach = [&](const GameObject& o, float speed, const float* along, LineDriver::Other& other) {
+    // Behind: out at once (the rest of the tests need the rider's heading).
+    if (along && *along < 0.5f - kProgressSlack) return false;
     glm::vec3 p = o.transform().position();
     if (glm::distance(p, pos) > 60.0f) return false;
     other.speed = speed * glm::dot(o.transform().forward(), dir);
-    // Nor those behind or so far ahead that keepClear would pass them by (with room for stale
-    // progress).
-    return !along || (*along >= 0.5f - kProgressSlack &&
-                      *along <= LineDriver::heedAhead(speed_, other.speed, planBraking) + kProgressSlack);
+    // Nor those so far ahead that keepClear would pass them by (with room for stale progress).
+    return !along || *along <= (other.speed >= speed_ - 0.3f ? heedOthers : heedSlower) + kProgressSlack;
   };
-  // `progress`: the rider's own place on this line, when it rides it.
-  auto heed = [&](const GameObject& o, LineDriver::Other other, const float* progress) {
-    other.halfWidth = halfWidthOf(o);
-    if (progress)
-      LineDriver::locateNear(line_, s, *progress, o.transform().position(), other.ahead, other.lateral);
-    else
+  // `rider`: the rival, when it rides this line.
+  auto heed = [&](const GameObject& o, LineDriver::Other other, const CarController* rider) {
+    if (rider) {
+      float sp = 0;
+      rider->placeOn(sp, other.lateral, other.halfWidth);
+      other.ahead = LineDriver::aheadOf(line_, s, sp);
+    } else {
+      other.halfWidth = halfWidthOf(o);
       LineDriver::locate(line_, s, o.transform().position(), other.ahead, other.lateral);
+    }
     LineDriver::keepClear(speed_, lane_, edge, planBraking, other, wantLane, maxSpeed);
   };
   const auto& riders = registry();
@@ -199,9 +205,7 @@ void CarController::avoid(float s, float& wantLane, float& maxSpeed) const {
   // just behind (stale progress) to as far ahead as keepClear ever looks at this speed, and a
   // metre more each way so that inReach() alone decides at the edges.
   const float behind = kProgressSlack - 0.5f + 1.0f;
-  const float reach = std::max(LineDriver::heedAhead(speed_, -1e9f, planBraking),
-                               LineDriver::heedAhead(speed_, speed_, planBraking)) +
-                      kProgressSlack + 1.0f;
+  const float reach = std::max(heedSlower, heedOthers) + kProgressSlack + 1.0f;
   if (!line_.closed() || length <= 2.0f * (reach + behind)) {
     // Open lines: one stretch of the sorted list; short loops: everyone.
     const float lo = line_.closed() ? -1e30f : s - behind;
@@ -248,14 +252,28 @@ void CarController::avoid(float s, float& wantLane, float& maxSpeed) const {
             [](const NeighbourIndex::Heeded& a, const NeighbourIndex::Heeded& b) { return a.at < b.at; });
   for (const NeighbourIndex::Heeded& h : index.heeded) {
     const CarController* c = riders[static_cast<size_t>(h.at)];
-    const float progress = c->driver_.progress();
-    heed(c->gameObject(), h.other, h.along > -1e29f ? &progress : nullptr);
+    heed(c->gameObject(), h.other, h.along > -1e29f ? c : nullptr);
   }
   if (player_ && player_->isActiveAndEnabled()) {
     LineDriver::Other other;
     if (inReach(player_->gameObject(), player_->speed(), nullptr, other))
       heed(player_->gameObject(), other, nullptr);
   }
+}
+
+void CarController::placeOn(float& sp, float& lateral, float& halfWidth) const {
+  const glm::vec3 p = transform().position();
+  const float near = driver_.progress();
+  if (!placed_.valid || placed_.from != p || placed_.near != near) {
+    placed_.valid = true;
+    placed_.from = p;
+    placed_.near = near;
+    LineDriver::placeNear(line_, near, p, placed_.sp, placed_.lateral);
+    placed_.halfWidth = halfWidthOf(gameObject());
+  }
+  sp = placed_.sp;
+  lateral = placed_.lateral;
+  halfWidth = placed_.halfWidth;
 }
 
 void CarController::fixedUpdate() {

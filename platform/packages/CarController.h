@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -91,6 +92,17 @@ class CarController : public Component {
   uint64_t luck_ = 0;  ///< this rival's own random sequence, seeded from the game's
   /// The neighbour index's generation this rider last asked it in (see avoid()).
   mutable uint64_t askedIn_ = 0;
+  /// Where this rider was last placed on its line for the riders looking at it, and from what:
+  /// the same position and progress give the same place, so it is worked out once a step.
+  struct Placed {
+    glm::vec3 from{0.0f};
+    float near = 0, sp = 0, lateral = 0, halfWidth = 0;
+    bool valid = false;
+  };
+  mutable Placed placed_;
+  /// Arc length and metres right of its line where this rider is, as LineDriver::placeNear gives
+  /// them, for riders on the same line; and half its width across the line, metres.
+  void placeOn(float& sp, float& lateral, float& halfWidth) const;
 };
 
 }  // namespace tc

@@ -62,25 +62,32 @@ namespace {
 /// this behind to all of it ahead (RacingLine::project's window).
 constexpr float kNearWindow = 20.0f;
 
-void place(const RacingLine& line, float s, float sp, const glm::vec3& p, float& ahead, float& lateral) {
-  ahead = sp - s;
+float lateralAt(const RacingLine& line, float sp, const glm::vec3& p) {
+  glm::vec3 d = p - line.pointAt(sp);
+  d.y = 0;
+  return glm::dot(d, line.rightAt(sp));
+}
+}  // namespace
+
+float LineDriver::aheadOf(const RacingLine& line, float s, float sp) {
+  float ahead = sp - s;
   if (line.closed()) {
     if (ahead < -line.length() * 0.5f) ahead += line.length();
     if (ahead > line.length() * 0.5f) ahead -= line.length();
   }
-  glm::vec3 d = p - line.pointAt(sp);
-  d.y = 0;
-  lateral = glm::dot(d, line.rightAt(sp));
+  return ahead;
 }
-}  // namespace
 
 void LineDriver::locate(const RacingLine& line, float s, const glm::vec3& p, float& ahead, float& lateral) {
-  place(line, s, line.project(p, s - kSearchWindow * 0.5f, kSearchWindow * 2.0f), p, ahead, lateral);
+  const float sp = line.project(p, s - kSearchWindow * 0.5f, kSearchWindow * 2.0f);
+  ahead = aheadOf(line, s, sp);
+  lateral = lateralAt(line, sp, p);
 }
 
-void LineDriver::locateNear(const RacingLine& line, float s, float near, const glm::vec3& p, float& ahead,
-                            float& lateral) {
-  place(line, s, line.project(p, near, kNearWindow), p, ahead, lateral);
+void LineDriver::placeNear(const RacingLine& line, float near, const glm::vec3& p, float& sp,
+                           float& lateral) {
+  sp = line.project(p, near, kNearWindow);
+  lateral = lateralAt(line, sp, p);
 }
 
 float LineDriver::heedAhead(float speed, float otherSpeed, float braking) {

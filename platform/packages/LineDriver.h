@@ -58,10 +58,13 @@ class LineDriver {
   /// Places `p` on `line` relative to a rider at arc length `s`: how far ahead along the line
   /// (negative behind) and how far right of it. Only the stretch near `s` is searched.
   static void locate(const RacingLine& line, float s, const glm::vec3& p, float& ahead, float& lateral);
-  /// The same for a rider whose own progress along `line` is known to be about `near` (a step
-  /// stale at most): only the few metres round it are searched.
-  static void locateNear(const RacingLine& line, float s, float near, const glm::vec3& p, float& ahead,
-                         float& lateral);
+  /// Where on `line` a rider at `p` is, when its own progress along it is known to be about
+  /// `near` (a step stale at most): only the few metres round it are searched. `sp` is its arc
+  /// length, `lateral` metres right of the line. Depends on nothing of the rider asking, so one
+  /// answer serves every rider looking at it (see aheadOf()).
+  static void placeNear(const RacingLine& line, float near, const glm::vec3& p, float& sp, float& lateral);
+  /// Metres from arc length `s` on to `sp` along `line` (negative behind), round the loop.
+  static float aheadOf(const RacingLine& line, float s, float sp);
   /// The farthest ahead (metres along the line) at which keepClear() can act on a rider going
   /// `otherSpeed` along the line, for one going `speed` that brakes at `braking`; nothing nearer
   /// than 0.5 m ahead is acted on either.

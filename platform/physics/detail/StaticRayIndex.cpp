@@ -41,9 +41,9 @@ bool segmentMeetsBox(const btVector3& a, const btVector3& b, const btVector3& lo
 
 /// Smallest cell, metres: a ground probe's ray is a point on the plane, so small cells would
 /// only repeat the big objects (the ground) in more lists.
-constexpr btScalar kMinCell = 16;
+constexpr btScalar kMinCell = 32;
 /// Most cells along one axis.
-constexpr int kMaxCells = 256;
+constexpr int kMaxCells = 64;
 /// A ray crossing more cells than this goes to the broadphase instead.
 constexpr int kMaxCellsCrossed = 16;
 
