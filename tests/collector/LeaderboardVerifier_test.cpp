@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "collector/leaderboard/VerifierPool.h"
 #include "collector/leaderboard/VerifierProcess.h"
@@ -36,6 +38,13 @@ bool running(const std::string& pid) {
   if (stat.empty()) return false;
   const auto close = stat.rfind(')');
   return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
+}
+
+/// Whether `pid` is still running 2 s on: a SIGKILL is delivered when the killed process is next
+/// scheduled, which on a loaded machine is not at once.
+bool stillRunning(const std::string& pid) {
+  for (int i = 0; i < 200 && running(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return running(pid);
 }
 
 fs::path script(const fs::path& dir, const std::string& body) {
@@ -76,8 +85,8 @@ TEST(LeaderboardVerifier, AVerificationOverItsTimeIsKilledWithWhatItStartedAndWr
   EXPECT_EQ(o.end, VerifierProcess::End::OverLimit) << o.detail;
   EXPECT_LT(o.seconds, 5.0);
   ASSERT_FALSE(said(o.detail, "pid").empty()) << o.detail;
-  EXPECT_FALSE(running(said(o.detail, "pid")));
-  EXPECT_FALSE(running(said(o.detail, "child"))) << "what the verifier started outlived it";
+  EXPECT_FALSE(stillRunning(said(o.detail, "pid")));
+  EXPECT_FALSE(stillRunning(said(o.detail, "child"))) << "what the verifier started outlived it";
   EXPECT_EQ(said(o.detail, "as"), std::to_string(256 * 1024));
   EXPECT_EQ(said(o.detail, "leak"), "none") << "the server's environment reached the verifier";
   const fs::path own = said(o.detail, "pwd");
