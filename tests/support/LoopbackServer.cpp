@@ -41,6 +41,16 @@ void LoopbackServer::Connection::waitForClose(std::chrono::milliseconds max) {
   }
 }
 
+void LoopbackServer::drain(int fd, std::chrono::milliseconds max) {
+  const auto deadline = std::chrono::steady_clock::now() + max;
+  char sink[4096];
+  while (!stopping_ && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, kPollMs) <= 0) continue;
+    if (::recv(fd, sink, sizeof sink, MSG_DONTWAIT) <= 0) return;
+  }
+}
+
 LoopbackServer::LoopbackServer() {
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
@@ -101,6 +111,10 @@ void LoopbackServer::run() {
     ++connections_;
     handle(fd);
     ::shutdown(fd, SHUT_WR);
+    // What the client still sends (a body the handler answered without reading) is read and
+    // dropped before closing: closing on unread bytes resets the connection, and the client may
+    // then lose the answer it was sent.
+    drain(fd, std::chrono::milliseconds(300));
     ::close(fd);
   }
 }

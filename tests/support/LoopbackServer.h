@@ -53,6 +53,8 @@ class LoopbackServer {
  private:
   void run();
   void handle(int fd);
+  /// Reads and drops what arrives on `fd` until the client closes it, for at most `max`.
+  void drain(int fd, std::chrono::milliseconds max);
 
   int listenFd_ = -1;
   int port_ = 0;
