@@ -46,8 +46,18 @@ uint32_t hundredths(uint32_t steps) {
   return static_cast<uint32_t>(std::lround(steps * Time::kFixedDeltaTime * 100.0));
 }
 
-Text& addText(Scene& s, GameObject* parent, const char* name, glm::vec2 anchor, glm::vec2 size, int fontSize,
-              const std::string& text = {}) {
+}  // namespace
+
+TimeTrial* TimeTrial::current() {
+  return current_;
+}
+
+std::string TimeTrial::bestKey(int level, int bike) {
+  return "ttBest_" + std::to_string(level) + "_" + std::to_string(bike);
+}
+
+Text& TimeTrial::addPanelText(Scene& s, GameObject* parent, const char* name, glm::vec2 anchor,
+                              glm::vec2 size, int fontSize, const std::string& text) {
   GameObject& o = s.createObject(name, parent);
   auto& r = o.addComponent<RectLayout>();
   r.anchor = anchor;
@@ -57,16 +67,6 @@ Text& addText(Scene& s, GameObject* parent, const char* name, glm::vec2 anchor, 
   t.bold = true;
   t.text = text;
   return t;
-}
-
-}  // namespace
-
-TimeTrial* TimeTrial::current() {
-  return current_;
-}
-
-std::string TimeTrial::bestKey(int level, int bike) {
-  return "ttBest_" + std::to_string(level) + "_" + std::to_string(bike);
 }
 
 std::string TimeTrial::ghostPath(int level, int bike) {
@@ -293,8 +293,8 @@ void TimeTrial::buildUi() {
   if (!s) return;
   GameObject& canvas = s->createObject("timeTrialCanvas");
   canvas.addComponent<Canvas>().sortOrder = 5;
-  clockText_ = &addText(*s, &canvas, "ttClock", {0.5f, 0.14f}, {360, 50}, 40, formatTime(0));
-  splitText_ = &addText(*s, &canvas, "ttSplit", {0.5f, 0.22f}, {700, 44}, 32);
+  clockText_ = &addPanelText(*s, &canvas, "ttClock", {0.5f, 0.14f}, {360, 50}, 40, formatTime(0));
+  splitText_ = &addPanelText(*s, &canvas, "ttSplit", {0.5f, 0.22f}, {700, 44}, 32);
   splitText_->color = {1.0f, 0.9f, 0.3f, 1.0f};
   splitText_->gameObject().setActive(false);
 
@@ -302,11 +302,11 @@ void TimeTrial::buildUi() {
   auto& pr = panel.addComponent<RectLayout>();
   pr.size = {620, 520};
   panel.addComponent<UIImage>().color = {0.05f, 0.07f, 0.12f, 0.92f};
-  addText(*s, &panel, "ttTitle", {0.5f, 0.1f}, {560, 50}, 40, "Time Trial");
-  timeText_ = &addText(*s, &panel, "ttTime", {0.5f, 0.22f}, {560, 44}, 34);
-  bestText_ = &addText(*s, &panel, "ttBest", {0.5f, 0.32f}, {560, 44}, 30);
+  addPanelText(*s, &panel, "ttTitle", {0.5f, 0.1f}, {560, 50}, 40, "Time Trial");
+  timeText_ = &addPanelText(*s, &panel, "ttTime", {0.5f, 0.22f}, {560, 44}, 34);
+  bestText_ = &addPanelText(*s, &panel, "ttBest", {0.5f, 0.32f}, {560, 44}, 30);
   bestText_->color = {1.0f, 0.85f, 0.2f, 1.0f};
-  splitsText_ = &addText(*s, &panel, "ttSplits", {0.5f, 0.52f}, {560, 150}, 24);
+  splitsText_ = &addPanelText(*s, &panel, "ttSplits", {0.5f, 0.52f}, {560, 150}, 24);
   auto button = [&](const char* name, const char* label, float x, const char* op) {
     GameObject& b = s->createObject(name, &panel);
     auto& r = b.addComponent<RectLayout>();
@@ -314,7 +314,7 @@ void TimeTrial::buildUi() {
     r.size = {180, 60};
     b.addComponent<UIImage>().color = {0.1f, 0.5f, 0.2f, 1.0f};
     b.addComponent<Button>().onClick.push_back(Binding{&gameObject(), "TimeTrial", op, {}});
-    addText(*s, &b, (std::string(name) + "Label").c_str(), {0.5f, 0.5f}, {180, 60}, 24, label);
+    addPanelText(*s, &b, (std::string(name) + "Label").c_str(), {0.5f, 0.5f}, {180, 60}, 24, label);
   };
   button("watchReplayBtn", "Watch replay", 0.18f, "watchReplay");
   button("ttRetryBtn", "Retry", 0.5f, "retry");

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace tc {
 
 class GameObject;
 class GamePlayManager;
+class Scene;
 class Text;
 class TimeTrialBoard;
 
@@ -38,6 +40,10 @@ class TimeTrial : public Component {
   static std::string bestKey(int level, int bike);
   /// The ghost file of a level and bike in `replayDir`.
   static std::string ghostPath(int level, int bike);
+  /// A line of bold text of the trial's panels (its own and the leaderboard's beside it), laid out
+  /// at `anchor` (share of the parent) with `size` in reference pixels.
+  static Text& addPanelText(Scene& s, GameObject* parent, const char* name, glm::vec2 anchor, glm::vec2 size,
+                            int fontSize, const std::string& text = {});
 
   Ref<GamePlayManager> gpm;
 

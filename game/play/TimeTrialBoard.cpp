@@ -16,18 +16,6 @@ namespace {
 /// Places listed beside the complete panel.
 constexpr std::size_t kShown = 10;
 
-Text& addText(Scene& s, GameObject* parent, const char* name, glm::vec2 anchor, glm::vec2 size,
-              int fontSize) {
-  GameObject& o = s.createObject(name, parent);
-  auto& r = o.addComponent<RectLayout>();
-  r.anchor = anchor;
-  r.size = size;
-  Text& t = o.addComponent<Text>();
-  t.fontSize = fontSize;
-  t.bold = true;
-  return t;
-}
-
 void setIfChanged(Text* t, const std::string& s) {
   if (t && t->getText() != s) t->setText(s);
 }
@@ -41,18 +29,18 @@ void TimeTrialBoard::build(GameObject& canvas) {
   pr.anchor = {0.8f, 0.5f};
   pr.size = {400, 520};
   p.addComponent<UIImage>().color = {0.05f, 0.07f, 0.12f, 0.92f};
-  Text& title = addText(*s, &p, "ttBoardTitle", {0.5f, 0.08f}, {380, 44}, 30);
+  Text& title = TimeTrial::addPanelText(*s, &p, "ttBoardTitle", {0.5f, 0.08f}, {380, 44}, 30);
   title.text = "Leaderboard";
-  rankText = &addText(*s, &p, "ttRank", {0.5f, 0.18f}, {380, 40}, 26);
+  rankText = &TimeTrial::addPanelText(*s, &p, "ttRank", {0.5f, 0.18f}, {380, 40}, 26);
   rankText->color = {1.0f, 0.85f, 0.2f, 1.0f};
-  topText = &addText(*s, &p, "ttTop", {0.5f, 0.52f}, {380, 290}, 20);
+  topText = &TimeTrial::addPanelText(*s, &p, "ttTop", {0.5f, 0.52f}, {380, 290}, 20);
   GameObject& b = s->createObject("raceRecordBtn", &p);
   auto& br = b.addComponent<RectLayout>();
   br.anchor = {0.5f, 0.9f};
   br.size = {240, 56};
   b.addComponent<UIImage>().color = {0.55f, 0.4f, 0.05f, 1.0f};
   b.addComponent<Button>().onClick.push_back(Binding{&gameObject(), "TimeTrialBoard", "raceRecord", {}});
-  Text& label = addText(*s, &b, "raceRecordBtnLabel", {0.5f, 0.5f}, {240, 56}, 24);
+  Text& label = TimeTrial::addPanelText(*s, &b, "raceRecordBtnLabel", {0.5f, 0.5f}, {240, 56}, 24);
   label.text = "Race the record";
   raceButton = &b;
   b.setActive(false);

@@ -65,11 +65,11 @@ struct NeighbourIndex {
   std::vector<Entry> sorted;  ///< by s, for riders on `line`
   std::vector<int> always;    ///< registry positions of the rest
   std::vector<int> found;
-  /// The riders one rider heeds this step: how far ahead (metres along the line), where in the
-  /// registry, and what it knows of them so far.
+  /// The riders one rider heeds this step: where in the registry, whether they ride its line,
+  /// and what it knows of them so far.
   struct Heeded {
-    float along;
     int at;
+    bool onLine;
     LineDriver::Other other;
   };
   std::vector<Heeded> heeded;
@@ -148,12 +148,12 @@ void CarController::avoid(float s, float& wantLane, float& maxSpeed) const {
   float planBraking = 6.0f + 4.0f * std::clamp(skill, 0.0f, 1.0f);
   glm::vec3 dir = line_.directionAt(s);
   glm::vec3 pos = transform().position();
-  // `along`: the rider's own progress less `s` (metres, round the loop), when it is known.
-  // Cheap tests first: only riders close by and in the stretch of line that matters are placed
-  // on the line (the search is the costly part).
-  // LineDriver::heedAhead for a rider not pulling away (it depends on nothing else of it).
+  // LineDriver::heedAhead for a rider slower than this one, and for one that is not (it depends
+  // on nothing else of the other rider).
   const float heedSlower = LineDriver::heedAhead(speed_, -1e9f, planBraking);
   const float heedOthers = LineDriver::heedAhead(speed_, speed_, planBraking);
+  // Cheap tests first, so only riders close by and in the stretch of line that matters are
+  // placed on it. `along`: the rider's own progress less `s` (metres, round the loop), when known.
   auto inReach = [&](const GameObject& o, float speed, const float* along, LineDriver::Other& other) {
     // Behind: out at once (the rest of the tests need the rider's heading).
     if (along && *along < 0.5f - kProgressSlack) return false;
@@ -245,14 +245,14 @@ void CarController::avoid(float s, float& wantLane, float& maxSpeed) const {
     }
     LineDriver::Other other;
     if (!inReach(c->gameObject(), c->speed(), onLine ? &along : nullptr, other)) continue;
-    index.heeded.push_back({onLine ? along : -1e30f, at, other});
+    index.heeded.push_back({at, onLine, other});
     if (onLine && ++onLineTaken == kMostHeeded) break;
   }
   std::sort(index.heeded.begin(), index.heeded.end(),
             [](const NeighbourIndex::Heeded& a, const NeighbourIndex::Heeded& b) { return a.at < b.at; });
   for (const NeighbourIndex::Heeded& h : index.heeded) {
     const CarController* c = riders[static_cast<size_t>(h.at)];
-    heed(c->gameObject(), h.other, h.along > -1e29f ? c : nullptr);
+    heed(c->gameObject(), h.other, h.onLine ? c : nullptr);
   }
   if (player_ && player_->isActiveAndEnabled()) {
     LineDriver::Other other;

@@ -21,24 +21,6 @@ btVector3 upper(const btVector3& a, const btVector3& b) {
   return v;
 }
 
-/// Whether the segment from `a` to `b` passes through the box (slabs, ends included).
-bool segmentMeetsBox(const btVector3& a, const btVector3& b, const btVector3& lo, const btVector3& hi) {
-  btScalar t0 = 0, t1 = 1;
-  for (int i = 0; i < 3; ++i) {
-    const btScalar d = b[i] - a[i];
-    if (std::abs(d) < btScalar(1e-12)) {
-      if (a[i] < lo[i] || a[i] > hi[i]) return false;
-      continue;
-    }
-    btScalar u = (lo[i] - a[i]) / d, v = (hi[i] - a[i]) / d;
-    if (u > v) std::swap(u, v);
-    t0 = std::max(t0, u);
-    t1 = std::min(t1, v);
-    if (t0 > t1) return false;
-  }
-  return true;
-}
-
 /// Smallest cell, metres: a ground probe's ray is a point on the plane, so small cells would
 /// only repeat the big objects (the ground) in more lists.
 constexpr btScalar kMinCell = 32;
@@ -121,7 +103,9 @@ bool StaticRayIndex::test(Entry& e, const btVector3& from, const btVector3& to, 
   btCollisionObject* o = e.object;
   const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
   if (!proxy || !callback.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
-  if (!segmentMeetsBox(from, to, proxy->m_aabbMin, proxy->m_aabbMax)) return true;
+  // The segment's own bounds against the object's: a rough cut, the object's shape decides.
+  if (!TestAabbAgainstAabb2(lower(from, to), upper(from, to), proxy->m_aabbMin, proxy->m_aabbMax))
+    return true;
   btCollisionWorld::rayTestSingle(fromT, toT, o, o->getCollisionShape(), o->getWorldTransform(), callback);
   return callback.m_closestHitFraction > 0;
 }
